@@ -1,0 +1,63 @@
+// The streaming relief: a ring of 31 grid rows of 32 cells, advanced by one
+// row a frame, the row reaching the viewer filled anew, 26 depth rows
+// projected and drawn as a net of short lines. Shared by brenna and talpin;
+// what differs between them (the new colours' mask and how a cell's two
+// lines are drawn) is passed in.
+#pragma once
+
+#include <cstdint>
+
+#include "display/random.h"
+
+namespace terrain {
+
+inline constexpr int grid_rows = 32;
+inline constexpr int grid_columns = 32;
+inline constexpr int ring_rows = 31;    // rows 0-30 stream; row 31 is only read
+inline constexpr int depth_rows = 26;   // depths 0-25 are projected
+inline constexpr int screen_columns = 31;
+
+struct Cell {
+    int16_t jitter = 0;     // 0-7: sideways displacement of the cell's point
+    int16_t height = 0;     // 10 or 11: larger is lower on the screen
+    uint32_t colour = 0;    // colour of the lines that end at this cell
+    int16_t screen_x = 0;   // projected point, from the last frame that projected it
+    int16_t screen_y = 0;
+};
+
+struct Terrain {
+    Cell grid[grid_rows][grid_columns];
+    int16_t row_scroll = 1;       // grid row at depth d is (d + row_scroll) mod 31
+    int16_t column_offset = 230;  // grid column at screen column c is (c + column_offset) mod 32
+    int16_t eye_distance = 1;     // E, added to the depth
+    uint32_t current_colour = 0;  // last line colour; brenna's model view writes it too
+};
+
+// The new colour of a regenerated cell: (third << 16) | (fourth & mask) | 0x800000.
+inline constexpr uint32_t brenna_colour_mask = 0xEF3F;
+inline constexpr uint32_t talpin_colour_mask = 0xFF7F;
+
+// Start-up fill of the grid, column by column, two draws a cell.
+void fill_grid(Terrain& terrain, display::Random& random);
+
+// Non-negative remainders, so the indices stay in range however the 16-bit
+// counters run.
+inline int ring_row(int depth, int16_t row_scroll) {
+    int r = (depth + row_scroll) % ring_rows;
+    return r < 0 ? r + ring_rows : r;
+}
+inline int grid_column(int screen_column, int16_t column_offset) {
+    int g = (screen_column + column_offset) % grid_columns;
+    return g < 0 ? g + grid_columns : g;
+}
+
+// One frame of the terrain: scroll, regenerate, project and draw.
+// Lines must offer:
+//   void begin_cell(uint32_t current_colour);  // before a cell's two lines
+//   void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
+template <class Lines>
+void step(Terrain& terrain, display::Random& random, uint32_t colour_mask, Lines& lines);
+
+}  // namespace terrain
+
+#include "brenna/terrain_step.inl"

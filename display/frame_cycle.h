@@ -1,0 +1,108 @@
+// The display set-up, the two palettes and the page flip shared by brenna,
+// quillo and talpin.
+//
+// Two pages live in video memory. Pages are cleared once at set-up and never
+// again: every segment a rasterizer draws with a recording mode goes into
+// the erase list of its page, and the flip that makes that page the draw
+// page again redraws those segments in the background colour.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace display {
+
+// Background palette index and the erase colour (four background pixels).
+inline constexpr uint8_t background = 0xFF;
+inline constexpr uint32_t erase_colour = 0xFFFFFFFFu;
+
+// VESA mode numbers with the kit's linear (0x4000) and multi-buffer (0x2000)
+// flags, as the programs pass them.
+inline constexpr uint16_t mode_800x600 = 0x6103;
+inline constexpr uint16_t mode_1024x768 = 0x6105;
+
+// Segments drawn on one page during one frame. Slot 0 is never used, so a
+// list of Capacity slots holds Capacity - 1 segments. Coordinates are kept
+// whole (not cut to 16 bits) so that a segment is always erased exactly
+// where it was drawn.
+template <std::size_t Capacity>
+struct EraseList {
+    int32_t next_slot = 1;
+    int32_t x1[Capacity];
+    int32_t y1[Capacity];
+    int32_t x2[Capacity];
+    int32_t y2[Capacity];
+
+    int32_t count() const { return next_slot - 1; }
+    // A full list takes no more segments: nothing is ever written past it.
+    void record(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+        if (next_slot >= static_cast<int32_t>(Capacity)) return;
+        x1[next_slot] = ax;
+        y1[next_slot] = ay;
+        x2[next_slot] = bx;
+        y2[next_slot] = by;
+        ++next_slot;
+    }
+};
+
+// The raster-state fields the set-up and the flip own. Each program embeds
+// one in its raster state.
+template <std::size_t Capacity>
+struct FrameState {
+    uint32_t draw_page_address = 0;
+    uint32_t bytes_per_scan_line = 0;
+    int16_t page_flag = 1;  // 1: new segments go to list A (drawn on page 0)
+    EraseList<Capacity> list_a;
+    EraseList<Capacity> list_b;
+    const platform::VbeInfo* info = nullptr;  // owned by the kit
+
+    EraseList<Capacity>& current_list() { return page_flag == 1 ? list_a : list_b; }
+};
+
+// Black everywhere, all 256 DAC entries.
+void load_black_palette(platform::Machine& machine);
+// Entry i gets grey level i for 0-254; entry 255 is left as it was.
+void load_grey_ramp_palette(platform::Machine& machine);
+// Port 0x3CC read, horizontal sync polarity cleared, vertical set, 0x3C2 written.
+void set_sync_polarity(platform::Machine& machine);
+
+// The set-up in the order the programs rely on. false when the machine has
+// no VESA BIOS (nothing else is checked).
+template <std::size_t Capacity>
+bool setup(platform::Machine& machine, FrameState<Capacity>& frame, uint16_t mode) {
+    frame.info = machine.detect(0);
+    frame.list_a.next_slot = 1;
+    frame.list_b.next_slot = 1;
+    frame.page_flag = 1;
+    if (frame.info == nullptr) return false;
+    machine.set_mode(mode, 1, 1, 2);
+    frame.bytes_per_scan_line = frame.info->bytes_per_scan_line;
+    frame.draw_page_address = frame.info->active_page_address;
+    machine.set_active_page(1);
+    machine.clear(background);
+    machine.set_active_page(0);
+    machine.clear(background);
+    load_black_palette(machine);
+    set_sync_polarity(machine);
+    return true;
+}
+
+// First step of every drawn frame: show the page finished last frame, make
+// the other one the draw page and erase from it, most recent first, the
+// segments drawn on it two flips ago. erase(x1, y1, x2, y2) draws one
+// segment in the program's erase mode (mode 0, colour 0xFFFFFFFF).
+template <std::size_t Capacity, class EraseSegment>
+void flip(platform::Machine& machine, FrameState<Capacity>& frame, EraseSegment&& erase) {
+    frame.page_flag = frame.page_flag == 0 ? 1 : 0;
+    machine.set_active_page(1 - frame.page_flag);
+    machine.set_visual_page(frame.page_flag, true);
+    frame.draw_page_address = frame.info->active_page_address;
+    EraseList<Capacity>& list = frame.current_list();
+    for (int32_t slot = list.next_slot - 1; slot >= 1; --slot)
+        erase(list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot]);
+    list.next_slot = 1;
+}
+
+}  // namespace display

@@ -1,0 +1,333 @@
+// The stand-in PC: video memory and the display kit's operations, the DAC
+// and the other VGA ports, the keyboard controller and the DOS key buffer,
+// the mouse driver's counters, and the standard-library services.
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/font.h"
+
+namespace platform {
+
+namespace {
+
+NullFrontEnd null_front_end;
+
+// Enough video memory for two pages of the largest mode (1024 x 768).
+constexpr std::size_t vram_bytes = 2 * 786432;
+
+uint32_t round_up_64k(uint32_t bytes) { return (bytes + 0xFFFFu) & ~0xFFFFu; }
+
+int16_t saturate16(int32_t v) {
+    return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
+}
+
+}  // namespace
+
+Machine::Machine() : Machine(nullptr) {}
+
+Machine::Machine(FrontEnd* front_end)
+    : front_end_(front_end ? front_end : &null_front_end), vram_(vram_bytes, 0) {
+    std::memset(text_screen_, ' ', sizeof text_screen_);
+    load_default_palette();
+}
+
+Machine::~Machine() = default;
+
+void Machine::set_front_end(FrontEnd* front_end) {
+    front_end_ = front_end ? front_end : &null_front_end;
+}
+
+void Machine::set_vbe_version(uint16_t bcd, bool present) {
+    info_.vbe_version = bcd;
+    vbe_present_ = present;
+}
+
+// ---- display kit -----------------------------------------------------------
+
+const VbeInfo* Machine::detect(int accelerator_driver) {
+    (void)accelerator_driver;  // no VBE/AF drivers on this machine
+    return vbe_present_ ? &info_ : nullptr;
+}
+
+bool Machine::set_mode(uint16_t mode, int want_8bit_dac, int virtual_linear, int buffers) {
+    (void)virtual_linear;
+    (void)buffers;
+    switch (mode & 0x1FF) {
+        case 0x103: width_ = 800; height_ = 600; break;
+        case 0x105: width_ = 1024; height_ = 768; break;
+        default: return false;
+    }
+    pitch_ = static_cast<uint32_t>(width_);
+    page_size_ = round_up_64k(pitch_ * static_cast<uint32_t>(height_));
+    text_mode_ = false;
+    dac_bits_ = want_8bit_dac ? 8 : 6;
+    dac_index_ = dac_component_ = 0;
+    load_default_palette();
+    active_page_ = visible_page_ = 0;
+    info_.bytes_per_scan_line = pitch_;
+    info_.active_page_address = lfb_address;
+    std::memset(page_bytes(0), 0, page_size_);
+    return true;
+}
+
+void Machine::set_active_page(int page) {
+    if (text_mode_ || page < 0 || page > 1) return;
+    active_page_ = page;
+    info_.active_page_address = lfb_address + static_cast<uint32_t>(page) * page_size_;
+}
+
+void Machine::set_visual_page(int page, bool wait_for_retrace) {
+    if (!text_mode_ && page >= 0 && page <= 1) visible_page_ = page;
+    ++shown_frames_;
+    front_end_->frame_shown(*this, shown_frames_, wait_for_retrace);
+}
+
+PageView Machine::page_view(uint32_t address) {
+    PageView view;
+    if (text_mode_ || page_size_ == 0) return view;
+    uint32_t page = (address - lfb_address) / page_size_;
+    if (page > 1) return view;
+    view.base = page_bytes(static_cast<int>(page));
+    view.size = pitch_ * static_cast<uint32_t>(height_);
+    return view;
+}
+
+void Machine::clear(uint32_t colour) {
+    if (text_mode_) return;
+    std::memset(page_bytes(active_page_), static_cast<uint8_t>(colour),
+                pitch_ * static_cast<uint32_t>(height_));
+}
+
+void Machine::put_pixel(int x, int y, uint32_t colour) {
+    if (text_mode_) return;
+    PageView view = page_view(info_.active_page_address);
+    int64_t offset = static_cast<int64_t>(y) * pitch_ + x;
+    if (offset < 0 || offset >= view.size) return;
+    view.store8(static_cast<uint32_t>(offset), static_cast<uint8_t>(colour));
+}
+
+// One pixel per step of the longer axis; on the shorter axis the exact
+// offset rounded to nearest, halves away from the start.
+void Machine::line(int x1, int y1, int x2, int y2, uint32_t colour) {
+    int64_t dx = static_cast<int64_t>(x2) - x1, dy = static_cast<int64_t>(y2) - y1;
+    int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    int64_t n = std::max(adx, ady);
+    if (n == 0) {
+        put_pixel(x1, y1, colour);
+        return;
+    }
+    bool x_major = adx >= ady;
+    int64_t d = x_major ? ady : adx;
+    int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    for (int64_t i = 0; i <= n; ++i) {
+        int64_t minor = (2 * i * d + n) / (2 * n);
+        int64_t x = x_major ? x1 + sx * i : x1 + sx * minor;
+        int64_t y = x_major ? y1 + sy * minor : y1 + sy * i;
+        put_pixel(static_cast<int>(x), static_cast<int>(y), colour);
+    }
+}
+
+void Machine::text(int x, int y, const char* string, uint32_t colour) {
+    if (text_mode_ || string == nullptr) return;
+    for (int i = 0; string[i] != '\0'; ++i) {
+        const uint8_t* glyph = font_glyph(static_cast<uint8_t>(string[i]));
+        for (int row = 0; row < glyph_height; ++row)
+            for (int col = 0; col < glyph_width; ++col)
+                if (glyph[row] & (0x80 >> col))
+                    put_pixel(x + 8 * i + col, y + row, colour);
+    }
+}
+
+void Machine::load_palette(int first, int count, const uint8_t* table, int block) {
+    (void)block;  // every block size loads at once here: there is no retrace to wait for
+    if (table == nullptr) return;
+    int shift = dac_bits_ == 8 ? 0 : 2;
+    for (int i = 0; i < count; ++i) {
+        int entry = first + i;
+        if (entry < 0 || entry > 255) continue;
+        const uint8_t* bgr = table + 4 * entry;
+        dac_[3 * entry + 0] = static_cast<uint8_t>(bgr[2] >> shift);
+        dac_[3 * entry + 1] = static_cast<uint8_t>(bgr[1] >> shift);
+        dac_[3 * entry + 2] = static_cast<uint8_t>(bgr[0] >> shift);
+    }
+}
+
+void Machine::end_direct_access() {}
+
+void Machine::restore_text_mode() {
+    text_mode_ = true;
+    dac_bits_ = 6;
+    std::memset(text_screen_, ' ', sizeof text_screen_);
+    cursor_x_ = cursor_y_ = 0;
+}
+
+// A palette of the kit's own: a 6 x 6 x 6 colour cube, then a grey ramp.
+void Machine::load_default_palette() {
+    int max = dac_bits_ == 8 ? 255 : 63;
+    for (int i = 0; i < 256; ++i) {
+        int r, g, b;
+        if (i < 216) {
+            r = (i / 36) * max / 5;
+            g = (i / 6 % 6) * max / 5;
+            b = (i % 6) * max / 5;
+        } else {
+            r = g = b = (i - 216) * max / 39;
+        }
+        dac_[3 * i + 0] = static_cast<uint8_t>(r);
+        dac_[3 * i + 1] = static_cast<uint8_t>(g);
+        dac_[3 * i + 2] = static_cast<uint8_t>(b);
+    }
+}
+
+void Machine::dac_rgb8(uint8_t out[256][3]) const {
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) {
+            uint8_t v = dac_[3 * i + c];
+            out[i][c] = dac_bits_ == 8 ? v : static_cast<uint8_t>((v << 2) | (v >> 4));
+        }
+}
+
+// ---- ports -----------------------------------------------------------------
+
+uint8_t Machine::inp(uint16_t port) {
+    switch (port) {
+        case port::keyboard_data: return key_port_;
+        case port::misc_output_read: return misc_output_;
+        case port::input_status: return front_end_->in_retrace(*this) ? 0x08 : 0x00;
+        default: return 0xFF;
+    }
+}
+
+void Machine::outp(uint16_t port, uint8_t value) {
+    switch (port) {
+        case port::dac_write_index:
+            dac_index_ = value;
+            dac_component_ = 0;
+            break;
+        case port::dac_data: {
+            uint8_t stored = dac_bits_ == 8 ? value : static_cast<uint8_t>(value & 0x3F);
+            dac_[3 * dac_index_ + dac_component_] = stored;
+            if (++dac_component_ == 3) {
+                dac_component_ = 0;
+                dac_index_ = (dac_index_ + 1) & 0xFF;
+            }
+            break;
+        }
+        case port::misc_output_write: misc_output_ = value; break;
+        default: break;
+    }
+}
+
+// ---- DOS -------------------------------------------------------------------
+
+int Machine::dos_flush_and_read() {
+    key_buffer_.clear();
+    pending_scan_ = -1;
+    return -1;  // the buffer was just emptied, so nothing is there to read
+}
+
+bool Machine::key_waiting() const { return pending_scan_ >= 0 || !key_buffer_.empty(); }
+
+int Machine::read_key() {
+    if (pending_scan_ >= 0) {
+        int scan = pending_scan_;
+        pending_scan_ = -1;
+        return scan;
+    }
+    if (key_buffer_.empty()) return 0;
+    uint16_t code = key_buffer_.front();
+    key_buffer_.pop_front();
+    uint8_t ascii = static_cast<uint8_t>(code & 0xFF);
+    if (ascii == 0) {
+        pending_scan_ = code >> 8;
+        return 0;
+    }
+    return ascii;
+}
+
+void Machine::key_down(uint8_t scan_code, uint16_t dos_code) {
+    key_port_ = scan_code;
+    if (dos_code != 0 && key_buffer_.size() < key_buffer_capacity) key_buffer_.push_back(dos_code);
+}
+
+void Machine::key_up(uint8_t scan_code) { key_port_ = static_cast<uint8_t>(scan_code | 0x80); }
+
+// ---- mouse -----------------------------------------------------------------
+
+void Machine::mouse_motion(int16_t& dx, int16_t& dy) {
+    dx = saturate16(mickeys_x_);
+    dy = saturate16(mickeys_y_);
+    mickeys_x_ = mickeys_y_ = 0;
+}
+
+void Machine::mouse_move(int dx, int dy) {
+    // Kept within 16 bits as they accumulate, so no burst can overflow.
+    mickeys_x_ = saturate16(mickeys_x_ + std::clamp(dx, -65536, 65536));
+    mickeys_y_ = saturate16(mickeys_y_ + std::clamp(dy, -65536, 65536));
+}
+
+void Machine::mouse_button(int bit, bool down) {
+    if (bit < 0 || bit > 15) return;
+    uint16_t mask = static_cast<uint16_t>(1u << bit);
+    buttons_ = down ? static_cast<uint16_t>(buttons_ | mask) : static_cast<uint16_t>(buttons_ & ~mask);
+}
+
+// ---- standard library ------------------------------------------------------
+
+uint32_t Machine::clock_ticks() { return front_end_->clock_ticks(*this); }
+
+uint32_t Machine::time_of_day() { return front_end_->time_of_day(*this); }
+
+void Machine::text_scroll_if_full() {
+    if (cursor_y_ < text_rows) return;
+    std::memmove(text_screen_, text_screen_ + text_columns, text_columns * (text_rows - 1));
+    std::memset(text_screen_ + text_columns * (text_rows - 1), ' ', text_columns);
+    cursor_y_ = text_rows - 1;
+}
+
+void Machine::text_put_char(char c) {
+    if (c == '\n') {
+        cursor_x_ = 0;
+        ++cursor_y_;
+    } else if (c == '\r') {
+        cursor_x_ = 0;
+    } else {
+        if (cursor_x_ >= text_columns) {
+            cursor_x_ = 0;
+            ++cursor_y_;
+        }
+        text_scroll_if_full();
+        text_screen_[cursor_y_ * text_columns + cursor_x_++] = c;
+    }
+    text_scroll_if_full();
+}
+
+void Machine::console_write(std::string_view text) {
+    for (char c : text) text_put_char(c);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    front_end_->console_output(text);
+}
+
+void* Machine::allocate(std::size_t bytes) {
+    ++allocation_count_;
+    if (allocation_count_ == fail_allocation_number_) return nullptr;
+    allocations_.push_back(std::make_unique<uint8_t[]>(bytes));
+    return allocations_.back().get();
+}
+
+std::string Machine::data_path(std::string_view name) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path here{std::string(name)};
+    if (fs::exists(here, ec) || data_folder_.empty()) return here.string();
+    fs::path beside = fs::path(data_folder_) / std::string(name);
+    if (fs::exists(beside, ec)) return beside.string();
+    return here.string();
+}
+
+}  // namespace platform
