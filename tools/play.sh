@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds the suite and runs one program (brenna
+# unless another is named) in a window. With no display it runs the program
+# headless instead and writes screenshots into out/.
+#   tools/play.sh [brenna|quillo|dorvex|talpin] [platform options...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh
+program=${1:-brenna}
+[ $# -gt 0 ] && shift
+case "$program" in brenna|quillo|dorvex|talpin) ;; *) echo "play.sh: unknown program '$program'" >&2; exit 2;; esac
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target "$program"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec build/"$program" "$@"
+fi
+
+mkdir -p out
+script=out/"$program"-demo.txt
+case "$program" in
+  dorvex) printf '1 down F1\n1 up F1\n20 mouse 300 -40\n' ;;
+  *)      printf '1 down F1\n3 up F1\n40 down Left\n70 up Left\n' ;;
+esac > "$script"
+echo "no display: running $program headless"
+build/"$program" --headless --frames 120 --input "$script" \
+  --screenshot 30:out/"$program"-030.png --screenshot 60:out/"$program"-060.png \
+  --screenshot 120:out/"$program"-120.png "$@"
+echo "screenshots written to out/$program-030.png, out/$program-060.png, out/$program-120.png"
