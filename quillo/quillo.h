@@ -1,0 +1,83 @@
+// quillo: a flat ground plane of square cells, ruled as a grid and dotted
+// with small wireframe objects from a fixed random map, seen from an eye
+// that turns and travels; hidden lines are removed by a floating horizon.
+//
+// The program is its state plus start (display set-up and the start-up
+// tables) and step (one frame in a fixed order: flip and erase, horizon,
+// projection, status line, cells, then the input, the camera update and
+// the bank decay, so one frame's input shows in the next frame's picture).
+#pragma once
+
+#include <cstdint>
+
+#include "display/random.h"
+#include "platform/machine.h"
+#include "quillo/raster.h"
+#include "quillo/world.h"
+
+namespace quillo {
+
+// Scan codes compared with the keyboard controller's last byte.
+namespace scan {
+inline constexpr uint8_t esc = 0x01;
+inline constexpr uint8_t up = 0x48;
+inline constexpr uint8_t down = 0x50;
+inline constexpr uint8_t left = 0x4B;
+inline constexpr uint8_t right = 0x4D;
+inline constexpr uint8_t page_up = 0x49;
+inline constexpr uint8_t page_down = 0x51;
+inline constexpr uint8_t f1 = 0x3B;
+}  // namespace scan
+
+// 2 pi / 100 as a 32-bit float: the turn of one frame of an arrow key.
+inline constexpr float angle_step = 0.06283186f;
+inline constexpr float bank_decay = angle_step * 0.25f;
+inline constexpr float mouse_turn = 0.0125f;  // radians per horizontal mickey
+inline constexpr int mouse_travel_divisor = 4;  // vertical mickeys per unit of travel
+
+inline constexpr int status_line_size = 256;
+
+struct State {
+    Raster raster;
+    View view;
+    Camera camera;
+    Grid grid;
+    CellMap map;
+    int32_t palette_toggle = 0;  // 1: the next F1 frame loads the grey ramp
+    display::Random random;
+    char status_line[status_line_size];
+};
+
+// Start-up tables, in their order of random draws.
+void build_pattern_table(Raster& raster, display::Random& random);
+// Display set-up and both tables. false when the machine has no VESA BIOS.
+bool start_up(State& state, platform::Machine& machine);
+
+// The steps of one frame, in the order frame() runs them.
+void draw_status_line(State& state, platform::Machine& machine);
+void draw_cells(State& state);
+// false when Esc was read: the frame ends there.
+bool read_keys(View& view, platform::Machine& machine);
+void read_mouse(View& view, platform::Machine& machine);
+void read_palette_key(State& state, platform::Machine& machine);
+// A mouse turn banks the picture against the turn; then the bank decays
+// toward zero by a quarter angle step.
+void couple_and_decay_bank(View& view);
+
+// One pass of the main loop.
+platform::Step frame(State& state, platform::Machine& machine);
+
+class Quillo final : public platform::Program {
+  public:
+    const char* name() const override { return "quillo"; }
+    platform::Step start(platform::Machine& machine) override;
+    platform::Step step(platform::Machine& machine) override;
+
+    const State& state() const { return state_; }
+    State& state() { return state_; }
+
+  private:
+    State state_{};
+};
+
+}  // namespace quillo

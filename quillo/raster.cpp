@@ -1,0 +1,219 @@
+// quillo's draw_line: slope, clipping (left edge at column 1, the cut at
+// row 200, the left-edge runs), and the upward walks of modes 0 and 8.
+//
+// Coordinates are widened to 64 bits on entry, so the slope product and the
+// clipping never overflow for any pair of 32-bit endpoints, and the walk
+// always follows the line that was passed.
+#include "quillo/raster.h"
+
+#include <algorithm>
+
+namespace quillo {
+
+namespace {
+
+// The slope of a line, fixed before clipping. step is a signed 16.16
+// number of columns per row going down; going up, a row moves whole
+// columns back plus a borrow from the 16-bit fraction.
+struct Slope {
+    int64_t step;
+    int64_t whole;      // floor(step / 65536), an arithmetic shift
+    uint16_t fraction;  // step mod 65536
+};
+
+Slope slope_of(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    int64_t rows = y2 - y1 + 1;
+    int64_t step = ((x2 - x1) * 65536) / rows + 1;
+    return {step, step >> 16, static_cast<uint16_t>(step & 0xFFFF)};
+}
+
+// Rows the line needs to cover `columns` columns, truncated toward zero.
+// A step of 0 (a line drifting left by less than 2/65536 of a column a row)
+// is taken as -1, the nearest slope in its direction, so the division is
+// always defined.
+int64_t rows_for_columns(int64_t columns, int64_t step) {
+    int64_t divisor = step != 0 ? step : -1;
+    return (columns * 65536) / divisor;
+}
+
+// (x1, y1) is the upper end once ordered.
+struct Segment {
+    int64_t x1, y1, x2, y2;
+};
+
+bool column_on_page(int64_t column) { return column >= 0 && column < page_width; }
+
+void set_horizon(Raster& raster, int64_t column, uint32_t offset) {
+    if (column_on_page(column)) raster.horizon[column] = offset;
+}
+
+// The whole colour at pixels 1-4 of every row from first to last, whatever
+// the mode and without the horizon: the off-page part of a line becomes a
+// run down the left border. Rows off the page are skipped.
+void store_left_edge_run(Raster& raster, int64_t first, int64_t last, uint32_t colour) {
+    int64_t bytes_per_row = raster.frame.bytes_per_scan_line;
+    for (int64_t row = std::max<int64_t>(first, 0); row <= std::min<int64_t>(last, page_height - 1);
+         ++row)
+        raster.page.store32(static_cast<uint32_t>(row * bytes_per_row + 1), colour);
+}
+
+// Horizontal clipping (with the left-edge runs), then vertical clipping.
+// false when no row is left to walk.
+bool clip(Raster& raster, Segment& s, int64_t step, uint32_t colour) {
+    if (s.x1 > right_bound) {
+        s.y1 -= rows_for_columns(s.x1 - right_bound, step);
+        s.x1 = right_bound;
+    }
+    if (s.x2 > right_bound) {
+        s.y2 -= rows_for_columns(s.x2 - right_bound, step);
+        s.x2 = right_bound;
+    }
+    if (s.x1 < 1) {
+        int64_t t = s.y1 - rows_for_columns(s.x1, step);
+        s.x1 = 0;
+        if (s.x2 > 0 && t < page_height && s.y1 > 0) store_left_edge_run(raster, s.y1, t, colour);
+        s.y1 = t;
+    }
+    if (s.x2 < 1) {
+        int64_t t = s.y2 - rows_for_columns(s.x2, step);
+        s.x2 = 1;
+        if (s.y2 > page_height - 1) s.y2 = page_height - 1;
+        if (t < s.y2 && s.y1 > 0 && s.x1 > 0) store_left_edge_run(raster, t, s.y2, colour);
+        s.y2 = t;
+    }
+    if (s.y1 >= page_height) return false;
+    if (s.y2 >= page_height) {
+        // Clipping moved each end by at most 2^48 / |step| rows, and the
+        // line spans at most 2^49 / |step| rows, so this product stays
+        // below 2^51 for any 32-bit endpoints.
+        s.x2 -= ((s.y2 - (page_height - 1)) * step) >> 16;
+        s.y2 = page_height - 1;
+    }
+    if (s.y1 < 0) s.y1 = top_cut;
+    return s.y2 >= 0 && s.y1 < s.y2;
+}
+
+// The walk from the lower end upward. A 16-bit accumulator starts at 0 and
+// subtracts the fraction after every row; the borrow moves the row one
+// column further left. Row k thus lies at column x2 - ceil(k * step / 65536).
+struct UpwardWalk {
+    int64_t column;
+    int64_t row;
+    int64_t whole;
+    uint16_t fraction;
+    uint16_t accumulator = 0;
+
+    void next() {
+        uint16_t before = accumulator;
+        accumulator = static_cast<uint16_t>(before - fraction);
+        column -= whole + (before < fraction ? 1 : 0);
+        --row;
+    }
+};
+
+UpwardWalk walk_from_lower_end(const Segment& s, const Slope& slope) {
+    return {s.x2, s.y2, slope.whole, slope.fraction};
+}
+
+// Mode 0: rows y2 up to y1. A group whose start column rounding put off
+// the row (column -1) is not stored; mode 8 never stores one either.
+void walk_erase(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
+    int64_t bytes_per_row = raster.frame.bytes_per_scan_line;
+    UpwardWalk walk = walk_from_lower_end(s, slope);
+    for (int64_t rows = s.y2 - s.y1 + 1; rows > 0; --rows, walk.next())
+        if (column_on_page(walk.column))
+            raster.page.store32(static_cast<uint32_t>(walk.row * bytes_per_row + walk.column), colour);
+}
+
+uint32_t pattern_value(const Raster& raster, int64_t k) {
+    int64_t entry = pattern_start + k;
+    return entry < pattern_entries ? raster.pattern[entry] : 0;
+}
+
+// Mode 8 for step < 65536 (going up the walk moves right, or at most one
+// column left a row): a stored group closes its column, the previous row's
+// column and the one left of that a quarter row higher, and every column
+// the walk jumped over to the right.
+void walk_horizon_rightward(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
+    UpwardWalk walk = walk_from_lower_end(s, slope);
+    int64_t previous = walk.column;
+    for (int64_t k = 0; k < s.y2 - s.y1; ++k, walk.next()) {
+        int64_t x = walk.column;
+        if (column_on_page(x)) {
+            uint32_t o = static_cast<uint32_t>(walk.row * page_width + x);
+            if (o < raster.horizon[x]) {
+                raster.page.store32(o, pattern_value(raster, k) + colour);
+                uint32_t h = o - 256;
+                set_horizon(raster, x, h);
+                set_horizon(raster, previous, h);
+                set_horizon(raster, previous - 1, h);
+                for (int64_t between = previous + 1; between < x; ++between)
+                    set_horizon(raster, between, h);
+            }
+        }
+        previous = x;
+    }
+}
+
+// Mode 8 for step >= 65536 (going up the walk moves left by at least one
+// column a row): a stored group closes its column, the previous row's
+// column, the one right of it, and every column jumped over to the left.
+void walk_horizon_leftward(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
+    UpwardWalk walk = walk_from_lower_end(s, slope);
+    int64_t previous = walk.column;
+    for (int64_t k = 0; k < s.y2 - s.y1; ++k, walk.next()) {
+        int64_t x = walk.column;
+        if (column_on_page(x)) {
+            uint32_t o = static_cast<uint32_t>(walk.row * page_width + x);
+            if (o < raster.horizon[x]) {
+                raster.page.store32(o, pattern_value(raster, k) + colour);
+                set_horizon(raster, x, o);
+                set_horizon(raster, previous, o);
+                set_horizon(raster, x + 1, o);
+                for (int64_t between = x + 1; between < previous; ++between)
+                    set_horizon(raster, between, o);
+            }
+        }
+        previous = x;
+    }
+}
+
+}  // namespace
+
+void reset_horizon(Raster& raster) {
+    std::fill(std::begin(raster.horizon), std::end(raster.horizon), horizon_open);
+    raster.horizon[0] = horizon_closed;
+    raster.horizon[1] = horizon_closed;
+}
+
+void bind_draw_page(Raster& raster, platform::Machine& machine) {
+    raster.page = machine.page_view(raster.frame.draw_page_address);
+}
+
+void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+               int16_t mode) {
+    if (mode >= 1) raster.frame.current_list().record(x1, y1, x2, y2);
+    Segment s = y1 > y2 ? Segment{x2, y2, x1, y1} : Segment{x1, y1, x2, y2};
+    Slope slope = slope_of(s.x1, s.y1, s.x2, s.y2);
+    if (!clip(raster, s, slope.step, colour)) return;
+    if (mode == mode_erase)
+        walk_erase(raster, s, slope, colour);
+    else if (mode == mode_horizon && slope.step < 65536)
+        walk_horizon_rightward(raster, s, slope, colour);
+    else if (mode == mode_horizon)
+        walk_horizon_leftward(raster, s, slope, colour);
+}
+
+void flip(Raster& raster, platform::Machine& machine) {
+    bool bound = false;
+    display::flip(machine, raster.frame, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        if (!bound) {
+            bind_draw_page(raster, machine);
+            bound = true;
+        }
+        draw_line(raster, x1, y1, x2, y2, display::erase_colour, mode_erase);
+    });
+    bind_draw_page(raster, machine);
+}
+
+}  // namespace quillo
