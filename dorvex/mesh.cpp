@@ -1,0 +1,180 @@
+// Projection of the grid fan and the horizon line routine.
+//
+// The line routine steps in 16.16 fixed point: the whole part of the slope
+// is a per-step base (0 or -1, or +-1 for 45-degree steep lines), the
+// fraction lives in the upper half of a 32-bit accumulator and a carry out
+// of it moves one more unit. Slopes are
+// truncated, so a line may stop short of its far end; that is part of the
+// picture. Horizon tests are unsigned.
+#include "dorvex/mesh.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace dorvex {
+
+namespace {
+
+bool on_screen(int32_t c, int32_t y) {
+    return c >= 0 && c < double_columns && y >= 0 && y < screen_height;
+}
+
+// The 32-bit fraction step: the low 16 bits of the quotient above, all ones
+// below when the remainder is negative.
+uint32_t fraction_step(int32_t quotient, int32_t remainder) {
+    const uint32_t high = static_cast<uint32_t>(static_cast<uint16_t>(quotient)) << 16;
+    return high | (remainder < 0 ? 0xFFFFu : 0u);
+}
+
+// Adds the step; true when the addition carries out of bit 31.
+bool add_carries(uint32_t& accumulator, uint32_t step) {
+    const uint32_t before = accumulator;
+    accumulator += step;
+    return accumulator < before;
+}
+
+// A pixel is drawn on or above its column's horizon.
+bool at_or_above(const ColumnHorizons& hz, int32_t c, int32_t y) {
+    return hz.row[c] >= static_cast<uint32_t>(y);
+}
+
+// The segment routines take the raster by value: a byte store into the page
+// could otherwise alias its fields and force them to be reloaded per pixel.
+
+void vertical(ColumnHorizons& hz, Raster raster, int32_t c, int32_t y1, int32_t y2, uint32_t colour) {
+    const int32_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (static_cast<uint32_t>(top) >= hz.row[c]) return;
+    // Signed: ends that coincide on row 0 give a last row of -1, not 2^32 - 1.
+    const int32_t last = static_cast<int32_t>(std::min(static_cast<uint32_t>(bottom), hz.row[c])) - 1;
+    hz.row[c] = static_cast<uint32_t>(top);
+    for (int32_t y = top; y <= last; ++y) raster.store_word(c, y, colour);
+}
+
+void flat(ColumnHorizons& hz, Raster raster, int32_t c1, int32_t c2, int32_t y, uint32_t colour) {
+    for (int32_t c = c1; c <= c2; ++c)
+        if (at_or_above(hz, c, y)) {
+            raster.store_half(c, y, static_cast<uint16_t>(colour));
+            hz.row[c] = static_cast<uint32_t>(y);
+        }
+}
+
+// |y2 - y1| < c2 - c1, c1 < c2: one point per double column.
+void shallow(ColumnHorizons& hz, Raster raster, int32_t c1, int32_t y1, int32_t c2, int32_t y2,
+             uint32_t colour) {
+    const int32_t scaled = (y2 - y1) * 65536;
+    const int32_t q = scaled / (c2 - c1), r = scaled % (c2 - c1);
+    const uint32_t step = fraction_step(q, r);
+    const int32_t base = q < 0 ? -1 : 0;
+    uint32_t accumulator = 0;
+    int32_t y = y1;
+    for (int32_t c = c1; c <= c2; ++c) {
+        if (at_or_above(hz, c, y)) {
+            raster.store_word(c, y, colour);
+            hz.row[c] = static_cast<uint32_t>(y);
+        }
+        if (add_carries(accumulator, step)) y += 1;
+        y += base;
+    }
+}
+
+// |y2 - y1| >= c2 - c1: one point per row, from the lower end upwards.
+void steep(ColumnHorizons& hz, Raster raster, int32_t c1, int32_t y1, int32_t c2, int32_t y2,
+           uint32_t colour) {
+    if (y1 < y2) {
+        std::swap(c1, c2);
+        std::swap(y1, y2);
+    }
+    const int32_t scaled = (c2 - c1) * 65536;
+    const int32_t q = scaled / (y1 - y2), r = scaled % (y1 - y2);
+    const uint32_t step = fraction_step(q, r);
+    const int32_t base = static_cast<int16_t>(q >> 16);
+    uint32_t accumulator = 0;
+    int32_t c = c1, y = y1;
+    for (int32_t n = y1 - y2 + 1; n > 0; --n) {
+        if (at_or_above(hz, c, y)) {
+            hz.row[c] = static_cast<uint32_t>(y);
+            raster.store_word(c, y, colour);
+        }
+        y -= 1;
+        if (add_carries(accumulator, step)) c += 1;
+        c += base;
+    }
+}
+
+}  // namespace
+
+void reset_horizons(ColumnHorizons& horizons) {
+    std::fill(std::begin(horizons.row), std::end(horizons.row), horizon_empty);
+}
+
+uint32_t colour_word(uint16_t entry) {
+    const int32_t e = static_cast<int16_t>(entry);
+    const uint32_t widened = static_cast<uint32_t>(e);
+    if ((e & 0xFF03) == 0) return widened + 0x33E80000u;  // water
+    return widened + 0x00F10000u + (static_cast<uint32_t>(e & 0xFF00) << 16);
+}
+
+void project_grid(PageMesh& mesh, const Maps& maps, const TrigTables& trig, int32_t cell_x,
+                  int32_t cell_y, int32_t index, int32_t altitude) {
+    const int32_t si = trig.sin[index], co = trig.cos[index];
+    const int32_t ground = maps.height[cell_y * map_size + cell_x];
+    const int32_t eye = std::max(ground + 300, altitude);
+    int32_t count = 0;
+    for (int32_t k = 0; k < grid_rows; ++k) {
+        const int32_t v = k + nearest_distance;
+        const int32_t divisor = 2 * v + 1;
+        const int32_t w = half_width(v);
+        mesh.row_start[k] = count;
+        for (int32_t u = -w; u <= w; ++u) {
+            // Arithmetic shifts: offsets round towards minus infinity.
+            const int32_t mx = cell_x + ((u * co + v * si) >> 8);
+            const int32_t my = cell_y + ((v * co - u * si) >> 8);
+            const uint32_t cell =
+                (static_cast<uint32_t>(my) * map_size + static_cast<uint32_t>(mx)) & map_cell_mask;
+            const int32_t h = std::max<int32_t>(maps.height[cell], water_level);
+            Point& p = mesh.points[count++];
+            p.column = (u * 740) / divisor + 200;
+            p.row = ((eye - h) * 100) / divisor + 10;
+            p.colour = colour_word(maps.colour[cell]);
+        }
+    }
+    mesh.row_start[grid_rows] = count;
+}
+
+int32_t draw_mesh(PageMesh& mesh, Raster& raster) {
+    ColumnHorizons& hz = mesh.horizons;
+    const Point* p = mesh.points;
+    int32_t issued = 0;
+    auto join = [&](const Point& from, const Point& to, uint32_t colour) {
+        horizon_line(hz, raster, from.column, from.row, to.column, to.row, colour);
+        ++issued;
+    };
+    for (int32_t k = 0; k + 1 < grid_rows; ++k) {
+        const int32_t a = mesh.row_start[k];
+        const int32_t n = mesh.row_start[k + 1] - a;
+        // An even distance's farther row has one more point on each side.
+        const int32_t b = mesh.row_start[k + 1] + (k % 2 == 0 ? 1 : 0);
+        for (int32_t j = 0; j + 1 < n; ++j) {
+            join(p[a + j], p[b + j], p[b + j].colour);
+            join(p[a + j + 1], p[b + j], p[b + j].colour);
+        }
+        for (int32_t j = 0; j + 1 < n; ++j) join(p[b + j], p[b + j + 1], p[b + j].colour);
+    }
+    return issued;
+}
+
+void horizon_line(ColumnHorizons& horizons, Raster& raster, int32_t x1, int32_t y1, int32_t x2,
+                  int32_t y2, uint32_t colour) {
+    if (!on_screen(x1, y1) || !on_screen(x2, y2)) return;
+    if (x1 == x2) return vertical(horizons, raster, x1, y1, y2, colour);
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (y1 == y2) return flat(horizons, raster, x1, x2, y1, colour);
+    const int32_t rise = y2 > y1 ? y2 - y1 : y1 - y2;
+    if (rise < x2 - x1) shallow(horizons, raster, x1, y1, x2, y2, colour);
+    else steep(horizons, raster, x1, y1, x2, y2, colour);
+}
+
+}  // namespace dorvex

@@ -1,0 +1,187 @@
+// The table rule, the generated files, and reading them: full, short, long,
+// missing and unreadable files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "dorvex/tables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Entry k holds 1000 + k, little-endian, for as many bytes as asked.
+std::vector<uint8_t> counting_table_bytes(std::size_t length) {
+    std::vector<uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const uint32_t value = static_cast<uint32_t>(1000 + i / 4);
+        bytes[i] = static_cast<uint8_t>(value >> (8 * (i % 4)));
+    }
+    return bytes;
+}
+
+class TableFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("dorvex_tables_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(folder, ec);
+    }
+    // Loads path as a sine table, capturing what goes to standard error.
+    dorvex::TableSource load(const fs::path& path) {
+        ::testing::internal::CaptureStderr();
+        const dorvex::TableSource source =
+            dorvex::load_table_file(path.string(), "sin.tab", dorvex::Wave::sine, table);
+        message = ::testing::internal::GetCapturedStderr();
+        return source;
+    }
+    fs::path folder;
+    int32_t table[dorvex::table_entries] = {};
+    std::string message;
+};
+
+TEST(TableRule, KeyEntriesAndRange) {
+    dorvex::TrigTables t;
+    dorvex::compute_table(dorvex::Wave::sine, t.sin);
+    dorvex::compute_table(dorvex::Wave::cosine, t.cos);
+    EXPECT_EQ(t.cos[0], 256);
+    EXPECT_EQ(t.sin[90], 256);
+    EXPECT_EQ(t.cos[180], -256);
+    EXPECT_EQ(t.sin[270], -256);
+    EXPECT_EQ(t.sin[0], 0);
+    EXPECT_EQ(t.sin[180], 0);
+    EXPECT_EQ(t.cos[90], 0);
+    EXPECT_EQ(t.sin[30], 128);
+    EXPECT_EQ(t.sin[45], 181);  // 181.02
+    EXPECT_EQ(t.cos[1], 256);   // 255.96
+    EXPECT_EQ(t.sin[1], 4);     // 4.47
+    for (int k = 0; k < dorvex::table_entries; ++k) {
+        ASSERT_LE(std::abs(t.sin[k]), 256) << k;
+        ASSERT_LE(std::abs(t.cos[k]), 256) << k;
+        const int32_t norm = t.sin[k] * t.sin[k] + t.cos[k] * t.cos[k];
+        ASSERT_NEAR(norm, 65536, 400) << k;
+    }
+}
+
+// The files the build wrote beside the executables.
+TEST(GeneratedFiles, HoldTheRuleLittleEndian) {
+    const fs::path data = DORVEX_DATA_DIR;
+    const std::vector<uint8_t> sin_bytes = read_bytes(data / "sin.tab");
+    const std::vector<uint8_t> cos_bytes = read_bytes(data / "cos.tab");
+    ASSERT_EQ(sin_bytes.size(), 1440u);
+    ASSERT_EQ(cos_bytes.size(), 1440u);
+    const std::vector<uint8_t> sin_90(sin_bytes.begin() + 360, sin_bytes.begin() + 364);
+    const std::vector<uint8_t> cos_180(cos_bytes.begin() + 720, cos_bytes.begin() + 724);
+    EXPECT_EQ(sin_90, (std::vector<uint8_t>{0x00, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(cos_180, (std::vector<uint8_t>{0x00, 0xFF, 0xFF, 0xFF}));
+
+    int32_t loaded[dorvex::table_entries];
+    int32_t computed[dorvex::table_entries];
+    EXPECT_EQ(dorvex::load_table_file((data / "cos.tab").string(), "cos.tab", dorvex::Wave::cosine, loaded),
+              dorvex::TableSource::file);
+    dorvex::compute_table(dorvex::Wave::cosine, computed);
+    for (int k = 0; k < dorvex::table_entries; ++k) ASSERT_EQ(loaded[k], computed[k]) << k;
+}
+
+TEST_F(TableFolder, FullAndLongFilesFillEveryEntrySilently) {
+    for (std::size_t length : {std::size_t{1440}, std::size_t{2000}}) {
+        const fs::path path = folder / "sin.tab";
+        write_bytes(path, counting_table_bytes(length));
+        EXPECT_EQ(load(path), dorvex::TableSource::file) << length;
+        EXPECT_EQ(message, "") << length;
+        EXPECT_EQ(table[0], 1000);
+        EXPECT_EQ(table[359], 1359);
+    }
+}
+
+TEST_F(TableFolder, ShortFileKeepsItsLeadingBytesTheRestZeroAndWarnsOnce) {
+    struct Case { std::size_t length; int32_t entry0, entry1, entry2, entry3; };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},
+        {8, 1000, 1001, 0, 0},
+        {10, 1000, 1001, 1002, 0},  // a partial entry keeps its two low bytes (1002 < 65536)
+        {1439, 1000, 1001, 1002, 1003},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = folder / "sin.tab";
+        write_bytes(path, counting_table_bytes(c.length));
+        std::fill(std::begin(table), std::end(table), -7);
+        EXPECT_EQ(load(path), dorvex::TableSource::short_file) << c.length;
+        EXPECT_EQ(table[0], c.entry0) << c.length;
+        EXPECT_EQ(table[1], c.entry1) << c.length;
+        EXPECT_EQ(table[2], c.entry2) << c.length;
+        EXPECT_EQ(table[3], c.entry3) << c.length;
+        // 1439 bytes lose only the top byte of entry 359, which is 0 anyway.
+        EXPECT_EQ(table[359], c.length == 1439 ? 1359 : 0) << c.length;
+        EXPECT_NE(message.find("sin.tab"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::to_string(c.length) + " bytes"), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+TEST_F(TableFolder, MissingOrUnreadableFileIsComputedWithANote) {
+    int32_t computed[dorvex::table_entries];
+    dorvex::compute_table(dorvex::Wave::sine, computed);
+    const fs::path directory = folder / "sin.tab";
+    fs::create_directory(directory);
+    const fs::path paths[] = {folder / "absent.tab", directory};
+    for (const fs::path& path : paths) {
+        std::fill(std::begin(table), std::end(table), -7);
+        EXPECT_EQ(load(path), dorvex::TableSource::computed) << path;
+        for (int k = 0; k < dorvex::table_entries; ++k) ASSERT_EQ(table[k], computed[k]) << k;
+        EXPECT_NE(message.find("sin.tab"), std::string::npos) << message;
+        EXPECT_NE(message.find("computing"), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+TEST_F(TableFolder, FileWithoutReadPermissionIsComputed) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const fs::path path = folder / "sin.tab";
+    write_bytes(path, counting_table_bytes(1440));
+    fs::permissions(path, fs::perms::none);
+    EXPECT_EQ(load(path), dorvex::TableSource::computed);
+    EXPECT_EQ(table[90], 256);
+}
+
+TEST_F(TableFolder, ProgramFindsBothFilesInTheDataFolder) {
+    write_bytes(folder / "sin.tab", counting_table_bytes(1440));
+    std::vector<uint8_t> cos_bytes = counting_table_bytes(1440);
+    cos_bytes[0] = 0xFF;  // entry 0: 0x03E8 becomes 0x03FF
+    write_bytes(folder / "cos.tab", cos_bytes);
+    platform::Machine machine;
+    machine.set_data_folder(folder.string());
+    dorvex::TrigTables t;
+    ::testing::internal::CaptureStderr();
+    dorvex::load_tables(machine, t);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(t.sin[0], 1000);
+    EXPECT_EQ(t.sin[359], 1359);
+    EXPECT_EQ(t.cos[0], 0x3FF);
+    EXPECT_EQ(t.cos[1], 1001);
+}
+
+}  // namespace
