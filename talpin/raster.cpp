@@ -1,0 +1,276 @@
+// talpin's draw_line: record, order the endpoints, take the slope once,
+// clip right, left (with the left-edge run), then top and bottom, and walk
+// the rows with a 16-bit fraction accumulator. Slope and clipping are done
+// in 64 bits so that no product can overflow, whatever the endpoints.
+#include "talpin/raster.h"
+
+#include <algorithm>
+
+namespace talpin {
+
+namespace {
+
+// Endpoints this far out lie nowhere near a page; refusing them keeps every
+// product below inside 64 bits and every page offset inside 32 bits.
+constexpr int64_t coordinate_limit = int64_t{1} << 20;
+
+struct Segment {
+    int64_t x1, y1, x2, y2;
+};
+
+bool within_limit(int32_t v) { return v > -coordinate_limit && v < coordinate_limit; }
+
+// Signed 16.16 columns per row, truncated, plus one.
+int64_t slope_16_16(const Segment& s) {
+    int64_t rows = s.y2 - s.y1 + 1;
+    return (s.x2 - s.x1) * 65536 / rows + 1;
+}
+
+// Rows the line needs to move `columns` columns, truncated toward zero. A
+// slope of 0 comes only from a line one column wide over more than 32,768
+// rows, which is one leftward column as near as 16.16 can tell: divide by
+// the smallest leftward slope instead of by zero.
+int64_t rows_for_columns(int64_t columns, int64_t step_16_16) {
+    return columns * 65536 / (step_16_16 != 0 ? step_16_16 : -1);
+}
+
+// The part of a line below the row where it leaves through the left edge:
+// rows t to min(y2, 767) get the whole colour at column 1, when the line's
+// upper end lies below row 0. Returns false when there is no such run.
+bool left_edge_rows(int64_t t, int64_t y1, int64_t y2, int64_t& first, int64_t& last) {
+    last = std::min<int64_t>(y2, page_height - 1);
+    first = std::max<int64_t>(t, 0);
+    return t < last && y1 > 0 && first <= last;
+}
+
+// Keeps a frame line's run back, row by row; a later run replaces an
+// earlier one on the same rows, as its stores would.
+struct KeepRun {
+    KeptRuns& kept;
+    void operator()(int64_t first, int64_t last, uint32_t colour) {
+        for (int64_t row = first; row <= last; ++row) {
+            kept.colour[row] = colour;
+            kept.kept[row] = 1;
+        }
+        kept.first = std::min(kept.first, static_cast<int32_t>(first));
+        kept.last = std::max(kept.last, static_cast<int32_t>(last));
+    }
+};
+
+// The erase's runs, as row intervals: all background, so each row needs
+// storing once however many runs cover it.
+struct EraseRun {
+    EraseRuns& runs;
+    void operator()(int64_t first, int64_t last, uint32_t) {
+        ++runs.starts[first];
+        --runs.starts[last + 1];
+    }
+};
+
+template <class Run>
+void clip_horizontally(Segment& s, int64_t step, uint32_t colour, Run& run) {
+    if (s.x1 > right_bound) {
+        s.y1 -= rows_for_columns(s.x1 - right_bound, step);
+        s.x1 = right_bound;
+    }
+    if (s.x2 > right_bound) {
+        s.y2 -= rows_for_columns(s.x2 - right_bound, step);
+        s.x2 = right_bound;
+    }
+    if (s.x1 < 0) {
+        s.y1 -= rows_for_columns(s.x1, step);
+        s.x1 = 0;
+    }
+    if (s.x2 < 0) {
+        int64_t crossing = s.y2 - rows_for_columns(s.x2, step);
+        s.x2 = 0;
+        int64_t first = 0, last = 0;
+        if (left_edge_rows(crossing, s.y1, s.y2, first, last)) run(first, last, colour);
+        s.y2 = crossing;
+    }
+}
+
+// false when no row of at least two is left.
+bool clip_vertically(Segment& s, int64_t step) {
+    if (s.y1 >= page_height) return false;
+    if (s.y2 >= page_height) s.y2 = page_height - 1;
+    if (s.y1 < 0) {
+        s.x1 += (-s.y1 * step) >> 16;  // arithmetic shift: floor, also for leftward lines
+        s.y1 = 0;
+    }
+    return s.y2 >= 0 && s.y1 < s.y2;
+}
+
+// A segment after clipping: its upper end, its row count (at least 2) and
+// its slope.
+struct ClippedLine {
+    int64_t x1, y1, rows, step;
+};
+
+// Ordering, slope and clipping; false when nothing is left to store.
+template <class Run>
+bool clip_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, Run& run,
+               ClippedLine& line) {
+    if (!within_limit(x1) || !within_limit(y1) || !within_limit(x2) || !within_limit(y2)) return false;
+    Segment s{x1, y1, x2, y2};
+    if (s.y1 > s.y2) s = {s.x2, s.y2, s.x1, s.y1};
+    int64_t step = slope_16_16(s);
+    clip_horizontally(s, step, colour, run);
+    if (!clip_vertically(s, step)) return false;
+    line = {s.x1, s.y1, s.y2 - s.y1 + 1, step};
+    return true;
+}
+
+RowWalk start_walk(int64_t first_offset, int64_t step) {
+    return {static_cast<uint32_t>(first_offset), static_cast<uint32_t>(page_width + (step >> 16)),
+            static_cast<uint32_t>(step & 0xFFFF), 0};
+}
+
+// Stores the kept runs of rows lo to hi and forgets them.
+void store_kept_rows(Raster& raster, int64_t lo, int64_t hi) {
+    KeptRuns& kept = raster.kept_runs;
+    int32_t first = static_cast<int32_t>(std::max<int64_t>(lo, kept.first));
+    int32_t last = static_cast<int32_t>(std::min<int64_t>(hi, kept.last));
+    platform::PageView page = raster.page;
+    uint32_t pitch = raster.frame.bytes_per_scan_line;
+    for (int32_t row = first; row <= last; ++row) {
+        if (!kept.kept[row]) continue;
+        page.store32(static_cast<uint32_t>(row) * pitch + 1, kept.colour[row]);
+        kept.kept[row] = 0;
+    }
+    if (first <= kept.first && last >= kept.last) {
+        kept.first = page_height;
+        kept.last = -1;
+    }
+}
+
+// Before a line's groups go out: the kept runs they could overlap. A group
+// at column c covers bytes c to c + 3 of its row, spilling into the next
+// row from c = 1021 on, while a run covers bytes 1 to 4; groups at columns
+// 5-1020 therefore leave every run alone.
+void store_runs_under(Raster& raster, const ClippedLine& line) {
+    if (raster.kept_runs.last < 0) return;
+    int64_t end_column = line.x1 + (((line.rows - 1) * line.step) >> 16);
+    int64_t low = std::min(line.x1, end_column), high = std::max(line.x1, end_column);
+    if (low >= 5 && high <= 1020) return;
+    if (low < -3 || high > 1023 || raster.frame.bytes_per_scan_line != page_width)
+        store_kept_rows(raster, 0, page_height - 1);
+    else
+        store_kept_rows(raster, line.y1 - 1, line.y1 + line.rows);
+}
+
+void store_colour_rows(platform::PageView page, RowWalk walk, int64_t rows, uint32_t colour) {
+    for (int64_t k = 0; k < rows; ++k) {
+        page.store32(walk.offset, colour);
+        walk.next();
+    }
+}
+
+// Row k gets pattern entry k (from the pattern pointer) plus the colour,
+// whose top byte is cleared. Rows past the table's end get no addend.
+void store_pattern_rows(const Raster& raster, RowWalk walk, int64_t rows, uint32_t colour) {
+    platform::PageView page = raster.page;
+    uint32_t base = colour & 0x00FFFFFFu;
+    int32_t first = std::clamp(raster.pattern_pointer, 0, pattern_entries);
+    int64_t patterned = std::min<int64_t>(rows, pattern_entries - first);
+    const uint32_t* pattern = raster.pattern + first;
+    for (int64_t k = 0; k < patterned; ++k) {
+        page.store32(walk.offset, pattern[k] + base);  // wraps on purpose
+        walk.next();
+    }
+    store_colour_rows(page, walk, rows - patterned, base);
+}
+
+// Walks without storing to the first row whose first pixel is background.
+void store_pattern_rows_from_background(Raster& raster, RowWalk walk, int64_t rows, uint32_t colour) {
+    store_kept_runs(raster);  // the pixels read must be the page as drawn so far
+    int64_t skipped = 0;
+    while (skipped < rows && raster.page.load8(walk.offset) != display::background) {
+        walk.next();
+        ++skipped;
+    }
+    store_pattern_rows(raster, walk, rows - skipped, colour);
+}
+
+void store_line(Raster& raster, const ClippedLine& line, uint32_t colour, DrawMode mode) {
+    if (mode < draw_mode::erase || mode > draw_mode::pattern_on_background) return;  // stores nothing
+    store_runs_under(raster, line);
+    // Modes 0 and 1 start from the kit's scan-line length, 2 and 3 from the
+    // page width; every row steps by the page width.
+    int64_t scan_line_start = line.y1 * raster.frame.bytes_per_scan_line + line.x1;
+    int64_t page_row_start = line.y1 * page_width + line.x1;
+    switch (mode) {
+        case draw_mode::erase:
+        case draw_mode::plain:
+            store_colour_rows(raster.page, start_walk(scan_line_start, line.step), line.rows, colour);
+            break;
+        case draw_mode::pattern:
+            store_pattern_rows(raster, start_walk(page_row_start, line.step), line.rows, colour);
+            break;
+        default:
+            store_pattern_rows_from_background(raster, start_walk(page_row_start, line.step), line.rows,
+                                               colour);
+            break;
+    }
+}
+
+void store_erase_runs(Raster& raster) {
+    platform::PageView page = raster.page;
+    int32_t open = 0;
+    for (int32_t row = 0; row < page_height; ++row) {
+        open += raster.erase_runs.starts[row];
+        if (open > 0)
+            page.store32(static_cast<uint32_t>(row) * raster.frame.bytes_per_scan_line + 1,
+                         display::erase_colour);
+    }
+}
+
+// One recorded segment in mode 0, its left-edge run gathered for later.
+void erase_segment(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    EraseRun run{raster.erase_runs};
+    ClippedLine line;
+    if (!clip_line(x1, y1, x2, y2, display::erase_colour, run, line)) return;
+    int64_t start = line.y1 * raster.frame.bytes_per_scan_line + line.x1;
+    store_colour_rows(raster.page, start_walk(start, line.step), line.rows, display::erase_colour);
+}
+
+}  // namespace
+
+void attach_draw_page(Raster& raster, platform::Machine& machine) {
+    store_kept_runs(raster);  // kept runs belong to the page they were drawn on
+    raster.page = machine.page_view(raster.frame.draw_page_address);
+}
+
+void draw_frame_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     uint32_t colour, DrawMode mode) {
+    if (mode >= 1) raster.frame.current_list().record(x1, y1, x2, y2);
+    KeepRun run{raster.kept_runs};
+    ClippedLine line;
+    if (clip_line(x1, y1, x2, y2, colour, run, line)) store_line(raster, line, colour, mode);
+}
+
+void store_kept_runs(Raster& raster) { store_kept_rows(raster, 0, page_height - 1); }
+
+void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+               DrawMode mode) {
+    draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+    store_kept_runs(raster);
+}
+
+void flip(Raster& raster, platform::Machine& machine) {
+    store_kept_runs(raster);
+    std::fill(std::begin(raster.erase_runs.starts), std::end(raster.erase_runs.starts), 0);
+    bool attached = false;
+    display::flip(machine, raster.frame, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        // The flip has just moved the draw page: follow it before the first erase.
+        if (!attached) {
+            attach_draw_page(raster, machine);
+            attached = true;
+        }
+        erase_segment(raster, x1, y1, x2, y2);
+    });
+    attach_draw_page(raster, machine);
+    store_erase_runs(raster);
+}
+
+}  // namespace talpin

@@ -1,0 +1,94 @@
+// talpin: the streaming relief on its own, on the 1024 x 768 page, for a
+// fixed run of 30,000 frames. Each frame shows the page drawn before, erases
+// the other one, draws the terrain into it with talpin's rasterizer, and
+// reads the keys and the mouse. After the last frame the display returns to
+// text mode, one console line is printed and a key ends the program with
+// that key's code as the exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "brenna/terrain.h"
+#include "display/random.h"
+#include "platform/machine.h"
+#include "talpin/raster.h"
+
+namespace talpin {
+
+inline constexpr int16_t frames_to_run = 30000;
+// Filled pattern entries (0-598); the rest of the table stays 0.
+inline constexpr int32_t filled_pattern_entries = 599;
+// Set once at start-up: entries 0 and 1 are never used.
+inline constexpr int32_t terrain_pattern_start = 2;
+inline constexpr int16_t nearest_eye = 1;
+inline constexpr int16_t farthest_eye = 5;
+
+// Make codes at the keyboard controller's port, while the key is held.
+namespace scan {
+inline constexpr uint8_t esc = 1;
+inline constexpr uint8_t f1 = 59;
+inline constexpr uint8_t up = 72;
+inline constexpr uint8_t left = 75;
+inline constexpr uint8_t right = 77;
+inline constexpr uint8_t down = 80;
+}  // namespace scan
+
+struct Controls {
+    int16_t palette_toggle = 0;  // the next F1 frame loads the grey ramp when 1, else black
+    int16_t mouse_motion = 0;    // horizontal mickeys of the last mouse read
+};
+
+struct State {
+    Raster raster;
+    terrain::Terrain terrain;
+    display::Random random;
+    Controls controls;
+    int16_t frame_counter = 0;      // frames drawn, 0 to 30,000
+    bool waiting_for_key = false;   // after the normal end
+};
+
+// Both line modes of a cell follow from the current colour as the cell
+// before left it: 1 (plain) when it is even, 2 (patterned) when odd.
+struct TerrainLines {
+    Raster& raster;
+    DrawMode mode = draw_mode::plain;
+
+    void begin_cell(uint32_t current_colour) {
+        mode = static_cast<DrawMode>(current_colour % 2 + 1);
+    }
+    void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+        draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+    }
+};
+
+// Pattern entries 0-598 get one draw each, before the grid takes its draws.
+void fill_pattern_table(Raster& raster, display::Random& random);
+
+// Display set-up, pattern table, grid, pattern pointer. Ends with status 1
+// when the machine has no VESA BIOS, since there is no display to draw on.
+platform::Step start_up(State& state, platform::Machine& machine);
+
+// One pass of the frame loop; the normal end after the last frame, then the
+// key that ends the program.
+platform::Step run_frame(State& state, platform::Machine& machine);
+
+// The keys in their order; true when Esc ended the program.
+bool apply_keys(State& state, platform::Machine& machine);
+
+// The draw page address and the bytes per scan line in lower-case hex,
+// two blanks between, then a newline.
+std::string console_line(uint32_t draw_page_address, uint32_t bytes_per_scan_line);
+
+class Talpin : public platform::Program {
+  public:
+    const char* name() const override { return "talpin"; }
+    platform::Step start(platform::Machine& machine) override { return start_up(state_, machine); }
+    platform::Step step(platform::Machine& machine) override { return run_frame(state_, machine); }
+    const State& state() const { return state_; }
+
+  private:
+    State state_;
+};
+
+}  // namespace talpin
