@@ -1,0 +1,283 @@
+// draw_line: recording, ordering, the 16.16 slope, clipping against the
+// page's sides (right bound 796) and rows, the left-edge run, and one row
+// loop per DrawMode. All stores go through the draw page's PageView, so a
+// group that rounding puts past the page's first or last byte loses only
+// the bytes outside.
+#include "brenna/raster.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace brenna {
+
+namespace {
+
+constexpr uint32_t row_stride = 800;  // row stepping assumes the 800-byte line
+
+struct Segment {
+    int64_t x1, y1, x2, y2;
+};
+
+// A clipped segment, ready for the row walk.
+struct Walk {
+    uint32_t first_row;  // 0-599
+    uint32_t column;     // of the first row; kept modulo 2^32, as an address is
+    int32_t rows;        // n, at least 2
+    uint32_t advance;    // A = 800 + floor(step / 65536), modulo 2^32
+    uint16_t fraction;   // F = step mod 65536
+};
+
+// The address of the current row: the fraction's carry moves it one column.
+struct RowCursor {
+    uint32_t offset;
+    uint16_t accumulator = 0;
+
+    void next(const Walk& walk) {
+        uint32_t sum = static_cast<uint32_t>(accumulator) + walk.fraction;
+        accumulator = static_cast<uint16_t>(sum);
+        offset += walk.advance + (sum >> 16);
+    }
+};
+
+// Truncating division, in 32 bits when both operands fit (nearly always,
+// and several times cheaper), else in 64.
+int64_t divide(int64_t n, int64_t d) {
+    if (n == static_cast<int32_t>(n) && d == static_cast<int32_t>(d) && !(n == INT32_MIN && d == -1))
+        return static_cast<int32_t>(n) / static_cast<int32_t>(d);
+    return n / d;
+}
+
+// Columns per row as signed 16.16, from the upper end to the lower end. The
+// +1 biases every slope slightly to the right, as the walk always has.
+int64_t slope_16_16(const Segment& s) {
+    int64_t rows = s.y2 - s.y1 + 1;
+    return divide((s.x2 - s.x1) * 65536, rows) + 1;
+}
+
+// The clipping divides by the slope. A slope of exactly 0 comes only from a
+// tiny leftward lean (the +1 above cancelled -1), so it divides as -1, the
+// nearest slope that leans the same way, instead of faulting.
+int64_t clip_divisor(int64_t step) { return step != 0 ? step : -1; }
+
+void store_run(RasterState& raster, int64_t first, int64_t last, uint32_t colour) {
+    platform::PageView page = raster.page;  // locals: the stores cannot alias them
+    const uint32_t pitch = raster.frame.bytes_per_scan_line;
+    for (int64_t row = first; row <= last; ++row) page.store32(static_cast<uint32_t>(row) * pitch + 1, colour);
+}
+
+// During the flip's erase: only the rows no earlier erase run of this flip
+// wrote, then the covered rows grow (or move to the longer run).
+void erase_run(RasterState& raster, int64_t first, int64_t last) {
+    RasterState::EraseRunCover& cover = raster.erase_runs;
+    if (cover.first > cover.last) {
+        store_run(raster, first, last, display::erase_colour);
+    } else {
+        store_run(raster, first, std::min<int64_t>(last, cover.first - 1), display::erase_colour);
+        store_run(raster, std::max<int64_t>(first, cover.last + 1), last, display::erase_colour);
+        if (first <= cover.last + 1 && last >= cover.first - 1) {
+            cover.first = static_cast<int32_t>(std::min<int64_t>(first, cover.first));
+            cover.last = static_cast<int32_t>(std::max<int64_t>(last, cover.last));
+            return;
+        }
+        if (last - first <= cover.last - cover.first) return;
+    }
+    cover.first = static_cast<int32_t>(first);
+    cover.last = static_cast<int32_t>(last);
+}
+
+// The part of a line that leaves the page through the left edge going down
+// becomes a vertical run at pixels 1-4, whatever the mode.
+void left_edge_run(RasterState& raster, int64_t t, int64_t y1, int64_t y2, uint32_t colour, DrawMode mode) {
+    const int64_t e = std::min<int64_t>(y2, screen_height - 1);
+    if (!(t < e && y1 > 0)) return;
+    const int64_t first = std::max<int64_t>(t, 0);
+    if (raster.erase_runs.active && mode == draw_mode::erase && colour == display::erase_colour)
+        erase_run(raster, first, e);
+    else
+        store_run(raster, first, e, colour);
+}
+
+// Right side first, then the left side; each end slides along the line.
+void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t colour, DrawMode mode) {
+    const int64_t divisor = clip_divisor(step);
+    if (s.x1 > right_bound) {
+        s.y1 -= divide((s.x1 - right_bound) * 65536, divisor);
+        s.x1 = right_bound;
+    }
+    if (s.x2 > right_bound) {
+        s.y2 -= divide((s.x2 - right_bound) * 65536, divisor);
+        s.x2 = right_bound;
+    }
+    if (s.x1 < 0) {
+        s.y1 -= divide(s.x1 * 65536, divisor);
+        s.x1 = 0;
+    }
+    if (s.x2 < 0) {
+        int64_t t = s.y2 - divide(s.x2 * 65536, divisor);
+        s.x2 = 0;
+        left_edge_run(raster, t, s.y1, s.y2, colour, mode);
+        s.y2 = t;
+    }
+}
+
+// false when no row is left to store. A segment on a single row stores nothing.
+bool clip_vertically(Segment& s, int64_t step, Walk& walk) {
+    if (s.y1 >= screen_height) return false;
+    if (s.y2 >= screen_height) s.y2 = screen_height - 1;
+    // Nothing is stored when y2 < 0, whatever y1 becomes: testing it first
+    // keeps the product below bounded by the segment's own extent.
+    if (s.y2 < 0) return false;
+    uint32_t column = static_cast<uint32_t>(s.x1);
+    if (s.y1 < 0) {
+        // floor(-y1 * step / 65536); 128 bits because both factors can be wide.
+        __int128 moved = (static_cast<__int128>(-s.y1) * step) >> 16;
+        column += static_cast<uint32_t>(static_cast<uint64_t>(moved));
+        s.y1 = 0;
+    }
+    if (s.y1 >= s.y2) return false;
+    walk.first_row = static_cast<uint32_t>(s.y1);
+    walk.column = column;
+    walk.rows = static_cast<int32_t>(s.y2 - s.y1 + 1);
+    walk.advance = static_cast<uint32_t>(static_cast<uint64_t>(800 + (step >> 16)));
+    walk.fraction = static_cast<uint16_t>(step & 0xFFFF);
+    return true;
+}
+
+// Modes 0 and 1 start from the kit's scan-line length, the others from 800.
+uint32_t scan_line_start(const RasterState& raster, const Walk& walk) {
+    return walk.first_row * raster.frame.bytes_per_scan_line + walk.column;
+}
+uint32_t stride_start(const Walk& walk) { return walk.first_row * row_stride + walk.column; }
+
+// The pattern entries from the pointer on; rows beyond the table add nothing.
+struct PatternRun {
+    const uint32_t* table;
+    int64_t pointer;
+
+    explicit PatternRun(const RasterState& raster) : table(raster.pattern_table), pointer(raster.pattern_pointer) {}
+    uint32_t operator[](int32_t k) const {
+        int64_t index = pointer + k;
+        return index >= 0 && index < pattern_entries ? table[index] : 0;
+    }
+};
+
+// Each walk works on a copy of the page view, so the compiler knows the
+// stores do not change it.
+void walk_erase(RasterState& raster, const Walk& walk, uint32_t colour) {
+    platform::PageView page = raster.page;
+    RowCursor at{scan_line_start(raster, walk)};
+    for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset, colour);
+    // One extra row below the end, while it is still on the page.
+    if (walk.first_row + static_cast<uint32_t>(walk.rows) <= screen_height - 1) page.store32(at.offset, colour);
+}
+
+void walk_solid(RasterState& raster, const Walk& walk, uint32_t colour) {
+    platform::PageView page = raster.page;
+    RowCursor at{scan_line_start(raster, walk)};
+    for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset, colour);
+}
+
+// Mode 2 on every row; mode 3 from the first row whose pixel is background,
+// where the pattern restarts at entry 0. Modes 4 and 5 likewise, 16 bits wide.
+void walk_pattern_from(RasterState& raster, const Walk& walk, uint32_t colour, bool wait_for_background) {
+    const uint32_t base = colour & 0x00FFFFFFu;
+    platform::PageView page = raster.page;
+    const PatternRun pattern(raster);
+    RowCursor at{stride_start(walk)};
+    int32_t row = 0;
+    if (wait_for_background)
+        for (; row < walk.rows && page.load8(at.offset) != display::background; ++row) at.next(walk);
+    for (int32_t k = 0; row < walk.rows; ++row, ++k, at.next(walk)) page.store32(at.offset, pattern[k] + base);
+}
+
+void walk_pair_from(RasterState& raster, const Walk& walk, uint32_t colour, bool wait_for_background) {
+    const uint16_t low = static_cast<uint16_t>(colour);
+    platform::PageView page = raster.page;
+    RowCursor at{stride_start(walk)};
+    int32_t row = 0;
+    if (wait_for_background)
+        for (; row < walk.rows && page.load16(at.offset) != 0xFFFF; ++row) at.next(walk);
+    for (; row < walk.rows; ++row, at.next(walk)) page.store16(at.offset, low);
+}
+
+// The first store of a frame in a row only raises span high, so span low
+// moves only when a row is met again further left.
+void walk_model(RasterState& raster, const Walk& walk, uint32_t colour) {
+    const uint16_t low = static_cast<uint16_t>(colour);
+    platform::PageView page = raster.page;
+    Span* spans = raster.spans + walk.first_row;
+    RowCursor at{stride_start(walk)};
+    for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
+        const uint32_t p = at.offset;
+        page.store16(p, low);
+        Span& span = spans[k];
+        if (p >= span.high) span.high = p;
+        else if (p < span.low) span.low = p;
+    }
+}
+
+// A group that falls inside the model's extent on its row lands on the
+// extent's right end instead.
+void walk_terrain(RasterState& raster, const Walk& walk, uint32_t colour) {
+    platform::PageView page = raster.page;
+    const Span* spans = raster.spans + walk.first_row;
+    const PatternRun pattern(raster);
+    RowCursor at{stride_start(walk)};
+    for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
+        const uint32_t p = at.offset;
+        const Span& span = spans[k];
+        const uint32_t where = span.low <= p && p < span.high ? span.high : p;
+        page.store32(where, pattern[k] + colour);
+    }
+}
+
+}  // namespace
+
+void draw_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+               DrawMode mode) {
+    if (mode >= 1) raster.frame.current_list().record(x1, y1, x2, y2);
+    Segment s{x1, y1, x2, y2};
+    if (s.y1 > s.y2) {
+        std::swap(s.x1, s.x2);
+        std::swap(s.y1, s.y2);
+    }
+    const int64_t step = slope_16_16(s);
+    clip_horizontally(raster, s, step, colour, mode);
+    Walk walk;
+    if (!clip_vertically(s, step, walk)) return;
+    switch (mode) {
+        case draw_mode::erase: walk_erase(raster, walk, colour); break;
+        case draw_mode::solid: walk_solid(raster, walk, colour); break;
+        case draw_mode::pattern: walk_pattern_from(raster, walk, colour, false); break;
+        case draw_mode::pattern_on_background: walk_pattern_from(raster, walk, colour, true); break;
+        case draw_mode::pair: walk_pair_from(raster, walk, colour, false); break;
+        case draw_mode::pair_on_background: walk_pair_from(raster, walk, colour, true); break;
+        case draw_mode::model: walk_model(raster, walk, colour); break;
+        case draw_mode::terrain: walk_terrain(raster, walk, colour); break;
+        default: break;  // no row store for unknown modes
+    }
+}
+
+void reset_spans(RasterState& raster) {
+    for (Span& span : raster.spans) span = Span{};
+}
+
+void attach_draw_page(platform::Machine& machine, RasterState& raster) {
+    raster.page = machine.page_view(raster.frame.draw_page_address);
+}
+
+void flip(platform::Machine& machine, RasterState& raster) {
+    raster.erase_runs = RasterState::EraseRunCover{true, 0, -1};
+    bool attached = false;
+    display::flip(machine, raster.frame, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        if (!attached) {
+            attach_draw_page(machine, raster);
+            attached = true;
+        }
+        draw_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
+    });
+    raster.erase_runs.active = false;
+    attach_draw_page(machine, raster);
+}
+
+}  // namespace brenna
