@@ -45,12 +45,14 @@ struct PageView {
     uint8_t* base = nullptr;
     uint32_t size = 0;  // width * height of the mode
 
+    // The sums are 64-bit so that an empty view (size 0: text mode, or an
+    // address outside video memory) takes the slow path and stores nothing.
     void store32(uint32_t offset, uint32_t value) {
-        if (offset <= size - 4u) std::memcpy(base + offset, &value, 4);
+        if (uint64_t{offset} + 4u <= size) std::memcpy(base + offset, &value, 4);
         else store_partial(offset, value, 4);
     }
     void store16(uint32_t offset, uint16_t value) {
-        if (offset <= size - 2u) std::memcpy(base + offset, &value, 2);
+        if (uint64_t{offset} + 2u <= size) std::memcpy(base + offset, &value, 2);
         else store_partial(offset, value, 2);
     }
     void store8(uint32_t offset, uint8_t value) {
@@ -60,7 +62,7 @@ struct PageView {
     uint8_t load8(uint32_t offset) const { return offset < size ? base[offset] : 0; }
     uint16_t load16(uint32_t offset) const {
         uint16_t v = 0;
-        if (offset <= size - 2u) std::memcpy(&v, base + offset, 2);
+        if (uint64_t{offset} + 2u <= size) std::memcpy(&v, base + offset, 2);
         return v;
     }
 

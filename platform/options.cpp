@@ -1,0 +1,138 @@
+// Command-line parsing with CLI11. Every bad option or value ends the run
+// with one line on standard error and exit status 2.
+#include "platform/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+
+namespace platform {
+
+namespace {
+
+constexpr int bad_usage = 2;
+
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// "K:PATH" with K a positive frame number or "last".
+bool parse_screenshot(const std::string& text, ScreenshotRequest& request) {
+    std::size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    std::string frame = text.substr(0, colon);
+    request.path = text.substr(colon + 1);
+    if (frame == "last") {
+        request.frame = 0;
+        return true;
+    }
+    if (!all_digits(frame) || frame.size() > 18) return false;
+    std::from_chars(frame.data(), frame.data() + frame.size(), request.frame);
+    return request.frame > 0;
+}
+
+// A whole number from low to high, digits only (no sign, no spaces).
+CLI::Validator whole_number(uint64_t low, uint64_t high) {
+    std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, range](std::string& text) -> std::string {
+            uint64_t value = 0;
+            bool ok = all_digits(text) && text.size() <= 19;
+            if (ok) std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ok && value >= low && value <= high) return {};
+            return "'" + text + "' is not a whole number from " + range;
+        },
+        "");
+}
+
+std::string one_line(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+bool parse_vbe_version(const std::string& text, uint16_t& bcd) {
+    std::size_t dot = text.find('.');
+    if (dot == std::string::npos) return false;
+    std::string major = text.substr(0, dot), minor = text.substr(dot + 1);
+    if (!all_digits(major) || !all_digits(minor) || major.size() > 2 || minor.size() > 2) return false;
+    auto to_bcd = [](const std::string& digits) {
+        int value = 0;
+        for (char c : digits) value = value * 16 + (c - '0');
+        return value;
+    };
+    bcd = static_cast<uint16_t>((to_bcd(major) << 8) | to_bcd(minor));
+    return true;
+}
+
+ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name) {
+    ParsedOptions parsed;
+    RunOptions& o = parsed.options;
+    CLI::App app{std::string(program_name) +
+                     ": runs in a window; --headless runs without one, deterministically",
+                 program_name};
+    std::string vbe = "3.0";
+    std::vector<std::string> screenshots;
+
+    app.add_flag("--headless", o.headless, "Run without a window: virtual time, scripted input");
+    app.add_option("--frames", o.frames, "End with status 0 at shown frame N")
+        ->type_name("N")->check(whole_number(1, 1000000000000u));
+    app.add_option("--refresh", o.refresh_hz, "Emulated vertical retrace rate (default 60)")
+        ->type_name("HZ")->check(whole_number(1, 1000));
+    app.add_option("--seed", o.seed, "Headless time of day at the start, in seconds (default 0)")
+        ->type_name("S")->check(whole_number(0, 0xFFFFFFFFu));
+    app.add_option("--vbe", vbe, "VESA BIOS version that detect reports, or none (default 3.0)")
+        ->type_name("VERSION|none");
+    app.add_option("--screenshot", screenshots,
+                   "Write the screen at shown frame K (or last, at the end) as a PNG; repeatable")
+        ->type_name("K:PATH")->allow_extra_args(false);
+    app.add_option("--input", o.input_path, "Input script to play (lines: K down|up KEY, "
+                                            "K mouse DX DY, K button left down|up)")
+        ->type_name("FILE");
+    app.add_option("--scale", o.scale, "Window: whole scale factor (default: largest that fits)")
+        ->type_name("N")->check(whole_number(1, 16));
+    app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (Alt+Enter toggles)");
+    app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
+        ->type_name("F")->check(CLI::Range(0.01, 100.0).description(""));
+    app.add_option("--record", o.record_path, "Window: write the session's input as an input script")
+        ->type_name("FILE");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        parsed.exit_status = 0;
+        parsed.message = app.help();
+        return parsed;
+    } catch (const CLI::ParseError& e) {
+        parsed.exit_status = bad_usage;
+        parsed.message = std::string(program_name) + ": " + one_line(e.what());
+        return parsed;
+    }
+
+    auto refuse = [&](const std::string& what) {
+        parsed.exit_status = bad_usage;
+        parsed.message = std::string(program_name) + ": " + what;
+        return parsed;
+    };
+    if (vbe == "none") {
+        o.vbe_present = false;
+    } else if (!parse_vbe_version(vbe, o.vbe_version)) {
+        return refuse("--vbe: '" + vbe + "' is not a version such as 2.0, or none");
+    }
+    for (const std::string& text : screenshots) {
+        ScreenshotRequest request;
+        if (!parse_screenshot(text, request))
+            return refuse("--screenshot: '" + text + "' is not K:PATH (K a frame number from 1, or last)");
+        o.screenshots.push_back(request);
+    }
+    if (o.headless && !o.record_path.empty()) return refuse("--record needs the window (drop --headless)");
+    return parsed;
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// The platform's command-line options. The programs read none of them:
+// every option belongs to the machine the program runs on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ScreenshotRequest {
+    uint64_t frame = 0;  // shown frame; 0: the picture when the run ends ("last")
+    std::string path;
+};
+
+struct RunOptions {
+    bool headless = false;
+    uint64_t frames = 0;  // end after this shown frame; 0: no limit
+    int refresh_hz = 60;
+    uint32_t seed = 0;  // headless time of day at frame 0, in seconds
+    bool vbe_present = true;
+    uint16_t vbe_version = 0x0300;  // BCD
+    std::vector<ScreenshotRequest> screenshots;
+    std::string input_path;
+    // Window only.
+    int scale = 0;  // whole factor; 0: the largest that fits the desktop
+    bool fullscreen = false;
+    double mouse_scale = 1.0;
+    std::string record_path;
+};
+
+struct ParsedOptions {
+    RunOptions options;
+    // -1: run. Otherwise end at once with this status after printing
+    // message (to standard output for --help, standard error otherwise).
+    int exit_status = -1;
+    std::string message;
+};
+
+ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name);
+
+// "3.0" -> 0x0300, "1.2" -> 0x0102, "10.15" -> 0x1015; false when not M.m
+// with one or two decimal digits each.
+bool parse_vbe_version(const std::string& text, uint16_t& bcd);
+
+}  // namespace platform

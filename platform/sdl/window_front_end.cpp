@@ -1,0 +1,499 @@
+// The window front end (SDL2).
+//
+// Time: the vertical retrace is emulated on a fixed schedule, HZ times a
+// second from the start, whatever the monitor does. A frame shown with the
+// retrace wait sleeps until the next retrace start, so frames come evenly;
+// a program that polls port 0x3DA sleeps the same way inside the poll. The
+// picture is presented at each retrace the run reaches, so palette writes
+// show at once, as they would on the hardware.
+//
+// Input: SDL events are collected whenever the window is pumped, but they
+// reach the machine only inside set_visual_page (stamped with that shown
+// frame) or during a key wait, the same points where the headless runner
+// applies scripted input. That is what makes a recorded session replay
+// headless to the same frames.
+#include "platform/sdl/window_front_end.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <thread>
+
+#include "platform/drive.h"
+#include "platform/frame_convert.h"
+#include "platform/keys.h"
+#include "platform/picture.h"
+#include "platform/sdl/key_map.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int bad_usage = 2;
+
+// The system's sleep may overshoot by a millisecond or more on a busy
+// machine, which shows as uneven frames; the last stretch is waited out
+// yielding the processor instead.
+void sleep_until_precisely(Clock::time_point when) {
+    std::this_thread::sleep_until(when - std::chrono::microseconds(1500));
+    while (Clock::now() < when) std::this_thread::yield();
+}
+
+class Window : public FrontEnd, public Driver {
+  public:
+    Window(const RunOptions& options, std::vector<InputEvent> script, const char* name)
+        : options_(options), script_(std::move(script)), name_(name),
+          hz_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()) {}
+    ~Window() override;
+
+    std::string open();
+
+    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
+    uint32_t clock_ticks(const Machine& machine) override;
+    uint32_t time_of_day(const Machine& machine) override;
+    bool in_retrace(Machine& machine) override;
+    void deliver_key(Machine& machine) override;
+    void after_step(Machine& machine) override;
+    void finish(Machine& machine);
+    const std::vector<std::string>& errors() const { return errors_; }
+
+  private:
+    // ---- emulated retrace: tick n starts at start_ + n / HZ seconds -------
+    int64_t tick_at(Clock::time_point t) const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count() * hz_ / 1'000'000'000;
+    }
+    Clock::time_point tick_start(int64_t n) const {
+        return start_ + std::chrono::nanoseconds(n * 1'000'000'000 / hz_);
+    }
+    // The retrace lasts the first twentieth of each period.
+    bool in_active_retrace(Clock::time_point t) const {
+        int64_t n = tick_at(t);
+        return t < tick_start(n) + std::chrono::nanoseconds(1'000'000'000 / hz_ / 20);
+    }
+    void wait_for_retrace(Machine& machine);
+
+    // ---- picture ---------------------------------------------------------
+    void present(Machine& machine);
+    bool ensure_texture(int width, int height);
+    void fit_window(int width, int height);
+    void toggle_fullscreen();
+    void take_screenshot(const Machine& machine);
+
+    // ---- input -----------------------------------------------------------
+    void pump_events(Machine& machine);
+    void on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine);
+    void on_button(const SDL_MouseButtonEvent& button, bool down);
+    void on_motion(const SDL_MouseMotionEvent& motion);
+    void capture_mouse(bool on);
+    void push(InputEvent event);
+    // Applies collected events stamped `stamp`; with stop_at_key, stops as
+    // soon as the key buffer holds a key.
+    void apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key);
+    void record(const InputEvent& event);
+    void update_title();
+
+    RunOptions options_;
+    ScriptPlayer script_;
+    std::string name_;
+    int64_t hz_;
+    bool virtual_time_;  // recording: time follows shown frames, as headless
+    Clock::time_point start_ = Clock::now();
+    uint32_t time_of_day_at_start_ = static_cast<uint32_t>(std::time(nullptr));
+    int64_t last_presented_tick_ = -1;
+    bool retrace_read_ = false;  // what the previous read of port 0x3DA said
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_width_ = 0, texture_height_ = 0;
+    bool shown_ = false, fullscreen_ = false;
+    std::vector<uint8_t> text_pixels_ = std::vector<uint8_t>(text_screen_width * text_screen_height);
+    FrameConverter converter_;
+
+    std::deque<InputEvent> pending_;
+    bool key_delivered_[128] = {};  // a key up goes in only after its key down did
+    bool focused_ = true, captured_ = false;
+    bool swallow_up_[8] = {};       // clicks that captured or released the mouse
+    uint16_t buttons_down_ = 0;
+    double carry_x_ = 0.0, carry_y_ = 0.0;  // fractions of a mickey left over
+
+    std::FILE* record_ = nullptr;
+    std::vector<std::string> errors_;
+};
+
+Window::~Window() {
+    if (record_) std::fclose(record_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+// SDL falls back on drivers that draw nowhere ("offscreen", "dummy") when
+// there is no display; those count as no display unless asked for by name
+// through SDL_VIDEODRIVER, which is also how a console without X or
+// Wayland chooses kmsdrm.
+std::string Window::open() {
+    bool driver_named = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driver_named && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+        return "no display (DISPLAY and WAYLAND_DISPLAY are not set); run with --headless";
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string("no display (") + SDL_GetError() + "); run with --headless";
+    std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!driver_named && (driver == "offscreen" || driver == "dummy"))
+        return "no display (only SDL's " + driver + " driver is available); run with --headless";
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, text_screen_width,
+                               text_screen_height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) return std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    if (!options_.record_path.empty()) {
+        record_ = std::fopen(options_.record_path.c_str(), "w");
+        if (record_ == nullptr) return "cannot write " + options_.record_path;
+        std::fprintf(record_, "# %s session; replay: %s --headless --refresh %d --seed %u --input %s\n",
+                     name_.c_str(), name_.c_str(), options_.refresh_hz, time_of_day_at_start_,
+                     options_.record_path.c_str());
+    }
+    fullscreen_ = options_.fullscreen;
+    return {};
+}
+
+// ---- time ---------------------------------------------------------------
+
+void Window::wait_for_retrace(Machine& machine) {
+    sleep_until_precisely(tick_start(tick_at(Clock::now()) + 1));
+    present(machine);
+}
+
+uint32_t Window::clock_ticks(const Machine& machine) {
+    if (virtual_time_) return static_cast<uint32_t>(machine.shown_frames() * 100u / static_cast<uint64_t>(hz_));
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count() / 10);
+}
+
+uint32_t Window::time_of_day(const Machine& machine) {
+    if (virtual_time_) return time_of_day_at_start_ + static_cast<uint32_t>(machine.shown_frames() / hz_);
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+// Polling loops read the bit over and over; each read that would not
+// change the answer sleeps until the emulated retrace does change it, so
+// a "wait while set, then until set" loop costs one sleep, not a spin.
+bool Window::in_retrace(Machine& machine) {
+    Clock::time_point now = Clock::now();
+    if (retrace_read_) {
+        if (in_active_retrace(now))
+            sleep_until_precisely(tick_start(tick_at(now)) + std::chrono::nanoseconds(1'000'000'000 / hz_ / 20));
+        retrace_read_ = false;
+    } else {
+        if (!in_active_retrace(now)) wait_for_retrace(machine);
+        else if (last_presented_tick_ < tick_at(now)) present(machine);
+        retrace_read_ = true;
+    }
+    return retrace_read_;
+}
+
+// ---- the front end's hooks ---------------------------------------------
+
+void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
+    if (machine.end_requested()) return;
+    if (wait_retrace) wait_for_retrace(machine);
+    else if (last_presented_tick_ < tick_at(Clock::now())) present(machine);
+    pump_events(machine);
+    apply_pending(machine, k, false);
+    script_.apply_due(machine, k, [this](const InputEvent& e) { record(e); });
+    write_requested_screenshots(machine, options_.screenshots, k, errors_);
+    if (options_.frames != 0 && k == options_.frames) machine.request_end(0);
+}
+
+void Window::after_step(Machine& machine) {
+    if (last_presented_tick_ >= tick_at(Clock::now())) return;
+    present(machine);
+    pump_events(machine);
+}
+
+// The program waits for a key: the rest of a script plays first, then the
+// window keeps showing the screen and taking input until a key arrives.
+// Events applied here are stamped with the frame after the last one shown,
+// so a replay applies them during the same wait.
+void Window::deliver_key(Machine& machine) {
+    uint64_t stamp = machine.shown_frames() + 1;
+    auto recorded = [this, stamp](const InputEvent& e) {
+        InputEvent copy = e;
+        copy.frame = stamp;
+        record(copy);
+    };
+    if (script_.apply_until_key(machine, recorded)) return;
+    while (!machine.key_waiting() && !machine.end_requested()) {
+        apply_pending(machine, stamp, true);
+        if (machine.key_waiting()) break;
+        wait_for_retrace(machine);
+        pump_events(machine);
+    }
+}
+
+void Window::finish(Machine& machine) {
+    write_requested_screenshots(machine, options_.screenshots, 0, errors_);
+    report_unreached_screenshots(machine, options_.screenshots, errors_);
+    if (record_ && std::fclose(record_) != 0) errors_.push_back("cannot write " + options_.record_path);
+    record_ = nullptr;
+}
+
+// ---- picture -------------------------------------------------------------
+
+bool Window::ensure_texture(int width, int height) {
+    if (texture_ && width == texture_width_ && height == texture_height_) return true;
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_width_ = width;
+    texture_height_ = height;
+    fit_window(width, height);
+    return texture_ != nullptr;
+}
+
+// The largest whole factor that fits the desktop (or --scale), in logical
+// units; the renderer then scales by whole real pixels.
+void Window::fit_window(int width, int height) {
+    if (!shown_) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_ShowWindow(window_);
+        shown_ = true;
+        capture_mouse(true);
+    }
+    if (fullscreen_) return;
+    int scale = options_.scale;
+    SDL_Rect usable;
+    if (scale == 0 && SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0) {
+        int top, left, bottom, right;  // room for the window's frame
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+        scale = std::min((usable.w - left - right) / width, (usable.h - top - bottom) / height);
+    }
+    scale = std::max(scale, 1);
+    SDL_SetWindowSize(window_, width * scale, height * scale);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void Window::toggle_fullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!fullscreen_) fit_window(texture_width_, texture_height_);
+}
+
+void Window::present(Machine& machine) {
+    last_presented_tick_ = tick_at(Clock::now());
+    bool text = machine.text_mode();
+    int width = text ? text_screen_width : machine.width();
+    int height = text ? text_screen_height : machine.height();
+    if (!ensure_texture(width, height)) return;
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    ColourTable table;
+    if (text) {
+        uint8_t rgb[256][3];
+        text_palette(rgb);
+        colour_table_from_rgb(rgb, table);
+        converter_.set_palette(table);
+        render_text_screen(machine.text_screen(), text_pixels_.data());
+        converter_.convert(text_pixels_.data(), text_screen_width, width, height, static_cast<uint32_t*>(pixels),
+                           static_cast<uint32_t>(pitch));
+    } else {
+        dac_colour_table(machine, table);
+        converter_.set_palette(table);
+        converter_.convert(machine.page_bytes(machine.visible_page()), machine.pitch(), width, height,
+                           static_cast<uint32_t*>(pixels), static_cast<uint32_t>(pitch));
+    }
+    SDL_UnlockTexture(texture_);
+
+    int out_w, out_h;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    int factor = std::min(out_w / width, out_h / height);
+    SDL_Rect dest;
+    if (factor >= 1) {
+        dest = {(out_w - width * factor) / 2, (out_h - height * factor) / 2, width * factor, height * factor};
+    } else {  // a window smaller than the mode: fit it, keeping the shape
+        double f = std::min(static_cast<double>(out_w) / width, static_cast<double>(out_h) / height);
+        int w = static_cast<int>(width * f), h = static_cast<int>(height * f);
+        dest = {(out_w - w) / 2, (out_h - h) / 2, w, h};
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    SDL_RenderPresent(renderer_);
+}
+
+// F12: the screen as an indexed PNG in the current folder, named after the
+// program and numbered; an existing file is never replaced.
+void Window::take_screenshot(const Machine& machine) {
+    Picture picture = capture_screen(machine);
+    for (int n = 1; n < 100000; ++n) {
+        char path[64];
+        std::snprintf(path, sizeof path, "%s-%04d.png", name_.c_str(), n);
+        bool existed;
+        std::string error = write_png_new(path, picture, existed);
+        if (existed) continue;
+        if (error.empty()) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path);
+        else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
+        return;
+    }
+}
+
+// ---- input ---------------------------------------------------------------
+
+void Window::update_title() {
+    std::string title = name_ + (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
+                                           : "  (click to capture the mouse)");
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void Window::capture_mouse(bool on) {
+    captured_ = on && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
+    if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
+    carry_x_ = carry_y_ = 0.0;
+    update_title();
+}
+
+void Window::push(InputEvent event) {
+    if (event.kind == InputEvent::Kind::mouse_move && !pending_.empty() &&
+        pending_.back().kind == InputEvent::Kind::mouse_move) {
+        pending_.back().dx += event.dx;
+        pending_.back().dy += event.dy;
+        return;
+    }
+    pending_.push_back(event);
+}
+
+void Window::pump_events(Machine& machine) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: machine.request_end(0); break;
+            case SDL_KEYDOWN: on_key(e.key, true, machine); break;
+            case SDL_KEYUP: on_key(e.key, false, machine); break;
+            case SDL_MOUSEMOTION: on_motion(e.motion); break;
+            case SDL_MOUSEBUTTONDOWN: on_button(e.button, true); break;
+            case SDL_MOUSEBUTTONUP: on_button(e.button, false); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    focused_ = false;
+                    capture_mouse(false);
+                    // Buttons held when the focus went are let go, so none sticks.
+                    for (int bit = 0; bit < 3; ++bit)
+                        if (buttons_down_ & (1u << bit)) push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, false});
+                    buttons_down_ = 0;
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    focused_ = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    present(machine);
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
+    SDL_Scancode code = key.keysym.scancode;
+    uint16_t mod = key.keysym.mod;
+    if (down) {
+        if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) {
+            if (!key.repeat) toggle_fullscreen();
+            return;
+        }
+        if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) {
+            capture_mouse(false);
+            return;
+        }
+        if (code == SDL_SCANCODE_F12) {
+            if (!key.repeat) take_screenshot(machine);
+            return;
+        }
+    }
+    uint8_t scan = set1_make_code(code);
+    if (scan == 0) return;
+    if (!down) {
+        if (!key_delivered_[scan]) return;
+        key_delivered_[scan] = false;
+        push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
+        return;
+    }
+    // Shift or Caps Lock make a letter a capital, as on the PC.
+    bool shifted = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
+    key_delivered_[scan] = true;
+    push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
+}
+
+void Window::on_motion(const SDL_MouseMotionEvent& motion) {
+    if (!captured_ || !focused_) return;
+    carry_x_ += motion.xrel * options_.mouse_scale;
+    carry_y_ += motion.yrel * options_.mouse_scale;
+    int32_t dx = static_cast<int32_t>(carry_x_), dy = static_cast<int32_t>(carry_y_);
+    carry_x_ -= dx;
+    carry_y_ -= dy;
+    if (dx != 0 || dy != 0) push({0, InputEvent::Kind::mouse_move, 0, 0, dx, dy, 0, false});
+}
+
+void Window::on_button(const SDL_MouseButtonEvent& button, bool down) {
+    int index = button.button & 7;
+    if (!down) {
+        if (swallow_up_[index]) {
+            swallow_up_[index] = false;
+            return;
+        }
+    } else if (!captured_ || button.button == SDL_BUTTON_MIDDLE) {
+        // A click on a free mouse captures it; the middle button lets it go.
+        capture_mouse(!captured_);
+        swallow_up_[index] = true;
+        return;
+    }
+    int bit = button.button == SDL_BUTTON_LEFT ? 0 : button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+    if (bit < 0) return;
+    uint16_t mask = static_cast<uint16_t>(1u << bit);
+    if (!down && !(buttons_down_ & mask)) return;
+    buttons_down_ = down ? static_cast<uint16_t>(buttons_down_ | mask) : static_cast<uint16_t>(buttons_down_ & ~mask);
+    push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
+}
+
+void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
+    while (!pending_.empty() && !(stop_at_key && machine.key_waiting())) {
+        InputEvent event = pending_.front();
+        pending_.pop_front();
+        event.frame = stamp;
+        apply_event(machine, event);
+        record(event);
+    }
+}
+
+void Window::record(const InputEvent& event) {
+    if (record_ == nullptr) return;
+    std::string line = format_event(event);
+    if (!line.empty()) std::fprintf(record_, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+int run_window(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script) {
+    Window window(options, std::move(script), program.name());
+    std::string error = window.open();
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+        return bad_usage;
+    }
+    machine.set_front_end(&window);
+    int status = drive(machine, program, window);
+    window.finish(machine);
+    machine.set_front_end(nullptr);
+    for (const std::string& e : window.errors()) std::fprintf(stderr, "%s: %s\n", program.name(), e.c_str());
+    return window.errors().empty() ? status : bad_usage;
+}
+
+}  // namespace platform

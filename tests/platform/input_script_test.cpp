@@ -1,0 +1,159 @@
+// Input scripts: what a good script becomes, every kind of bad line, the
+// key-wait rule, and the recorder's lines reading back as the same events.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/input_script.h"
+#include "platform/keys.h"
+
+namespace {
+
+using platform::InputEvent;
+using Kind = platform::InputEvent::Kind;
+
+TEST(InputScript, ParsesEveryKindOfEventWithCommentsAndBlankLines) {
+    const char* text =
+        "# a session\n"
+        "\n"
+        "1 down F1   # grey ramp\n"
+        "3 up F1\n"
+        "3 down Q\n"
+        "7 mouse -12 +40\n"
+        "\t8 button left down\r\n"
+        "8 button left up";
+    platform::ParsedScript s = platform::parse_input_script(text, "s.txt");
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.events.size(), 6u);
+    EXPECT_EQ(s.events[0].frame, 1u);
+    EXPECT_EQ(s.events[0].kind, Kind::key_down);
+    EXPECT_EQ(s.events[0].scan, 0x3B);
+    EXPECT_EQ(s.events[0].dos_code, 0x3B00);
+    EXPECT_EQ(s.events[1].kind, Kind::key_up);
+    EXPECT_EQ(s.events[1].scan, 0x3B);
+    EXPECT_EQ(s.events[2].scan, 0x10);            // q's key
+    EXPECT_EQ(s.events[2].dos_code, 0x1000 | 'Q');  // with Shift
+    EXPECT_EQ(s.events[3].kind, Kind::mouse_move);
+    EXPECT_EQ(s.events[3].dx, -12);
+    EXPECT_EQ(s.events[3].dy, 40);
+    EXPECT_EQ(s.events[4].kind, Kind::mouse_button);
+    EXPECT_EQ(s.events[4].button_bit, 0);
+    EXPECT_TRUE(s.events[4].down);
+    EXPECT_FALSE(s.events[5].down);
+}
+
+TEST(InputScript, BadLinesAreRefusedNamingFileAndLine) {
+    struct Case {
+        const char* line;
+        const char* message;  // part of the error
+    };
+    const Case cases[] = {
+        {"5 down Shift", "unknown key 'Shift'"},
+        {"5 down esc", "unknown key 'esc'"},
+        {"5 down", "missing key"},
+        {"5 press a", "unknown event 'press'"},
+        {"5", "missing event"},
+        {"0 down a", "frame '0' is not a positive integer"},
+        {"-1 down a", "frame '-1' is not a positive integer"},
+        {"+4 down a", "frame '+4' is not a positive integer"},
+        {"1.5 down a", "frame '1.5' is not a positive integer"},
+        {"x down a", "frame 'x' is not a positive integer"},
+        {"5 mouse 3", "mouse needs DX and DY"},
+        {"5 mouse 3 y", "bad mouse DY 'y'"},
+        {"5 mouse 99999999999 0", "bad mouse DX"},
+        {"5 button top down", "unknown button 'top'"},
+        {"5 button left pressed", "down or up"},
+        {"5 down a b", "unexpected 'b'"},
+        {"2 down a", "frame 2 comes after frame 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string text = std::string("# header\n4 down a\n") + c.line + "\n9 up a\n";
+        platform::ParsedScript s = platform::parse_input_script(text, "dir/keys.txt");
+        EXPECT_TRUE(s.events.empty());
+        EXPECT_EQ(s.error.rfind("dir/keys.txt:3: ", 0), 0u) << s.error;
+        EXPECT_NE(s.error.find(c.message), std::string::npos) << s.error;
+    }
+}
+
+TEST(InputScript, EqualFramesAreInOrder) {
+    platform::ParsedScript s = platform::parse_input_script("4 down a\n4 up a\n4 down b\n", "s");
+    EXPECT_EQ(s.error, "");
+    EXPECT_EQ(s.events.size(), 3u);
+}
+
+TEST(InputScript, MissingFileIsAnError) {
+    platform::ParsedScript s = platform::load_input_script("/nonexistent/script.txt");
+    EXPECT_NE(s.error.find("/nonexistent/script.txt"), std::string::npos);
+}
+
+TEST(ScriptPlayer, AppliesEventsAtTheirFrameOnly) {
+    platform::ParsedScript s = platform::parse_input_script("2 down a\n2 mouse 3 4\n5 up a\n", "s");
+    platform::ScriptPlayer player(s.events);
+    platform::Machine m;
+    player.apply_due(m, 1);
+    EXPECT_FALSE(m.key_waiting());
+    player.apply_due(m, 2);
+    EXPECT_EQ(m.inp(platform::port::keyboard_data), 0x1E);
+    int16_t dx, dy;
+    m.mouse_motion(dx, dy);
+    EXPECT_EQ(dx, 3);
+    player.apply_due(m, 4);
+    EXPECT_EQ(m.inp(platform::port::keyboard_data), 0x1E);
+    player.apply_due(m, 5);
+    EXPECT_EQ(m.inp(platform::port::keyboard_data), 0x9E);
+    EXPECT_TRUE(player.finished());
+}
+
+TEST(ScriptPlayer, KeyWaitPlaysAheadUntilAKeyIsBuffered) {
+    // Mouse motion and a Shift-type key do not end the wait; the press of q does.
+    platform::ParsedScript s =
+        platform::parse_input_script("10 mouse 5 0\n12 down LShift\n20 down Q\n20 up Q\n30 down x\n", "s");
+    platform::ScriptPlayer player(s.events);
+    platform::Machine m;
+    EXPECT_TRUE(player.apply_until_key(m));
+    EXPECT_EQ(m.read_key(), 'Q');
+    EXPECT_EQ(m.inp(platform::port::keyboard_data), 0x10);  // the up of Q is still to come
+    int16_t dx, dy;
+    m.mouse_motion(dx, dy);
+    EXPECT_EQ(dx, 5);
+    EXPECT_TRUE(player.apply_until_key(m));
+    EXPECT_EQ(m.read_key(), 'x');
+    EXPECT_FALSE(player.apply_until_key(m));
+}
+
+// Every named key, pressed and let go, and every other kind of event: the
+// recorder's line parses back to the same event.
+TEST(InputScript, RecordedLinesReadBackAsTheSameEvents) {
+    std::vector<InputEvent> events;
+    const char* names[] = {"Esc", "Enter", "Space", "Tab", "Backspace", "F1", "F5", "F10", "Up", "Down",
+                           "Left", "Right", "Home", "End", "PgUp", "PgDn", "Insert", "Delete", "KpPlus",
+                           "KpMinus", "LShift", "RShift", "Ctrl", "Alt", "0", "9", "a", "m", "z", "A", "Z"};
+    uint64_t frame = 1;
+    for (const char* name : names) {
+        platform::KeyCodes key = *platform::key_by_name(name);
+        events.push_back({frame, Kind::key_down, key.scan, key.dos_code, 0, 0, 0, false});
+        events.push_back({frame++, Kind::key_up, key.scan, 0, 0, 0, 0, false});
+    }
+    events.push_back({frame, Kind::mouse_move, 0, 0, -32768, 70000, 0, false});
+    events.push_back({frame, Kind::mouse_button, 0, 0, 0, 0, 1, true});
+    events.push_back({frame, Kind::mouse_button, 0, 0, 0, 0, 2, false});
+    std::string text;
+    for (const InputEvent& e : events) text += platform::format_event(e) + "\n";
+    platform::ParsedScript s = platform::parse_input_script(text, "rec");
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.events.size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(platform::format_event(events[i]));
+        EXPECT_EQ(s.events[i].frame, events[i].frame);
+        EXPECT_EQ(s.events[i].kind, events[i].kind);
+        EXPECT_EQ(s.events[i].scan, events[i].scan);
+        EXPECT_EQ(s.events[i].dos_code, events[i].dos_code);
+        EXPECT_EQ(s.events[i].dx, events[i].dx);
+        EXPECT_EQ(s.events[i].dy, events[i].dy);
+        EXPECT_EQ(s.events[i].button_bit, events[i].button_bit);
+        EXPECT_EQ(s.events[i].down, events[i].down);
+    }
+}
+
+}  // namespace

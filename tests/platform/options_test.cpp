@@ -1,0 +1,126 @@
+// The platform's command line: good values land in the options, every bad
+// one gives status 2 and one line naming the option.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/options.h"
+
+namespace {
+
+platform::ParsedOptions parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "prog");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return platform::parse_options(static_cast<int>(argv.size()), argv.data(), "prog");
+}
+
+TEST(Options, DefaultsWithoutArguments) {
+    platform::ParsedOptions p = parse({});
+    EXPECT_EQ(p.exit_status, -1);
+    EXPECT_FALSE(p.options.headless);
+    EXPECT_EQ(p.options.frames, 0u);
+    EXPECT_EQ(p.options.refresh_hz, 60);
+    EXPECT_EQ(p.options.seed, 0u);
+    EXPECT_TRUE(p.options.vbe_present);
+    EXPECT_EQ(p.options.vbe_version, 0x0300);
+    EXPECT_EQ(p.options.scale, 0);
+    EXPECT_DOUBLE_EQ(p.options.mouse_scale, 1.0);
+}
+
+TEST(Options, EveryOptionIsRead) {
+    platform::ParsedOptions p =
+        parse({"--headless", "--frames", "120", "--refresh", "70", "--seed", "4294967295", "--vbe", "1.2",
+               "--screenshot", "30:a.png", "--screenshot", "last:dir/b:c.png", "--input", "in.txt"});
+    ASSERT_EQ(p.exit_status, -1) << p.message;
+    const platform::RunOptions& o = p.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 120u);
+    EXPECT_EQ(o.refresh_hz, 70);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_EQ(o.vbe_version, 0x0102);
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[0].frame, 30u);
+    EXPECT_EQ(o.screenshots[0].path, "a.png");
+    EXPECT_EQ(o.screenshots[1].frame, 0u);  // last
+    EXPECT_EQ(o.screenshots[1].path, "dir/b:c.png");
+    EXPECT_EQ(o.input_path, "in.txt");
+
+    platform::ParsedOptions w = parse({"--scale", "3", "--fullscreen", "--mouse-scale", "0.5", "--record", "r.txt"});
+    ASSERT_EQ(w.exit_status, -1) << w.message;
+    EXPECT_EQ(w.options.scale, 3);
+    EXPECT_TRUE(w.options.fullscreen);
+    EXPECT_DOUBLE_EQ(w.options.mouse_scale, 0.5);
+    EXPECT_EQ(w.options.record_path, "r.txt");
+    EXPECT_TRUE(parse({"--vbe", "none"}).options.vbe_present == false);
+}
+
+TEST(Options, BadOptionsAndValuesGiveStatusTwoAndOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "-5"}, "--frames"},
+        {{"--frames", "12x"}, "--frames"},
+        {{"--refresh", "0"}, "--refresh"},
+        {{"--refresh", "1001"}, "--refresh"},
+        {{"--refresh", "59.9"}, "--refresh"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--vbe", "2"}, "--vbe"},
+        {{"--vbe", "two.zero"}, "--vbe"},
+        {{"--vbe", "123.0"}, "--vbe"},
+        {{"--screenshot", "a.png"}, "--screenshot"},
+        {{"--screenshot", "0:a.png"}, "--screenshot"},
+        {{"--screenshot", "first:a.png"}, "--screenshot"},
+        {{"--screenshot", "5:"}, "--screenshot"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "17"}, "--scale"},
+        {{"--mouse-scale", "0"}, "--mouse-scale"},
+        {{"--mouse-scale", "fast"}, "--mouse-scale"},
+        {{"--headless", "--record", "r.txt"}, "--record"},
+        {{"stray"}, "stray"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        platform::ParsedOptions p = parse(c.args);
+        EXPECT_EQ(p.exit_status, 2);
+        EXPECT_EQ(p.message.rfind("prog: ", 0), 0u) << p.message;
+        EXPECT_EQ(p.message.find('\n'), std::string::npos) << p.message;
+        EXPECT_NE(p.message.find(c.fragment), std::string::npos) << p.message;
+    }
+}
+
+TEST(Options, HelpListsEveryOptionAndEndsWithZero) {
+    platform::ParsedOptions p = parse({"--help"});
+    EXPECT_EQ(p.exit_status, 0);
+    for (const char* name : {"--headless", "--frames", "--refresh", "--seed", "--vbe", "--screenshot", "--input",
+                             "--scale", "--fullscreen", "--mouse-scale", "--record"})
+        EXPECT_NE(p.message.find(name), std::string::npos) << name;
+}
+
+TEST(Options, VbeVersionsAreBcd) {
+    struct Case {
+        const char* text;
+        bool ok;
+        uint16_t bcd;
+    };
+    for (Case c : {Case{"3.0", true, 0x0300}, Case{"2.0", true, 0x0200}, Case{"1.2", true, 0x0102},
+                   Case{"10.15", true, 0x1015}, Case{"2", false, 0}, Case{"2.", false, 0}, Case{".2", false, 0},
+                   Case{"2.0.1", false, 0}, Case{"-2.0", false, 0}}) {
+        uint16_t bcd = 0;
+        EXPECT_EQ(platform::parse_vbe_version(c.text, bcd), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(bcd, c.bcd) << c.text;
+        }
+    }
+}
+
+}  // namespace
