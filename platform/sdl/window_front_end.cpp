@@ -463,8 +463,17 @@ void Window::on_button(const SDL_MouseButtonEvent& button, bool down) {
     push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
 }
 
+// A key pressed and released between two frames would leave only its break
+// code at port 0x60, and a program that polls the port once a frame would
+// never see it. So a release of a key pressed in this same batch waits,
+// with everything after it, for the next frame: every press is seen by at
+// least one frame.
 void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
+    bool pressed_now[128] = {};
     while (!pending_.empty() && !(stop_at_key && machine.key_waiting())) {
+        const InputEvent& next = pending_.front();
+        if (next.kind == InputEvent::Kind::key_down) pressed_now[next.scan & 0x7F] = true;
+        if (next.kind == InputEvent::Kind::key_up && pressed_now[next.scan & 0x7F] && !stop_at_key) break;
         InputEvent event = pending_.front();
         pending_.pop_front();
         event.frame = stamp;
