@@ -129,10 +129,13 @@ platform::Step frame(State& state, platform::Machine& machine) {
     return platform::Step::run();
 }
 
-// Without a VESA BIOS there is no page to draw on: end as the kit does when
-// it cannot map the frame buffer, with status 1 and no message.
+// Without a VESA BIOS there is no page to draw on: one line on stderr and
+// status 1, as the other programs do.
 platform::Step Quillo::start(platform::Machine& machine) {
-    if (!start_up(state_, machine)) return platform::Step::exit(1);
+    if (!start_up(state_, machine)) {
+        std::fputs("quillo: no VESA BIOS found\n", stderr);
+        return platform::Step::exit(1);
+    }
     return platform::Step::run();
 }
 

@@ -65,7 +65,7 @@ void fill_pattern_table(Raster& raster, display::Random& random) {
 
 platform::Step start_up(State& state, platform::Machine& machine) {
     if (!display::setup(machine, state.raster.frame, display::mode_1024x768)) {
-        machine.console_write("talpin: no VESA BIOS found\n");
+        std::fputs("talpin: no VESA BIOS found\n", stderr);
         return platform::Step::exit(1);
     }
     attach_draw_page(state.raster, machine);

@@ -65,11 +65,13 @@ TEST(QuilloStartUp, DisplayIsSetUpBlackWithBothPagesBackground) {
     EXPECT_EQ(run.machine.active_page(), 0);
 }
 
-TEST(QuilloStartUp, WithoutAVesaBiosTheProgramEndsWithStatusOne) {
+TEST(QuilloStartUp, WithoutAVesaBiosTheProgramSaysSoAndEndsWithStatusOne) {
     Machine machine;
     machine.set_vbe_version(0, false);
     auto program = std::make_unique<Quillo>();
+    ::testing::internal::CaptureStderr();
     Step step = program->start(machine);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quillo: no VESA BIOS found\n");
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 1);
 }

@@ -81,10 +81,12 @@ TEST(TalpinStartUp, WithoutAVesaBiosEndsWithStatus1AndSaysWhy) {
     Machine m{&fe};
     m.set_vbe_version(0, false);
     auto s = std::make_unique<talpin::State>();
+    ::testing::internal::CaptureStderr();
     Step step = talpin::start_up(*s, m);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "talpin: no VESA BIOS found\n");
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 1);
-    EXPECT_EQ(fe.console, "talpin: no VESA BIOS found\n");
+    EXPECT_EQ(fe.console, "");
 }
 
 TEST(TerrainLines, ChoosesModeOneForAnEvenCurrentColourAndModeTwoForAnOdd) {
