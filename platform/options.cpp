@@ -95,13 +95,35 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--input", o.input_path, "Input script to play (lines: K down|up KEY, "
                                             "K mouse DX DY, K button left down|up)")
         ->type_name("FILE");
+    app.add_option("--bench", o.bench_frames,
+                   "Timedemo: N shown frames headless, unpaced, then one line of timings")
+        ->type_name("N")->check(whole_number(1, 1000000000u));
     app.add_option("--scale", o.scale, "Window: whole scale factor (default: largest that fits)")
         ->type_name("N")->check(whole_number(1, 16));
     app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (Alt+Enter toggles)");
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
         ->type_name("F")->check(CLI::Range(0.01, 100.0).description(""));
-    app.add_option("--record", o.record_path, "Window: write the session's input as an input script")
+    app.add_option("--record", o.record_path,
+                   "Write a recording: the run's input and the hash of every shown frame (an input script)")
         ->type_name("FILE");
+    app.add_option("--record-pictures", o.record_pictures,
+                   "With --record: keep every Nth shown picture in FILE.pictures (1: all), so that "
+                   "--verify --diff-dir can show the expected picture")
+        ->type_name("N")->check(whole_number(1, 1000000000u));
+    app.add_option("--verify", o.verify_path,
+                   "Replay a recording headless and check every frame; exit 0 if all match, else 1")
+        ->type_name("FILE");
+    app.add_option("--diff-dir", o.diff_dir,
+                   "With --verify: write the expected, actual and difference pictures of the first "
+                   "differing frame here")
+        ->type_name("DIR");
+    app.add_option("--capture", o.capture_dir, "Write every shown frame into DIR as frame-NNNNNN.png")
+        ->type_name("DIR");
+    app.add_option("--gif", o.gif_path, "Write the run as an animated GIF at the emulated refresh rate")
+        ->type_name("FILE");
+    app.add_option("--gif-fps", o.gif_fps, "With --gif: at most N pictures a second (default 50, the most "
+                                           "viewers show)")
+        ->type_name("N")->check(whole_number(1, 50));
 
     try {
         app.parse(argc, argv);
@@ -131,7 +153,21 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
             return refuse("--screenshot: '" + text + "' is not K:PATH (K a frame number from 1, or last)");
         o.screenshots.push_back(request);
     }
-    if (o.headless && !o.record_path.empty()) return refuse("--record needs the window (drop --headless)");
+    if (!o.verify_path.empty()) {
+        // The recording names the seed, refresh rate and VBE version, and
+        // holds the input.
+        for (const char* taken : {"--input", "--record", "--frames", "--seed", "--refresh", "--vbe"})
+            if (app.count(taken) > 0)
+                return refuse(std::string(taken) + " cannot go with --verify (the recording sets it)");
+        o.headless = true;
+    } else if (!o.diff_dir.empty()) {
+        return refuse("--diff-dir needs --verify");
+    }
+    if (o.bench_frames != 0) {
+        for (const char* taken : {"--frames", "--record", "--verify", "--capture", "--gif"})
+            if (app.count(taken) > 0) return refuse(std::string(taken) + " cannot go with --bench");
+    }
+    if (o.record_pictures != 0 && o.record_path.empty()) return refuse("--record-pictures needs --record");
     return parsed;
 }
 

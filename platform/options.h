@@ -22,11 +22,20 @@ struct RunOptions {
     uint16_t vbe_version = 0x0300;  // BCD
     std::vector<ScreenshotRequest> screenshots;
     std::string input_path;
+    // --bench N: a headless timedemo of N shown frames, one summary line.
+    uint64_t bench_frames = 0;
     // Window only.
     int scale = 0;  // whole factor; 0: the largest that fits the desktop
     bool fullscreen = false;
     double mouse_scale = 1.0;
-    std::string record_path;
+    // Recordings and offline rendering (headless or window).
+    std::string record_path;        // input, picture hashes and the run's end
+    uint64_t record_pictures = 0;   // keep every Nth shown picture beside the recording; 0: none
+    std::string verify_path;        // replay a recording headless and check it
+    std::string diff_dir;           // with verify_path: pictures of the first difference
+    std::string capture_dir;        // every shown frame as a numbered PNG
+    std::string gif_path;           // the run as an animated GIF
+    int gif_fps = 50;               // at most this many GIF pictures a second
 };
 
 struct ParsedOptions {

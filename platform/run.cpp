@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/bench/bench_front_end.h"
 #include "platform/drive.h"
 #include "platform/headless/headless_front_end.h"
 #include "platform/input_script.h"
 #include "platform/options.h"
+#include "platform/recording/frame_outputs.h"
+#include "platform/recording/verify.h"
 #include "platform/sdl/window_front_end.h"
 
 namespace platform {
@@ -37,15 +40,25 @@ std::string data_folder_beside(const char* argv0) {
 
 int run_headless(Machine& machine, Program& program, const RunOptions& options,
                  std::vector<InputEvent> script) {
+    FrameOutputs outputs;  // --record, --capture, --gif
+    std::string error =
+        outputs.open(output_request_from(options), recording_header_for(program.name(), options, options.seed));
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+        return bad_usage;
+    }
+    outputs.record_script(script);
     HeadlessFrontEnd front_end(options, std::move(script));
-    machine.set_front_end(&front_end);
+    FrontEndWithOutputs with_outputs(front_end, outputs);
+    machine.set_front_end(&with_outputs);
     HeadlessDriver driver(front_end);
     int status = drive(machine, program, driver);
     front_end.finish(machine);
+    std::vector<std::string> errors = front_end.errors();
+    outputs.finish(machine, !machine.end_requested(), status, errors);
     machine.set_front_end(nullptr);
-    for (const std::string& error : front_end.errors())
-        std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
-    return front_end.errors().empty() ? status : bad_usage;
+    for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", program.name(), e.c_str());
+    return errors.empty() ? status : bad_usage;
 }
 
 }  // namespace
@@ -85,6 +98,8 @@ int run(int argc, char** argv, Program& program) {
     Machine machine;
     machine.set_vbe_version(options.vbe_version, options.vbe_present);
     machine.set_data_folder(data_folder_beside(argc > 0 ? argv[0] : nullptr));
+    if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
+    if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));
     return run_window(machine, program, options, std::move(script));
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev
+  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev
   googletest libgtest-dev libbenchmark-dev
   console-setup-linux   # the console font the kit's 8 x 16 glyphs come from
   clang libclang-rt-14-dev   # fuzzing and the sanitizer runtime

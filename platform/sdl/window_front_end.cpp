@@ -12,6 +12,14 @@
 // frame) or during a key wait, the same points where the headless runner
 // applies scripted input. That is what makes a recorded session replay
 // headless to the same frames.
+//
+// Pause (the Pause key or F11) holds the program inside set_visual_page,
+// after its page became visible: the picture stays, input waits in the
+// queue, the emulated clock stops. While paused, the full stop key (.)
+// lets exactly one frame run: the queued input goes in, the program runs
+// to its next shown frame and is held there again. Both keys stay out of
+// the program and the recording; the recording only notes where they were
+// used, since a replay runs the same frames either way.
 #include "platform/sdl/window_front_end.h"
 
 #include <SDL2/SDL.h>
@@ -30,6 +38,7 @@
 #include "platform/frame_convert.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
+#include "platform/recording/frame_outputs.h"
 #include "platform/sdl/key_map.h"
 
 namespace platform {
@@ -62,7 +71,7 @@ class Window : public FrontEnd, public Driver {
     bool in_retrace(Machine& machine) override;
     void deliver_key(Machine& machine) override;
     void after_step(Machine& machine) override;
-    void finish(Machine& machine);
+    void finish(Machine& machine, int status);
     const std::vector<std::string>& errors() const { return errors_; }
 
   private:
@@ -79,6 +88,8 @@ class Window : public FrontEnd, public Driver {
         return t < tick_start(n) + std::chrono::nanoseconds(1'000'000'000 / hz_ / 20);
     }
     void wait_for_retrace(Machine& machine);
+    // Pause: holds the program at shown frame k until resumed or advanced.
+    void hold_while_paused(Machine& machine, uint64_t k);
 
     // ---- picture ---------------------------------------------------------
     void present(Machine& machine);
@@ -125,12 +136,13 @@ class Window : public FrontEnd, public Driver {
     uint16_t buttons_down_ = 0;
     double carry_x_ = 0.0, carry_y_ = 0.0;  // fractions of a mickey left over
 
-    std::FILE* record_ = nullptr;
+    FrameOutputs outputs_;  // --record, --capture, --gif
+    bool paused_ = false, advance_ = false;
+    bool pause_noted_ = false;  // the recording says paused and not yet resumed
     std::vector<std::string> errors_;
 };
 
 Window::~Window() {
-    if (record_) std::fclose(record_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -155,13 +167,9 @@ std::string Window::open() {
     if (window_ == nullptr) return std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
-    if (!options_.record_path.empty()) {
-        record_ = std::fopen(options_.record_path.c_str(), "w");
-        if (record_ == nullptr) return "cannot write " + options_.record_path;
-        std::fprintf(record_, "# %s session; replay: %s --headless --refresh %d --seed %u --input %s\n",
-                     name_.c_str(), name_.c_str(), options_.refresh_hz, time_of_day_at_start_,
-                     options_.record_path.c_str());
-    }
+    RecordingHeader header = recording_header_for(name_.c_str(), options_, time_of_day_at_start_);
+    std::string error = outputs_.open(output_request_from(options_), header);
+    if (!error.empty()) return error;
     fullscreen_ = options_.fullscreen;
     return {};
 }
@@ -181,7 +189,9 @@ uint32_t Window::clock_ticks(const Machine& machine) {
 
 uint32_t Window::time_of_day(const Machine& machine) {
     if (virtual_time_) return time_of_day_at_start_ + static_cast<uint32_t>(machine.shown_frames() / hz_);
-    return static_cast<uint32_t>(std::time(nullptr));
+    // Emulated time: it stood still while paused, as the clock did.
+    return time_of_day_at_start_ +
+           static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count());
 }
 
 // Polling loops read the bit over and over; each read that would not
@@ -208,6 +218,8 @@ void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     if (wait_retrace) wait_for_retrace(machine);
     else if (last_presented_tick_ < tick_at(Clock::now())) present(machine);
     pump_events(machine);
+    outputs_.frame_shown(machine, k);
+    hold_while_paused(machine, k);
     apply_pending(machine, k, false);
     script_.apply_due(machine, k, [this](const InputEvent& e) { record(e); });
     write_requested_screenshots(machine, options_.screenshots, k, errors_);
@@ -240,11 +252,38 @@ void Window::deliver_key(Machine& machine) {
     }
 }
 
-void Window::finish(Machine& machine) {
+void Window::hold_while_paused(Machine& machine, uint64_t k) {
+    if (!paused_ || machine.end_requested()) {
+        if (pause_noted_) outputs_.record_note("resume", k);  // resumed while a frame ran
+        pause_noted_ = false;
+        return;
+    }
+    if (!pause_noted_) outputs_.record_note("pause", k);
+    pause_noted_ = true;
+    update_title();
+    Clock::time_point began = Clock::now();
+    while (paused_ && !advance_ && !machine.end_requested()) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / hz_));
+        present(machine);
+        pump_events(machine);
+    }
+    // The emulated clock and the retrace schedule skip the time spent here.
+    start_ += Clock::now() - began;
+    last_presented_tick_ = tick_at(Clock::now());
+    if (advance_) {
+        advance_ = false;
+        outputs_.record_note("advance", k);
+    } else if (!machine.end_requested()) {
+        outputs_.record_note("resume", k);
+        pause_noted_ = false;
+    }
+    update_title();
+}
+
+void Window::finish(Machine& machine, int status) {
     write_requested_screenshots(machine, options_.screenshots, 0, errors_);
     report_unreached_screenshots(machine, options_.screenshots, errors_);
-    if (record_ && std::fclose(record_) != 0) errors_.push_back("cannot write " + options_.record_path);
-    record_ = nullptr;
+    outputs_.finish(machine, !machine.end_requested(), status, errors_);
 }
 
 // ---- picture -------------------------------------------------------------
@@ -349,8 +388,9 @@ void Window::take_screenshot(const Machine& machine) {
 // ---- input ---------------------------------------------------------------
 
 void Window::update_title() {
-    std::string title = name_ + (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
-                                           : "  (click to capture the mouse)");
+    std::string title = name_ + (paused_ ? "  paused (Pause or F11 resumes, . runs one frame)" : "") +
+                        (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
+                                   : "  (click to capture the mouse)");
     SDL_SetWindowTitle(window_, title.c_str());
 }
 
@@ -415,6 +455,17 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
         }
         if (code == SDL_SCANCODE_F12) {
             if (!key.repeat) take_screenshot(machine);
+            return;
+        }
+        if (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_F11) {
+            if (!key.repeat) {
+                paused_ = !paused_;
+                advance_ = false;
+            }
+            return;
+        }
+        if (code == SDL_SCANCODE_PERIOD && paused_) {
+            advance_ = true;  // held keys repeat: each repeat is one more frame
             return;
         }
     }
@@ -482,11 +533,7 @@ void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
     }
 }
 
-void Window::record(const InputEvent& event) {
-    if (record_ == nullptr) return;
-    std::string line = format_event(event);
-    if (!line.empty()) std::fprintf(record_, "%s\n", line.c_str());
-}
+void Window::record(const InputEvent& event) { outputs_.record_event(event); }
 
 }  // namespace
 
@@ -499,7 +546,7 @@ int run_window(Machine& machine, Program& program, const RunOptions& options, st
     }
     machine.set_front_end(&window);
     int status = drive(machine, program, window);
-    window.finish(machine);
+    window.finish(machine, status);
     machine.set_front_end(nullptr);
     for (const std::string& e : window.errors()) std::fprintf(stderr, "%s: %s\n", program.name(), e.c_str());
     return window.errors().empty() ? status : bad_usage;

@@ -83,7 +83,7 @@ TEST(Options, BadOptionsAndValuesGiveStatusTwoAndOneLine) {
         {{"--scale", "17"}, "--scale"},
         {{"--mouse-scale", "0"}, "--mouse-scale"},
         {{"--mouse-scale", "fast"}, "--mouse-scale"},
-        {{"--headless", "--record", "r.txt"}, "--record"},
+        {{"--verify", "r.rec", "--input", "s.txt"}, "--input"},
         {{"stray"}, "stray"},
     };
     for (const Case& c : cases) {

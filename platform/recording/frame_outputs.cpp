@@ -1,0 +1,94 @@
+// The per-frame outputs.
+#include "platform/recording/frame_outputs.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/picture.h"
+#include "platform/recording/frame_hash.h"
+
+namespace platform {
+
+OutputRequest output_request_from(const RunOptions& options) {
+    OutputRequest request;
+    request.record_path = options.record_path;
+    request.pictures_every = options.record_pictures;
+    request.capture_dir = options.capture_dir;
+    request.gif_path = options.gif_path;
+    request.gif_fps = options.gif_fps;
+    request.refresh_hz = options.refresh_hz;
+    return request;
+}
+
+RecordingHeader recording_header_for(const char* program, const RunOptions& options, uint32_t seed) {
+    return {program, seed, options.refresh_hz, options.vbe_present, options.vbe_version, build_identity()};
+}
+
+std::string capture_name(uint64_t frame) {
+    char name[40];
+    std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frame));
+    return name;
+}
+
+std::string FrameOutputs::open(const OutputRequest& request, const RecordingHeader& header) {
+    if (!request.capture_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(request.capture_dir, ec);
+        if (ec || !std::filesystem::is_directory(request.capture_dir))
+            return "--capture: cannot make the folder " + request.capture_dir;
+        capture_dir_ = request.capture_dir;
+    }
+    std::string error;
+    if (!request.record_path.empty()) error = recorder_.open(request.record_path, header);
+    pictures_every_ = request.pictures_every;
+    if (error.empty() && pictures_every_ != 0 && !request.record_path.empty())
+        error = pictures_.open(pictures_path_for(request.record_path));
+    if (error.empty() && !request.gif_path.empty())
+        error = gif_.open(request.gif_path, request.refresh_hz, request.gif_fps);
+    return error;
+}
+
+void FrameOutputs::record_script_until(uint64_t frame) {
+    while (script_next_ < script_.size() && script_[script_next_].frame <= frame)
+        recorder_.event(script_[script_next_++]);
+}
+
+void FrameOutputs::frame_shown(const Machine& machine, uint64_t k) {
+    if (!active()) return;
+    Picture picture = capture_screen(machine);
+    if (recorder_.is_open()) {
+        recorder_.frame(k, picture_hash(picture));
+        record_script_until(k);
+    }
+    if (pictures_.is_open() && k % pictures_every_ == 0) pictures_.add(k, picture);
+    if (gif_.is_open()) gif_.add(k, picture);
+    if (!capture_dir_.empty()) {
+        std::string error = write_png((std::filesystem::path(capture_dir_) / capture_name(k)).string(), picture);
+        // One line for the first failure; a full disk would say the same every frame.
+        if (!error.empty() && errors_.empty()) errors_.push_back(error);
+    }
+}
+
+void FrameOutputs::finish(const Machine& machine, bool exited, int status, std::vector<std::string>& errors) {
+    if (recorder_.is_open()) {
+        record_script_until(UINT64_MAX);
+        RecordingEnd end;
+        end.frame = machine.shown_frames();
+        end.exited = exited;
+        end.status = status;
+        if (exited) end.hash = picture_hash(capture_screen(machine));
+        recorder_.end(end);
+    }
+    for (std::string error : {recorder_.finish(), pictures_.finish(), gif_.finish()})
+        if (!error.empty()) errors_.push_back(error);
+    errors.insert(errors.end(), errors_.begin(), errors_.end());
+    errors_.clear();
+}
+
+void FrontEndWithOutputs::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
+    bool ended_before = machine.end_requested();
+    inner_.frame_shown(machine, k, wait_retrace);
+    if (!ended_before) outputs_.frame_shown(machine, k);
+}
+
+}  // namespace platform

@@ -1,0 +1,215 @@
+// The GIF writer, on giflib.
+#include "platform/recording/gif_writer.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+using ColourWords = uint32_t[256];
+
+void colour_words(const Picture& picture, ColourWords& words) {
+    for (int i = 0; i < 256; ++i)
+        words[i] = static_cast<uint32_t>(picture.palette[i][0]) << 16 |
+                   static_cast<uint32_t>(picture.palette[i][1]) << 8 | picture.palette[i][2];
+}
+
+bool same_palette(const Picture& a, const Picture& b) {
+    return std::memcmp(a.palette, b.palette, sizeof a.palette) == 0;
+}
+
+// The picture on a canvas of the first frame's size: a mode change (the
+// text screen at a program's end) shows at the top left on black.
+Picture fit_to_canvas(const Picture& picture, int width, int height) {
+    if (picture.width == width && picture.height == height) return picture;
+    Picture canvas;
+    canvas.width = width;
+    canvas.height = height;
+    std::memcpy(canvas.palette, picture.palette, sizeof canvas.palette);
+    // A black entry for the margin: one the palette has, else an unused one made black.
+    int black = -1;
+    bool used[256] = {};
+    for (uint8_t index : picture.pixels) used[index] = true;
+    for (int i = 0; i < 256 && black < 0; ++i)
+        if (picture.palette[i][0] == 0 && picture.palette[i][1] == 0 && picture.palette[i][2] == 0) black = i;
+    for (int i = 255; i >= 0 && black < 0; --i)
+        if (!used[i]) black = i;
+    if (black < 0) black = 0;
+    std::memset(canvas.palette[black], 0, 3);
+    canvas.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                         static_cast<uint8_t>(black));
+    int w = std::min(width, picture.width), h = std::min(height, picture.height);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&canvas.pixels[static_cast<std::size_t>(y) * width],
+                    &picture.pixels[static_cast<std::size_t>(y) * picture.width], static_cast<std::size_t>(w));
+    return canvas;
+}
+
+ColorMapObject* colour_map(const Picture& picture) {
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = {picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
+    return GifMakeMapObject(256, colours);
+}
+
+}  // namespace
+
+GifWriter::~GifWriter() {
+    if (gif_ == nullptr) return;
+    int error;
+    EGifCloseFile(static_cast<GifFileType*>(gif_), &error);
+    std::remove(temp_.c_str());
+}
+
+std::string GifWriter::open(const std::string& path, int refresh_hz, int max_fps) {
+    path_ = path;
+    temp_ = path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
+    refresh_hz_ = std::max(refresh_hz, 1);
+    int fps = std::clamp(max_fps, 1, 50);
+    min_delay_ = std::max<uint64_t>(2, static_cast<uint64_t>((100 + fps - 1) / fps));
+    // Opened here, not by giflib, so the file gets the usual permissions.
+    int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+    int error = 0;
+    GifFileType* gif = EGifOpenFileHandle(fd, &error);
+    if (gif == nullptr) {
+        ::close(fd);
+        std::remove(temp_.c_str());
+        return "cannot write " + path + ": " + GifErrorString(error);
+    }
+    gif_ = gif;
+    open_ = true;
+    return {};
+}
+
+uint64_t GifWriter::centiseconds(uint64_t frame) const {
+    return (frame - 1) * 100u / static_cast<uint64_t>(refresh_hz_);
+}
+
+bool GifWriter::start_file(const Picture& first) {
+    GifFileType* gif = static_cast<GifFileType*>(gif_);
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* map = colour_map(first);
+    bool ok = map != nullptr && EGifPutScreenDesc(gif, first.width, first.height, 8, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    // Loop for ever.
+    static const uint8_t loop[3] = {1, 0, 0};
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+    global_ = first;
+    shown_ = Picture{};
+    return ok;
+}
+
+void GifWriter::add(uint64_t frame, const Picture& picture) {
+    if (!open_ || failed_) return;
+    if (latest_frame_ == 0) {
+        if (!start_file(picture)) failed_ = true;
+        latest_ = picture;
+        latest_frame_ = frame;
+        keep(frame, latest_);
+        return;
+    }
+    latest_ = fit_to_canvas(picture, global_.width, global_.height);
+    latest_frame_ = frame;
+    if (centiseconds(frame) >= centiseconds(pending_frame_) + min_delay_) keep(frame, latest_);
+}
+
+// Makes the picture the pending frame, unless it looks exactly like what
+// the GIF already shows (then the pending frame simply lasts longer).
+void GifWriter::keep(uint64_t frame, const Picture& picture) {
+    int left = 0, top = 0, right = picture.width - 1, bottom = picture.height - 1;
+    std::vector<bool> changed;
+    if (!shown_.pixels.empty()) {
+        ColourWords now, before;
+        colour_words(picture, now);
+        colour_words(shown_, before);
+        changed.resize(picture.pixels.size());
+        left = picture.width, top = picture.height, right = -1, bottom = -1;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                std::size_t i = static_cast<std::size_t>(y) * picture.width + x;
+                if (now[picture.pixels[i]] == before[shown_.pixels[i]]) continue;
+                changed[i] = true;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        if (right < 0) return;
+    }
+    if (have_pending_) flush_pending(frame);
+    pending_frame_ = frame;
+    pending_left_ = left, pending_top_ = top;
+    pending_width_ = right - left + 1, pending_height_ = bottom - top + 1;
+    pending_local_palette_ = !same_palette(picture, global_);
+    std::memcpy(pending_.palette, picture.palette, sizeof pending_.palette);
+
+    // Unchanged pixels inside the rectangle become transparent, in an index
+    // no changed pixel uses, so that they cost nothing but a long run.
+    bool used[256] = {};
+    pending_transparent_ = -1;
+    if (!changed.empty()) {
+        for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+            if (changed[i]) used[picture.pixels[i]] = true;
+        for (int i = 0; i < 256 && pending_transparent_ < 0; ++i)
+            if (!used[i]) pending_transparent_ = i;
+    }
+    pending_.width = pending_width_, pending_.height = pending_height_;
+    pending_.pixels.resize(static_cast<std::size_t>(pending_width_) * pending_height_);
+    for (int y = 0; y < pending_height_; ++y)
+        for (int x = 0; x < pending_width_; ++x) {
+            std::size_t from = static_cast<std::size_t>(top + y) * picture.width + (left + x);
+            bool keep_pixel = changed.empty() || changed[from] || pending_transparent_ < 0;
+            pending_.pixels[static_cast<std::size_t>(y) * pending_width_ + x] =
+                keep_pixel ? picture.pixels[from] : static_cast<uint8_t>(pending_transparent_);
+        }
+    shown_ = picture;
+    have_pending_ = true;
+}
+
+void GifWriter::flush_pending(uint64_t until_frame) {
+    have_pending_ = false;
+    if (failed_) return;
+    GifFileType* gif = static_cast<GifFileType*>(gif_);
+    uint64_t delay = centiseconds(until_frame) - centiseconds(pending_frame_);
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(std::clamp<uint64_t>(delay, min_delay_, 65535));
+    control.TransparentColor = pending_transparent_ < 0 ? NO_TRANSPARENT_COLOR : pending_transparent_;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    ColorMapObject* map = pending_local_palette_ ? colour_map(pending_) : nullptr;
+    bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+              EGifPutImageDesc(gif, pending_left_, pending_top_, pending_width_, pending_height_, false, map) == GIF_OK;
+    if (map) GifFreeMapObject(map);
+    for (int y = 0; ok && y < pending_height_; ++y)
+        ok = EGifPutLine(gif, &pending_.pixels[static_cast<std::size_t>(y) * pending_width_], pending_width_) == GIF_OK;
+    if (!ok) failed_ = true;
+    ++frames_written_;
+}
+
+std::string GifWriter::finish() {
+    if (!open_) return {};
+    open_ = false;
+    if (latest_frame_ > pending_frame_) keep(latest_frame_, latest_);
+    if (have_pending_) flush_pending(latest_frame_ + 1);
+    int error = 0;
+    GifFileType* gif = static_cast<GifFileType*>(gif_);
+    gif_ = nullptr;
+    bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+    if (latest_frame_ == 0 || failed_ || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        std::remove(temp_.c_str());
+        return latest_frame_ == 0 ? "no frame was shown: " + path_ + " not written" : "cannot write " + path_;
+    }
+    return {};
+}
+
+}  // namespace platform

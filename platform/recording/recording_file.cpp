@@ -1,0 +1,251 @@
+// Reading and writing recordings.
+#include "platform/recording/recording_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/options.h"
+#include "platform/recording/frame_hash.h"
+
+#ifndef SUITE_BUILD_ID
+#define SUITE_BUILD_ID "unknown"
+#endif
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string_view> words_of(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+template <typename T>
+bool parse_number(std::string_view word, T& value) {
+    if (word.empty() || word.size() > 19 || word[0] == '+' || word[0] == '-') return false;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return ec == std::errc{} && end == word.data() + word.size();
+}
+
+bool parse_status(std::string_view word, int& value) {
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return !word.empty() && ec == std::errc{} && end == word.data() + word.size();
+}
+
+// Everything the "#@" lines of a recording told so far.
+struct Seen {
+    bool program = false, seed = false, refresh = false, vbe = false;
+};
+
+// One "#@" line; returns an error or "".
+std::string parse_recording_line(const std::vector<std::string_view>& w, std::string_view rest, Recording& r,
+                                 Seen& seen) {
+    std::string_view kind = w[0];
+    auto once = [&](bool& flag) -> std::string {
+        if (flag) return "a second " + std::string(kind) + " line";
+        flag = true;
+        return {};
+    };
+    if (!r.frames.empty() && r.end) return "nothing may follow the end line";
+    if (kind == "program") {
+        if (w.size() != 2) return "program needs one name";
+        r.header.program = std::string(w[1]);
+        return once(seen.program);
+    }
+    if (kind == "seed") {
+        if (w.size() != 2 || !parse_number(w[1], r.header.seed)) return "seed needs a whole number";
+        return once(seen.seed);
+    }
+    if (kind == "refresh") {
+        if (w.size() != 2 || !parse_number(w[1], r.header.refresh_hz) || r.header.refresh_hz < 1 ||
+            r.header.refresh_hz > 1000)
+            return "refresh needs a rate from 1 to 1000";
+        return once(seen.refresh);
+    }
+    if (kind == "vbe") {
+        if (w.size() != 2) return "vbe needs a version or none";
+        r.header.vbe_present = w[1] != "none";
+        if (r.header.vbe_present && !parse_vbe_version(std::string(w[1]), r.header.vbe_version))
+            return "vbe needs a version such as 3.0, or none";
+        return once(seen.vbe);
+    }
+    if (kind == "build") {
+        r.header.build = std::string(rest);
+        return {};
+    }
+    if (kind == "pause" || kind == "advance" || kind == "resume") {
+        uint64_t frame;
+        if (w.size() != 2 || !parse_number(w[1], frame)) return std::string(kind) + " needs a frame number";
+        return {};
+    }
+    if (kind == "frame") {
+        FrameHash f;
+        if (w.size() != 3 || !parse_number(w[1], f.frame) || f.frame == 0 || !parse_hash_text(w[2], f.hash))
+            return "frame needs a frame number and a hash of 16 hex digits";
+        if (!r.frames.empty() && f.frame <= r.frames.back().frame)
+            return "frame " + std::to_string(f.frame) + " comes after frame " + std::to_string(r.frames.back().frame);
+        r.frames.push_back(f);
+        return {};
+    }
+    if (kind == "end") {
+        RecordingEnd end;
+        bool ok = w.size() >= 3 && parse_number(w[1], end.frame);
+        if (ok && w[2] == "stopped") {
+            ok = w.size() == 3;
+        } else if (ok && w[2] == "exit") {
+            end.exited = true;
+            ok = w.size() == 5 && parse_status(w[3], end.status) && parse_hash_text(w[4], end.hash);
+        } else {
+            ok = false;
+        }
+        if (!ok) return "end needs a frame and 'stopped', or 'exit STATUS HASH'";
+        if (r.end) return "a second end line";
+        if (!r.frames.empty() && end.frame < r.frames.back().frame) return "the end comes before the last frame";
+        r.end = end;
+        return {};
+    }
+    return "unknown recording line '" + std::string(kind) + "'";
+}
+
+}  // namespace
+
+std::string build_identity() { return SUITE_BUILD_ID; }
+
+std::string vbe_text(bool present, uint16_t bcd) {
+    if (!present) return "none";
+    // Each byte's two BCD digits without a leading zero: 0x0300 "3.0", 0x0102 "1.2", 0x1015 "10.15".
+    auto digits = [](int byte) {
+        std::string s = std::to_string(byte >> 4 & 0xF) + std::to_string(byte & 0xF);
+        return s[0] == '0' ? s.substr(1) : s;
+    };
+    return digits(bcd >> 8) + "." + digits(bcd & 0xFF);
+}
+
+ParsedRecording parse_recording(std::string_view text, std::string_view name) {
+    ParsedRecording result;
+    ParsedScript script = parse_input_script(text, name);
+    if (!script.error.empty()) {
+        result.error = script.error;
+        return result;
+    }
+    Recording& r = result.recording;
+    r.events = std::move(script.events);
+    Seen seen;
+    std::size_t line_number = 0;
+    while (!text.empty()) {
+        std::size_t cut = text.find('\n');
+        std::string_view line = text.substr(0, cut);
+        text.remove_prefix(cut == std::string_view::npos ? text.size() : cut + 1);
+        ++line_number;
+        std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line.substr(first, 2) != "#@") continue;
+        std::string_view body = line.substr(first + 2);
+        std::vector<std::string_view> words = words_of(body);
+        std::string error = "an empty recording line";
+        if (!words.empty()) {
+            std::string_view rest = body.substr(body.find(words[0]) + words[0].size());
+            std::size_t start = rest.find_first_not_of(" \t");
+            rest = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
+            while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.remove_suffix(1);
+            error = parse_recording_line(words, rest, r, seen);
+        }
+        if (!error.empty()) {
+            result.recording = {};
+            result.error = std::string(name) + ":" + std::to_string(line_number) + ": " + error;
+            return result;
+        }
+    }
+    const char* missing = !seen.program ? "program" : !seen.seed ? "seed" : !seen.refresh ? "refresh"
+                                                                                         : !seen.vbe ? "vbe" : nullptr;
+    if (missing) {
+        result.recording = {};
+        result.error = std::string(name) + ": not a recording (no '#@ " + missing + "' line)";
+    }
+    return result;
+}
+
+ParsedRecording load_recording(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        ParsedRecording result;
+        result.error = "cannot read recording " + path + ": " + std::strerror(errno);
+        return result;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parse_recording(text.str(), path);
+}
+
+RecordingWriter::~RecordingWriter() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    std::remove(temp_.c_str());
+}
+
+std::string RecordingWriter::open(const std::string& path, const RecordingHeader& header) {
+    path_ = path;
+    temp_ = path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
+    file_ = std::fopen(temp_.c_str(), "w");
+    if (file_ == nullptr) return "cannot write recording " + path + ": " + std::strerror(errno);
+    const char* name = header.program.c_str();
+    std::string vbe = vbe_text(header.vbe_present, header.vbe_version);
+    std::fprintf(file_,
+                 "# %s recording: the input of a session and the hash of the picture shown at each frame.\n"
+                 "# Check it: %s --verify FILE\n"
+                 "# Play it:  %s --headless --seed %u --refresh %d --vbe %s --input FILE\n",
+                 name, name, name, header.seed, header.refresh_hz, vbe.c_str());
+    std::fprintf(file_, "#@ program %s\n#@ seed %u\n#@ refresh %d\n#@ vbe %s\n#@ build %s\n", name, header.seed,
+                 header.refresh_hz, vbe.c_str(), header.build.c_str());
+    return {};
+}
+
+void RecordingWriter::event(const InputEvent& event) {
+    if (file_ == nullptr) return;
+    std::string line = format_event(event);
+    if (!line.empty()) std::fprintf(file_, "%s\n", line.c_str());
+}
+
+void RecordingWriter::frame(uint64_t frame, uint64_t hash) {
+    if (file_ != nullptr)
+        std::fprintf(file_, "#@ frame %llu %s\n", static_cast<unsigned long long>(frame), hash_text(hash).c_str());
+}
+
+void RecordingWriter::note(std::string_view word, uint64_t frame) {
+    if (file_ != nullptr)
+        std::fprintf(file_, "#@ %.*s %llu\n", static_cast<int>(word.size()), word.data(),
+                     static_cast<unsigned long long>(frame));
+}
+
+void RecordingWriter::end(const RecordingEnd& end) {
+    if (file_ == nullptr) return;
+    if (end.exited)
+        std::fprintf(file_, "#@ end %llu exit %d %s\n", static_cast<unsigned long long>(end.frame), end.status,
+                     hash_text(end.hash).c_str());
+    else
+        std::fprintf(file_, "#@ end %llu stopped\n", static_cast<unsigned long long>(end.frame));
+}
+
+std::string RecordingWriter::finish() {
+    if (file_ == nullptr) return {};
+    bool written = std::ferror(file_) == 0;
+    bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        std::remove(temp_.c_str());
+        return "cannot write recording " + path_ + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
+}  // namespace platform

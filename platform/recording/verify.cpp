@@ -1,0 +1,271 @@
+// Checking a replay against its recording.
+#include "platform/recording/verify.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/drive.h"
+#include "platform/headless/headless_front_end.h"
+#include "platform/picture.h"
+#include "platform/recording/frame_hash.h"
+#include "platform/recording/picture_store.h"
+#include "platform/recording/recording_file.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int differs = 1;
+constexpr int bad_recording = 2;
+constexpr uint8_t marked = 255;  // the diff picture's red
+
+// The headless runner, checking each shown frame against the recording.
+class Checker : public FrontEnd {
+  public:
+    // stored: the frames whose pictures are kept beside the recording.
+    Checker(HeadlessFrontEnd& inner, FrameOutputs& outputs, const Recording& recording, uint64_t last_frame,
+            std::vector<uint64_t> stored)
+        : inner_(inner), outputs_(outputs), recording_(recording), last_frame_(last_frame),
+          stored_(std::move(stored)) {}
+
+    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override {
+        bool ended_before = machine.end_requested();
+        inner_.frame_shown(machine, k, wait_retrace);
+        if (ended_before) return;
+        outputs_.frame_shown(machine, k);
+        if (k > last_frame_) {
+            overran_ = true;
+            machine.request_end(0);
+            return;
+        }
+        if (first_bad_ != 0) {  // running on to the next frame with a kept picture
+            if (k == picture_frame_) end_with(machine, capture_screen(machine));
+            return;
+        }
+        const std::vector<FrameHash>& frames = recording_.frames;
+        if (next_ >= frames.size() || frames[next_].frame != k) return;
+        Picture picture = capture_screen(machine);
+        uint64_t hash = picture_hash(picture);
+        if (hash != frames[next_].hash) {
+            first_bad_ = k;
+            expected_hash_ = frames[next_].hash;
+            actual_hash_ = hash;
+            auto kept = std::lower_bound(stored_.begin(), stored_.end(), k);
+            picture_frame_ = kept != stored_.end() && *kept <= last_frame_ ? *kept : k;
+            if (picture_frame_ == k) end_with(machine, std::move(picture));
+        }
+        ++next_;
+        checked_ = next_;
+    }
+    uint32_t clock_ticks(const Machine& machine) override { return inner_.clock_ticks(machine); }
+    uint32_t time_of_day(const Machine& machine) override { return inner_.time_of_day(machine); }
+    bool in_retrace(Machine& machine) override { return inner_.in_retrace(machine); }
+
+    uint64_t first_bad_ = 0, expected_hash_ = 0, actual_hash_ = 0;
+    uint64_t picture_frame_ = 0;  // the frame actual_ shows: first_bad_, or the next one with a kept picture
+    Picture actual_;
+    bool overran_ = false;
+    std::size_t checked_ = 0;
+
+  private:
+    void end_with(Machine& machine, Picture picture) {
+        actual_ = std::move(picture);
+        machine.request_end(0);
+    }
+
+    HeadlessFrontEnd& inner_;
+    FrameOutputs& outputs_;
+    const Recording& recording_;
+    uint64_t last_frame_;
+    std::vector<uint64_t> stored_;
+    std::size_t next_ = 0;
+};
+
+class CheckDriver : public Driver {
+  public:
+    explicit CheckDriver(HeadlessFrontEnd& front_end) : front_end_(front_end) {}
+    void deliver_key(Machine& machine) override { front_end_.deliver_key(machine); }
+
+  private:
+    HeadlessFrontEnd& front_end_;
+};
+
+std::string build_note(const Recording& recording) {
+    if (recording.header.build.empty() || recording.header.build == build_identity()) return {};
+    return " (recorded by build " + recording.header.build + "; this is " + build_identity() + ")";
+}
+
+// Writes the expected, actual and difference pictures of one frame into
+// the diff folder and says where they went.
+void write_difference(const VerifyRequest& request, const std::string& label, const Picture* expected,
+                      const Picture& actual, std::vector<std::string>& lines) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(request.diff_dir, ec);
+    auto path = [&](const char* what) { return (fs::path(request.diff_dir) / (label + "-" + what + ".png")).string(); };
+    std::vector<std::pair<std::string, const Picture*>> files;
+    Picture diff;
+    if (expected) {
+        uint64_t count = 0;
+        diff = difference_picture(*expected, actual, count);
+        lines.push_back(std::to_string(count) + " pixels differ");
+        files = {{path("expected"), expected}, {path("actual"), &actual}, {path("diff"), &diff}};
+    } else {
+        files = {{path("actual"), &actual}};
+    }
+    for (const auto& [file, picture] : files) {
+        std::string error = write_png(file, *picture);
+        lines.push_back(error.empty() ? "wrote " + file : error);
+    }
+}
+
+void print_lines(const char* program, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::printf("%s: %s\n", program, line.c_str());
+}
+
+}  // namespace
+
+Picture difference_picture(const Picture& expected, const Picture& actual, uint64_t& differing) {
+    Picture diff;
+    diff.width = std::max(expected.width, actual.width);
+    diff.height = std::max(expected.height, actual.height);
+    for (int i = 0; i < 128; ++i)
+        for (int c = 0; c < 3; ++c) diff.palette[i][c] = static_cast<uint8_t>(i * 3 / 4);
+    diff.palette[marked][0] = 255;
+    diff.pixels.assign(static_cast<std::size_t>(diff.width) * static_cast<std::size_t>(diff.height), marked);
+    differing = 0;
+    for (int y = 0; y < diff.height; ++y)
+        for (int x = 0; x < diff.width; ++x) {
+            std::size_t at = static_cast<std::size_t>(y) * diff.width + x;
+            bool inside = x < expected.width && y < expected.height && x < actual.width && y < actual.height;
+            if (!inside) {
+                ++differing;
+                continue;
+            }
+            const uint8_t* e = expected.palette[expected.pixels[static_cast<std::size_t>(y) * expected.width + x]];
+            const uint8_t* a = actual.palette[actual.pixels[static_cast<std::size_t>(y) * actual.width + x]];
+            if (e[0] != a[0] || e[1] != a[1] || e[2] != a[2]) {
+                ++differing;
+                continue;
+            }
+            int luminance = (a[0] * 299 + a[1] * 587 + a[2] * 114) / 1000;
+            diff.pixels[at] = static_cast<uint8_t>(luminance / 2);
+        }
+    return diff;
+}
+
+VerifyRequest verify_request_from(const RunOptions& options) {
+    VerifyRequest request;
+    request.recording_path = options.verify_path;
+    request.diff_dir = options.diff_dir;
+    request.screenshots = options.screenshots;
+    request.outputs = output_request_from(options);
+    return request;
+}
+
+int verify_recording(Machine& machine, Program& program, const VerifyRequest& request) {
+    const char* name = program.name();
+    ParsedRecording parsed = load_recording(request.recording_path);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, parsed.error.c_str());
+        return bad_recording;
+    }
+    const Recording& recording = parsed.recording;
+    if (recording.header.program != name) {
+        std::fprintf(stderr, "%s: %s is a recording of %s, not of %s\n", name, request.recording_path.c_str(),
+                     recording.header.program.c_str(), name);
+        return bad_recording;
+    }
+    // A run that ends before its first frame (a program that refuses the
+    // machine) is checked by its end alone.
+    if (recording.frames.empty() && !(recording.end && recording.end->exited)) {
+        std::fprintf(stderr, "%s: %s: holds no frame hashes to check\n", name, request.recording_path.c_str());
+        return bad_recording;
+    }
+
+    // A program that ended by itself must end at the same point again: the
+    // run may go one frame further, and must not.
+    uint64_t last_frame = std::max(recording.frames.empty() ? 0 : recording.frames.back().frame,
+                                   recording.end ? recording.end->frame : 0);
+    bool expect_exit = recording.end && recording.end->exited;
+    RunOptions options;
+    options.headless = true;
+    options.frames = expect_exit ? last_frame + 1 : last_frame;
+    options.refresh_hz = recording.header.refresh_hz;
+    options.seed = recording.header.seed;
+    options.screenshots = request.screenshots;
+    machine.set_vbe_version(recording.header.vbe_version, recording.header.vbe_present);
+
+    FrameOutputs outputs;
+    OutputRequest output_request = request.outputs;
+    output_request.refresh_hz = recording.header.refresh_hz;
+    std::string error = outputs.open(output_request, recording.header);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        return bad_recording;
+    }
+    HeadlessFrontEnd front_end(options, recording.events);
+    std::string pictures = pictures_path_for(request.recording_path);
+    bool have_pictures = !request.diff_dir.empty() && std::filesystem::exists(pictures);
+    Checker checker(front_end, outputs, recording, last_frame,
+                    have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{});
+    machine.set_front_end(&checker);
+    CheckDriver driver(front_end);
+    int status = drive(machine, program, driver);
+    bool exited = !machine.end_requested();
+    front_end.finish(machine);
+    std::vector<std::string> errors = front_end.errors();
+    outputs.finish(machine, exited, status, errors);
+    Picture final_screen = capture_screen(machine);
+    machine.set_front_end(nullptr);
+    for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", name, e.c_str());
+
+    std::vector<std::string> lines;
+    std::string note = build_note(recording);
+    if (checker.first_bad_ != 0) {
+        uint64_t k = checker.first_bad_;
+        lines.push_back("frame " + std::to_string(k) + " differs from the recording: hash " +
+                        hash_text(checker.actual_hash_) + ", recorded " + hash_text(checker.expected_hash_) + note);
+        if (!request.diff_dir.empty()) {
+            uint64_t shown_at = checker.picture_frame_;
+            Picture expected;
+            std::string missing = have_pictures ? read_stored_picture(pictures, shown_at, expected)
+                                                : "no pictures kept beside the recording (" + pictures + ")";
+            if (shown_at != k)
+                lines.push_back("frame " + std::to_string(shown_at) + " is the first after it with a kept picture");
+            else if (!missing.empty())
+                lines.push_back("expected picture not available: " + missing);
+            write_difference(request, "frame-" + std::to_string(shown_at), missing.empty() ? &expected : nullptr,
+                             checker.actual_, lines);
+        }
+        print_lines(name, lines);
+        return differs;
+    }
+    uint64_t shown = machine.shown_frames();
+    const RecordingEnd* end = recording.end ? &*recording.end : nullptr;
+    if (checker.overran_) {
+        lines.push_back("the replay went on to frame " + std::to_string(shown) +
+                        ", but the recorded run ended after frame " + std::to_string(end->frame) + " with status " +
+                        std::to_string(end->status) + note);
+    } else if (shown < last_frame) {
+        lines.push_back("the replay ended after frame " + std::to_string(shown) +
+                        (exited ? " with status " + std::to_string(status) : std::string{}) +
+                        ", but the recording goes on to frame " + std::to_string(last_frame) + note);
+    } else if (expect_exit && status != end->status) {
+        lines.push_back("the replay ended with status " + std::to_string(status) + ", the recorded run with status " +
+                        std::to_string(end->status) + note);
+    } else if (expect_exit && picture_hash(final_screen) != end->hash) {
+        lines.push_back("the screen left at the end differs from the recording: hash " +
+                        hash_text(picture_hash(final_screen)) + ", recorded " + hash_text(end->hash) + note);
+        if (!request.diff_dir.empty()) write_difference(request, "end", nullptr, final_screen, lines);
+    }
+    if (!lines.empty()) {
+        print_lines(name, lines);
+        return differs;
+    }
+    std::printf("verified %zu frames\n", checker.checked_);
+    return errors.empty() ? 0 : bad_recording;
+}
+
+}  // namespace platform

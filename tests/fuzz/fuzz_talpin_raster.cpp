@@ -1,0 +1,84 @@
+// talpin's draw_line and its frame variant (left-edge runs kept back until
+// they could be overlapped) fed arbitrary segments, colours and modes, far
+// outside the 16-bit range included, on a real 1024 x 768 machine page.
+//
+// What must hold after any sequence of lines drawn in one frame on page 0:
+// - page 1 is untouched;
+// - the pattern table and the pattern pointer are unchanged;
+// - every line of mode 1 or more is recorded exactly as passed, up to the
+//   list's 3,999 segments and never beyond;
+// - after two flips page 0 is all background again (no stale pixel).
+#include <memory>
+
+#include "talpin/raster.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+constexpr uint32_t page_pixels = 1024 * 768;
+
+struct Harness {
+    platform::Machine machine;
+    std::unique_ptr<talpin::Raster> raster = std::make_unique<talpin::Raster>();
+    Harness() {
+        for (int i = 0; i < 599; ++i) raster->pattern[i] = static_cast<uint32_t>((i * 41) & 0x7F) << 24;
+        raster->pattern_pointer = 2;  // where talpin keeps it for the whole run
+    }
+};
+
+Harness& harness() {
+    static Harness h;
+    return h;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    fuzz::Bytes in(data, size);
+    Harness& h = harness();
+    talpin::Raster& raster = *h.raster;
+    FUZZ_CHECK(display::setup(h.machine, raster.frame, display::mode_1024x768), "display set-up failed");
+    talpin::attach_draw_page(raster, h.machine);
+    uint32_t pattern[talpin::pattern_entries];
+    std::memcpy(pattern, raster.pattern, sizeof pattern);
+
+    bool restorable = true;
+    int32_t recorded = 0;
+    for (int line = 0; line < 64 && !in.empty(); ++line) {
+        const int32_t x1 = in.coordinate(1024), y1 = in.coordinate(768);
+        const int32_t x2 = in.coordinate(1024), y2 = in.coordinate(768);
+        const uint32_t colour = in.u8() < 16 ? display::erase_colour : in.u32();
+        const uint8_t how = in.u8();
+        const talpin::DrawMode mode = in.mode(3);
+        if (how & 1)
+            talpin::draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+        else
+            talpin::draw_line(raster, x1, y1, x2, y2, colour, mode);
+        if (mode >= 1) {
+            ++recorded;
+            const auto& list = raster.frame.list_a;
+            FUZZ_CHECK(list.x1[recorded] == x1 && list.y1[recorded] == y1 && list.x2[recorded] == x2 &&
+                           list.y2[recorded] == y2,
+                       "the erase list does not hold the segment as passed");
+        } else if (colour != display::erase_colour) {
+            restorable = false;
+        }
+        FUZZ_CHECK(raster.frame.list_a.next_slot == recorded + 1, "erase list A miscounted");
+    }
+    talpin::store_kept_runs(raster);
+    FUZZ_CHECK(std::memcmp(pattern, raster.pattern, sizeof pattern) == 0, "a line changed the pattern table");
+    FUZZ_CHECK(raster.pattern_pointer == 2, "a line moved the pattern pointer");
+    FUZZ_CHECK(fuzz::all_bytes(h.machine.page_bytes(1), page_pixels, display::background),
+               "a line drawn on page 0 changed page 1");
+
+    if (restorable) {
+        talpin::flip(raster, h.machine);
+        talpin::flip(raster, h.machine);
+        const std::size_t stale =
+            fuzz::first_other_byte(h.machine.page_bytes(0), page_pixels, display::background);
+        FUZZ_CHECK(stale == page_pixels, "stale pixel after the erase at row " + std::to_string(stale / 1024) +
+                                             ", column " + std::to_string(stale % 1024));
+        FUZZ_CHECK(raster.frame.list_a.next_slot == 1, "the flip left erase list A filled");
+    }
+    return 0;
+}

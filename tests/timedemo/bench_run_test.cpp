@@ -1,0 +1,126 @@
+// The --bench run: its option, its one line of key=value pairs, and that
+// timing a program changes nothing it draws. The numbers themselves are
+// never checked: nothing here fails on a time.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/bench/bench_front_end.h"
+#include "platform/headless/headless_front_end.h"
+#include "platform/drive.h"
+#include "platform/options.h"
+#include "tests/timedemo/programs.h"
+
+namespace {
+
+using platform::Machine;
+
+platform::ParsedOptions parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "prog");
+    return platform::parse_options(static_cast<int>(args.size()), args.data(), "prog");
+}
+
+TEST(BenchOption, TakesAFrameCountAndRefusesWhatCannotGoWithIt) {
+    platform::ParsedOptions ok = parse({"--bench", "120", "--input", "keys.txt"});
+    EXPECT_EQ(ok.exit_status, -1);
+    EXPECT_EQ(ok.options.bench_frames, 120u);
+    EXPECT_EQ(ok.options.input_path, "keys.txt");
+    EXPECT_EQ(parse({}).options.bench_frames, 0u);
+
+    const std::vector<std::vector<const char*>> refused = {
+        {"--bench", "0"}, {"--bench", "-3"}, {"--bench", "ten"}, {"--bench"},
+        {"--bench", "10", "--frames", "10"}, {"--bench", "10", "--record", "x.txt"},
+    };
+    for (const auto& args : refused) {
+        platform::ParsedOptions bad = parse(args);
+        EXPECT_EQ(bad.exit_status, 2) << args.size();
+        EXPECT_EQ(bad.message.find('\n'), std::string::npos);
+        EXPECT_EQ(bad.message.rfind("prog: ", 0), 0u) << bad.message;
+    }
+}
+
+TEST(BenchLine, NamesEveryFieldInOrder) {
+    platform::BenchSummary s;
+    s.frames = 600;
+    s.fps = 4015.25;
+    s.draw_us_median = 147.84;
+    s.draw_us_p99 = 226.9;
+    s.show_us_median = 101.2;
+    s.show_us_p99 = 172;
+    s.floor_ratio = 1.694;
+    s.memset_ratio = 13.35;
+    s.show_ratio = 1.226;
+    EXPECT_EQ(platform::bench_line("brenna", s),
+              "bench brenna frames=600 fps=4015.2 draw_us_median=147.8 draw_us_p99=226.9 show_us_median=101.2 "
+              "show_us_p99=172.0 floor_ratio=1.69 memset_ratio=13.35 show_ratio=1.23");
+}
+
+TEST(BenchLine, QuantilesAreNearestRank) {
+    const std::vector<double> hundred = [] {
+        std::vector<double> v;
+        for (int i = 100; i >= 1; --i) v.push_back(i);  // unsorted on purpose
+        return v;
+    }();
+    struct Case {
+        std::vector<double> samples;
+        double q, expected;
+    };
+    const Case cases[] = {
+        {{}, 0.5, 0}, {{7}, 0.5, 7}, {{7}, 0.99, 7}, {{3, 1, 2}, 0.5, 2}, {{4, 1, 3, 2}, 0.5, 2},
+        {hundred, 0.5, 50}, {hundred, 0.99, 99}, {hundred, 1.0, 100}, {hundred, 0.0, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::quantile(c.samples, c.q), c.expected) << c.q;
+}
+
+// A plain headless run that ends at the same frame, for comparison.
+struct Plain : platform::Driver {
+    platform::HeadlessFrontEnd& front_end;
+    explicit Plain(platform::HeadlessFrontEnd& f) : front_end(f) {}
+    void deliver_key(Machine& machine) override { front_end.deliver_key(machine); }
+};
+
+class BenchEveryProgram : public testing::TestWithParam<const char*> {};
+
+TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
+    constexpr uint64_t frames = 20;  // two traced frames among them
+    platform::RunOptions options;
+    options.headless = true;
+    options.bench_frames = frames;
+
+    Machine benched;
+    timedemo_test::use_build_data(benched);
+    auto program = timedemo_test::make_program(GetParam());
+    testing::internal::CaptureStdout();
+    int status = platform::run_bench(benched, *program, options, {});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(benched.shown_frames(), frames);
+
+    const std::regex line("bench " + std::string(GetParam()) +
+                          " frames=20 fps=[0-9.]+ draw_us_median=[0-9.]+ draw_us_p99=[0-9.]+ "
+                          "show_us_median=[0-9.]+ show_us_p99=[0-9.]+ floor_ratio=[0-9.]+ "
+                          "memset_ratio=[0-9.]+ show_ratio=[0-9.]+\n");
+    EXPECT_TRUE(std::regex_match(out, line)) << out;
+    EXPECT_EQ(out.find("floor_ratio=0.00"), std::string::npos) << "no trace was played";
+
+    platform::RunOptions plain_options = options;
+    plain_options.bench_frames = 0;
+    plain_options.frames = frames;
+    platform::HeadlessFrontEnd front_end(plain_options, {});
+    Machine plain(&front_end);
+    timedemo_test::use_build_data(plain);
+    auto same = timedemo_test::make_program(GetParam());
+    Plain driver(front_end);
+    EXPECT_EQ(platform::drive(plain, *same, driver), 0);
+    const std::size_t size = plain.pitch() * static_cast<std::size_t>(plain.height());
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(0, std::memcmp(plain.page_bytes(p), benched.page_bytes(p), size)) << "page " << p;
+    EXPECT_EQ(0, std::memcmp(plain.dac(), benched.dac(), 256 * 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BenchEveryProgram, testing::ValuesIn(timedemo_test::program_names),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
