@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +230,12 @@ bool parse_model(std::string_view text, Model& model, std::string& error) {
 }
 
 bool load_model(const std::string& path, Model& model, std::string& error) {
+    // A directory opens as a stream that reads as empty: say what it is.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": cannot be read: it is a directory";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ": cannot be opened: " + std::strerror(errno);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace dorvex {
 
@@ -30,6 +31,7 @@ TableSource load_table_file(const std::string& path, const char* name, Wave wave
     // partial last entry keeps the bytes it has, as a plain read would.
     uint8_t bytes[table_file_bytes] = {};
     const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    const bool longer = got == table_file_bytes && std::fgetc(file) != EOF;
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
@@ -43,6 +45,13 @@ TableSource load_table_file(const std::string& path, const char* name, Wave wave
         std::fprintf(stderr, "dorvex: %s (%s) is %zu bytes long, not %zu: the missing entries are 0\n",
                      name, path.c_str(), got, table_file_bytes);
         return TableSource::short_file;
+    }
+    if (longer) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        std::fprintf(stderr, "dorvex: %s (%s) is %llu bytes long, not %zu: only its first %d entries are read\n",
+                     name, path.c_str(), static_cast<unsigned long long>(ec ? 0 : size), table_file_bytes,
+                     table_entries);
     }
     return TableSource::file;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -123,6 +124,13 @@ ParsedScript parse_input_script(std::string_view text, std::string_view name) {
 }
 
 ParsedScript load_input_script(const std::string& path) {
+    // A directory opens as a stream that reads as empty; it is no script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        ParsedScript result;
+        result.error = "cannot read input script " + path + ": " + std::strerror(EISDIR);
+        return result;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         ParsedScript result;

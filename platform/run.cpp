@@ -53,7 +53,7 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
     machine.set_front_end(&with_outputs);
     HeadlessDriver driver(front_end);
     int status = drive(machine, program, driver);
-    front_end.finish(machine);
+    front_end.finish(machine, status != 0 && !machine.end_requested());
     std::vector<std::string> errors = front_end.errors();
     outputs.finish(machine, !machine.end_requested(), status, errors);
     machine.set_front_end(nullptr);

@@ -33,7 +33,9 @@ class HeadlessFrontEnd : public FrontEnd {
     // script is played until a key arrives; with none left, Esc arrives.
     void deliver_key(Machine& machine);
     // The run is over: writes the "last" screenshots.
-    void finish(Machine& machine);
+    // A program that ended with its own failure status has said why; the
+    // frames it never reached are not reported on top of that.
+    void finish(Machine& machine, bool program_failed = false);
     // Screenshot or other output failures, one line each.
     const std::vector<std::string>& errors() const { return errors_; }
 

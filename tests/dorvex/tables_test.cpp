@@ -106,12 +106,18 @@ TEST(GeneratedFiles, HoldTheRuleLittleEndian) {
     for (int k = 0; k < dorvex::table_entries; ++k) ASSERT_EQ(loaded[k], computed[k]) << k;
 }
 
-TEST_F(TableFolder, FullAndLongFilesFillEveryEntrySilently) {
-    for (std::size_t length : {std::size_t{1440}, std::size_t{2000}}) {
+TEST_F(TableFolder, FullAndLongFilesFillEveryEntryAndOnlyALongOneWarns) {
+    struct Case { std::size_t length; const char* message; };
+    const Case cases[] = {
+        {1440, ""},
+        {2000, "is 2000 bytes long, not 1440: only its first 360 entries are read"},
+    };
+    for (const Case& c : cases) {
         const fs::path path = folder / "sin.tab";
-        write_bytes(path, counting_table_bytes(length));
-        EXPECT_EQ(load(path), dorvex::TableSource::file) << length;
-        EXPECT_EQ(message, "") << length;
+        write_bytes(path, counting_table_bytes(c.length));
+        EXPECT_EQ(load(path), dorvex::TableSource::file) << c.length;
+        if (*c.message == '\0') EXPECT_EQ(message, "") << c.length;
+        else EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(table[0], 1000);
         EXPECT_EQ(table[359], 1359);
     }
