@@ -2,6 +2,7 @@
 // frames (bench/data, see record_fixtures.cpp), next to a memset of an
 // 800 x 600 page in the same run:
 //   draw_line/brenna/<mode>     brenna's rasterizer, every mode, on one frame's terrain lines
+//   draw_line/brenna/8_no_rows  a mode that stores no rows: the per-line cost alone
 //   draw_line/brenna/frame      the frame's own mix: model lines (6), then terrain lines (7)
 //   draw_line/quillo/<mode>     quillo's erase (0) and floating horizon (8), one frame's lines
 //   draw_line/talpin/<mode>     talpin's modes 0-3 on one frame's terrain lines, kept runs stored
@@ -325,6 +326,9 @@ void register_all() {
     for (int16_t mode = 0; mode <= 7; ++mode)
         us(RegisterBenchmark((std::string("draw_line/brenna/") + std::to_string(mode) + "_" + brenna_modes[mode]).c_str(),
                              [mode](benchmark::State& s) { brenna_mode(s, mode); }));
+    // Mode 8 stores no rows: what is left is recording, slope, clipping and
+    // the left-edge runs, the cost of a line apart from its rows.
+    us(RegisterBenchmark("draw_line/brenna/8_no_rows", [](benchmark::State& s) { brenna_mode(s, 8); }));
     us(RegisterBenchmark("draw_line/brenna/frame", brenna_frame_mix));
     us(RegisterBenchmark("draw_line/quillo/0_erase", [](benchmark::State& s) { quillo_mode(s, quillo::mode_erase); }));
     us(RegisterBenchmark("draw_line/quillo/8_horizon",

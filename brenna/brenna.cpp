@@ -53,7 +53,6 @@ void draw_frame(platform::Machine& machine, State& s) {
     draw_model(s.view, s.model, s.raster, s.terrain.current_colour);
     TerrainLines lines{s.raster};
     terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, lines);
-    store_kept_runs(s.raster);
 }
 
 // Each test reads the port anew. A roll or pitch key rotates the model and

@@ -2,7 +2,8 @@
 // page's sides (right bound 796) and rows, the left-edge run, and one row
 // loop per DrawMode. All stores go through the draw page's PageView, so a
 // group that rounding puts past the page's first or last byte loses only
-// the bytes outside.
+// the bytes outside. A recorded segment's clipping is kept by its slot, so
+// the flip's erase of it walks the kept rows without clipping it again.
 #include "brenna/raster.h"
 
 #include <algorithm>
@@ -85,20 +86,31 @@ void erase_run(RasterState& raster, int64_t first, int64_t last) {
     cover.last = static_cast<int32_t>(last);
 }
 
+void erase_or_store_run(RasterState& raster, int64_t first, int64_t last, uint32_t colour, DrawMode mode) {
+    if (raster.erase_runs.active && mode == draw_mode::erase && colour == display::erase_colour)
+        erase_run(raster, first, last);
+    else
+        store_run(raster, first, last, colour);
+}
+
 // The part of a line that leaves the page through the left edge going down
-// becomes a vertical run at pixels 1-4, whatever the mode.
-void left_edge_run(RasterState& raster, int64_t t, int64_t y1, int64_t y2, uint32_t colour, DrawMode mode) {
+// becomes a vertical run at pixels 1-4, whatever the mode. Its rows go into
+// clipped, when the segment is being recorded.
+void left_edge_run(RasterState& raster, int64_t t, int64_t y1, int64_t y2, uint32_t colour, DrawMode mode,
+                   ClippedSegment* clipped) {
     const int64_t e = std::min<int64_t>(y2, screen_height - 1);
     if (!(t < e && y1 > 0)) return;
     const int64_t first = std::max<int64_t>(t, 0);
-    if (raster.erase_runs.active && mode == draw_mode::erase && colour == display::erase_colour)
-        erase_run(raster, first, e);
-    else
-        store_run(raster, first, e, colour);
+    if (clipped != nullptr) {
+        clipped->run_first = static_cast<int32_t>(first);
+        clipped->run_last = static_cast<int32_t>(e);
+    }
+    erase_or_store_run(raster, first, e, colour, mode);
 }
 
 // Right side first, then the left side; each end slides along the line.
-void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t colour, DrawMode mode) {
+void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t colour, DrawMode mode,
+                       ClippedSegment* clipped) {
     const int64_t divisor = clip_divisor(step);
     if (s.x1 > right_bound) {
         s.y1 -= divide((s.x1 - right_bound) * 65536, divisor);
@@ -115,7 +127,7 @@ void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t c
     if (s.x2 < 0) {
         int64_t t = s.y2 - divide(s.x2 * 65536, divisor);
         s.x2 = 0;
-        left_edge_run(raster, t, s.y1, s.y2, colour, mode);
+        left_edge_run(raster, t, s.y1, s.y2, colour, mode, clipped);
         s.y2 = t;
     }
 }
@@ -161,9 +173,9 @@ struct PatternRun {
     }
 };
 
-// Each walk works on a copy of the page view, so the compiler knows the
-// stores do not change it.
-void walk_erase(RasterState& raster, const Walk& walk, uint32_t colour) {
+// Each walk works on copies of the page view and of the walk, so the
+// compiler knows the stores change neither and keeps them in registers.
+void walk_erase(RasterState& raster, const Walk walk, uint32_t colour) {
     platform::PageView page = raster.page;
     RowCursor at{scan_line_start(raster, walk)};
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset, colour);
@@ -171,7 +183,7 @@ void walk_erase(RasterState& raster, const Walk& walk, uint32_t colour) {
     if (walk.first_row + static_cast<uint32_t>(walk.rows) <= screen_height - 1) page.store32(at.offset, colour);
 }
 
-void walk_solid(RasterState& raster, const Walk& walk, uint32_t colour) {
+void walk_solid(RasterState& raster, const Walk walk, uint32_t colour) {
     platform::PageView page = raster.page;
     RowCursor at{scan_line_start(raster, walk)};
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset, colour);
@@ -179,7 +191,7 @@ void walk_solid(RasterState& raster, const Walk& walk, uint32_t colour) {
 
 // Mode 2 on every row; mode 3 from the first row whose pixel is background,
 // where the pattern restarts at entry 0. Modes 4 and 5 likewise, 16 bits wide.
-void walk_pattern_from(RasterState& raster, const Walk& walk, uint32_t colour, bool wait_for_background) {
+void walk_pattern_from(RasterState& raster, const Walk walk, uint32_t colour, bool wait_for_background) {
     const uint32_t base = colour & 0x00FFFFFFu;
     platform::PageView page = raster.page;
     const PatternRun pattern(raster);
@@ -190,7 +202,7 @@ void walk_pattern_from(RasterState& raster, const Walk& walk, uint32_t colour, b
     for (int32_t k = 0; row < walk.rows; ++row, ++k, at.next(walk)) page.store32(at.offset, pattern[k] + base);
 }
 
-void walk_pair_from(RasterState& raster, const Walk& walk, uint32_t colour, bool wait_for_background) {
+void walk_pair_from(RasterState& raster, const Walk walk, uint32_t colour, bool wait_for_background) {
     const uint16_t low = static_cast<uint16_t>(colour);
     platform::PageView page = raster.page;
     RowCursor at{stride_start(walk)};
@@ -202,7 +214,7 @@ void walk_pair_from(RasterState& raster, const Walk& walk, uint32_t colour, bool
 
 // The first store of a frame in a row only raises span high, so span low
 // moves only when a row is met again further left.
-void walk_model(RasterState& raster, const Walk& walk, uint32_t colour) {
+void walk_model(RasterState& raster, const Walk walk, uint32_t colour) {
     const uint16_t low = static_cast<uint16_t>(colour);
     platform::PageView page = raster.page;
     Span* spans = raster.spans + walk.first_row;
@@ -218,11 +230,24 @@ void walk_model(RasterState& raster, const Walk& walk, uint32_t colour) {
 
 // A group that falls inside the model's extent on its row lands on the
 // extent's right end instead.
-void walk_terrain(RasterState& raster, const Walk& walk, uint32_t colour) {
+void walk_terrain(RasterState& raster, const Walk walk, uint32_t colour) {
     platform::PageView page = raster.page;
     const Span* spans = raster.spans + walk.first_row;
-    const PatternRun pattern(raster);
     RowCursor at{stride_start(walk)};
+    const int64_t pointer = raster.pattern_pointer;
+    if (pointer >= 0 && pointer + walk.rows <= pattern_entries) {
+        // Every row has its entry (the terrain's pointers are 0-192): no
+        // test of the index per row.
+        const uint32_t* entry = raster.pattern_table + pointer;
+        for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
+            const uint32_t p = at.offset;
+            const Span span = spans[k];
+            const uint32_t where = span.low <= p && p < span.high ? span.high : p;
+            page.store32(where, entry[k] + colour);
+        }
+        return;
+    }
+    const PatternRun pattern(raster);
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
         const uint32_t p = at.offset;
         const Span& span = spans[k];
@@ -231,20 +256,55 @@ void walk_terrain(RasterState& raster, const Walk& walk, uint32_t colour) {
     }
 }
 
+// The slot a segment is about to be recorded in, or null when the list is
+// full and it will not be.
+ClippedSegment* slot_for_record(RasterState& raster) {
+    display::FrameState<erase_list_slots>& frame = raster.frame;
+    const auto& list = frame.current_list();
+    if (list.next_slot >= static_cast<int32_t>(erase_list_slots)) return nullptr;
+    ClippedSegment* slots = &list == &frame.list_a ? raster.clipped_a : raster.clipped_b;
+    return slots + list.next_slot;
+}
+
+void keep_walk(ClippedSegment* clipped, const Walk& walk) {
+    if (clipped == nullptr) return;
+    clipped->walks = true;
+    clipped->first_row = walk.first_row;
+    clipped->column = walk.column;
+    clipped->rows = walk.rows;
+    clipped->advance = walk.advance;
+    clipped->fraction = walk.fraction;
+}
+
+// The flip's erase of a segment whose clipping was kept when it was drawn:
+// what draw_line does in mode 0, in the same order (run, then rows).
+void erase_clipped(RasterState& raster, const ClippedSegment& c) {
+    if (c.run_first <= c.run_last)
+        erase_or_store_run(raster, c.run_first, c.run_last, display::erase_colour, draw_mode::erase);
+    if (c.walks)
+        walk_erase(raster, Walk{c.first_row, c.column, c.rows, c.advance, c.fraction}, display::erase_colour);
+}
+
 }  // namespace
 
 void draw_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                DrawMode mode) {
-    if (mode >= 1) raster.frame.current_list().record(x1, y1, x2, y2);
+    ClippedSegment* clipped = nullptr;
+    if (mode >= 1) {
+        clipped = slot_for_record(raster);
+        if (clipped != nullptr) *clipped = ClippedSegment{true, x1, y1, x2, y2};
+        raster.frame.current_list().record(x1, y1, x2, y2);
+    }
     Segment s{x1, y1, x2, y2};
     if (s.y1 > s.y2) {
         std::swap(s.x1, s.x2);
         std::swap(s.y1, s.y2);
     }
     const int64_t step = slope_16_16(s);
-    clip_horizontally(raster, s, step, colour, mode);
+    clip_horizontally(raster, s, step, colour, mode, clipped);
     Walk walk;
     if (!clip_vertically(s, step, walk)) return;
+    keep_walk(clipped, walk);
     switch (mode) {
         case draw_mode::erase: walk_erase(raster, walk, colour); break;
         case draw_mode::solid: walk_solid(raster, walk, colour); break;
@@ -269,12 +329,20 @@ void attach_draw_page(platform::Machine& machine, RasterState& raster) {
 void flip(platform::Machine& machine, RasterState& raster) {
     raster.erase_runs = RasterState::EraseRunCover{true, 0, -1};
     bool attached = false;
+    const ClippedSegment* clipped = nullptr;  // the entry of the slot being erased
     display::flip(machine, raster.frame, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         if (!attached) {
             attach_draw_page(machine, raster);
             attached = true;
+            // The list is walked from its last slot down to slot 1.
+            const auto& list = raster.frame.current_list();
+            clipped = (&list == &raster.frame.list_a ? raster.clipped_a : raster.clipped_b) + list.next_slot - 1;
         }
-        draw_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
+        const ClippedSegment& c = *clipped--;
+        if (c.filled && c.x1 == x1 && c.y1 == y1 && c.x2 == x2 && c.y2 == y2)
+            erase_clipped(raster, c);
+        else
+            draw_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
     });
     raster.erase_runs.active = false;
     attach_draw_page(machine, raster);

@@ -40,6 +40,22 @@ inline constexpr DrawMode model = 6;                  // as 4, and widens the ro
 inline constexpr DrawMode terrain = 7;                // pattern + colour, pushed out of the span
 }  // namespace draw_mode
 
+// What clipping made of one recorded segment, kept by erase-list slot: the
+// flip erases that segment two frames later by drawing it again in mode 0,
+// and its slope and clipping depend on the coordinates alone, so the erase
+// takes them from here instead of computing them again. Used only while
+// the coordinates still match the list's.
+struct ClippedSegment {
+    bool filled = false;
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int32_t run_first = 0, run_last = -1;  // the left-edge run's rows; none when first > last
+    bool walks = false;                    // rows to store: the walk below
+    uint32_t first_row = 0, column = 0;
+    int32_t rows = 0;
+    uint32_t advance = 0;
+    uint16_t fraction = 0;
+};
+
 // One screen row's extent of the model, as page offsets. Reset each frame to
 // high 0, low 0xFFFFFFFF (an empty span nothing falls into).
 struct Span {
@@ -65,21 +81,9 @@ struct RasterState {
         bool active = false;
         int32_t first = 0, last = -1;
     } erase_runs;
-    // Left-edge runs of the frame's terrain lines not stored yet. Stored as
-    // issued, a frame's runs write the same few hundred rows at column 1 over
-    // and over (a third of all its stores); kept back, each row holds the
-    // colour of its latest run and is stored before any later store could
-    // touch bytes 1-4 of it, so the page ends exactly as if every run had
-    // been stored at once. Empty when first > last.
-    struct KeptRuns {
-        uint32_t colour[screen_height] = {};
-        uint8_t kept[screen_height] = {};
-        int32_t first = screen_height, last = -1;
-    } kept_runs;
-    // A model line this frame came within a group of the page's left or
-    // right side, so a terrain group pushed to a span's end might touch a
-    // kept run. Cleared with the spans.
-    bool spans_near_edge = false;
+    // By slot of erase lists A and B.
+    ClippedSegment clipped_a[erase_list_slots];
+    ClippedSegment clipped_b[erase_list_slots];
 };
 
 // Draws one segment. The ends may lie anywhere and in any order; the
@@ -87,15 +91,6 @@ struct RasterState {
 // so a segment is always erased exactly where it was drawn.
 void draw_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                DrawMode mode);
-
-// As draw_line, for the terrain's many lines: a left-edge run may be kept
-// back until a later store could overlap it or store_kept_runs is called.
-void draw_frame_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-                     DrawMode mode);
-
-// Stores every kept run; the page then holds what draw_line would have left.
-// Called at the end of every drawn frame.
-void store_kept_runs(RasterState& raster);
 
 // Called by the model view at the start of every drawn frame.
 void reset_spans(RasterState& raster);

@@ -29,7 +29,7 @@ struct TerrainLines {
         raster.pattern_pointer = static_cast<int32_t>(32 * (current_colour % 7));
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        draw_frame_line(raster, x1, y1, x2, y2, colour, draw_mode::terrain);
+        draw_line(raster, x1, y1, x2, y2, colour, draw_mode::terrain);
     }
 };
 

@@ -111,8 +111,11 @@ void Machine::set_visual_page(int page, bool wait_for_retrace) {
 PageView Machine::page_view(uint32_t address) {
     PageView view;
     if (text_mode_ || page_size_ == 0) return view;
-    uint32_t page = (address - lfb_address) / page_size_;
-    if (page > 1) return view;
+    // (address - lfb_address) / page_size_, without a division: put_pixel
+    // asks for a view for every pixel.
+    const uint32_t from_start = address - lfb_address;
+    if (from_start >= 2 * page_size_) return view;
+    const uint32_t page = from_start >= page_size_ ? 1 : 0;
     view.base = page_bytes(static_cast<int>(page));
     view.size = pitch_ * static_cast<uint32_t>(height_);
     TracedPage& traced = traced_pages_[page];
@@ -150,25 +153,47 @@ void Machine::line(int x1, int y1, int x2, int y2, uint32_t colour) {
         put_pixel(x1, y1, colour);
         return;
     }
+    if (text_mode_) return;
     bool x_major = adx >= ady;
     int64_t d = x_major ? ady : adx;
     int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    // put_pixel for every pixel, with the page view taken once. The shorter
+    // axis's floor((2 * i * d + n) / (2 * n)) is kept as a remainder while i
+    // grows, and the pixel's offset y * pitch + x moves with it: no division
+    // and no product a pixel, and none that could overflow.
+    PageView view = page_view(info_.active_page_address);
+    const int64_t pitch = pitch_, limit = static_cast<int64_t>(pitch_) * height_;
+    const int64_t major_step = x_major ? sx : sy * pitch, minor_step = x_major ? sy * pitch : sx;
+    const uint8_t value = static_cast<uint8_t>(colour);
+    int64_t offset = static_cast<int64_t>(y1) * pitch + x1, remainder = n;
     for (int64_t i = 0; i <= n; ++i) {
-        int64_t minor = (2 * i * d + n) / (2 * n);
-        int64_t x = x_major ? x1 + sx * i : x1 + sx * minor;
-        int64_t y = x_major ? y1 + sy * minor : y1 + sy * i;
-        put_pixel(static_cast<int>(x), static_cast<int>(y), colour);
+        if (offset >= 0 && offset < limit) view.store8(static_cast<uint32_t>(offset), value);
+        offset += major_step;
+        remainder += 2 * d;  // 2d <= 2n: the shorter axis moves at most one step
+        if (remainder >= 2 * n) {
+            remainder -= 2 * n;
+            offset += minor_step;
+        }
     }
 }
 
 void Machine::text(int x, int y, const char* string, uint32_t colour) {
     if (text_mode_ || string == nullptr) return;
+    // put_pixel for every set glyph pixel, with the page view taken once.
+    PageView view = page_view(info_.active_page_address);
+    const int64_t pitch = pitch_, limit = static_cast<int64_t>(pitch_) * height_;
+    const uint8_t value = static_cast<uint8_t>(colour);
     for (int i = 0; string[i] != '\0'; ++i) {
         const uint8_t* glyph = font_glyph(static_cast<uint8_t>(string[i]));
-        for (int row = 0; row < glyph_height; ++row)
-            for (int col = 0; col < glyph_width; ++col)
-                if (glyph[row] & (0x80 >> col))
-                    put_pixel(x + 8 * i + col, y + row, colour);
+        for (int row = 0; row < glyph_height; ++row) {
+            if (glyph[row] == 0) continue;
+            const int64_t row_start = (static_cast<int64_t>(y) + row) * pitch + x + 8 * static_cast<int64_t>(i);
+            for (int col = 0; col < glyph_width; ++col) {
+                const int64_t offset = row_start + col;
+                if ((glyph[row] & (0x80 >> col)) && offset >= 0 && offset < limit)
+                    view.store8(static_cast<uint32_t>(offset), value);
+            }
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 // never checked: nothing here fails on a time.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,12 +99,32 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(benched.shown_frames(), frames);
 
-    const std::regex line("bench " + std::string(GetParam()) +
-                          " frames=20 fps=[0-9.]+ draw_us_median=[0-9.]+ draw_us_p99=[0-9.]+ "
-                          "show_us_median=[0-9.]+ show_us_p99=[0-9.]+ floor_ratio=[0-9.]+ "
-                          "memset_ratio=[0-9.]+ show_ratio=[0-9.]+\n");
-    EXPECT_TRUE(std::regex_match(out, line)) << out;
-    EXPECT_EQ(out.find("floor_ratio=0.00"), std::string::npos) << "no trace was played";
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
+    std::istringstream words(out);
+    std::string word;
+    words >> word;
+    EXPECT_EQ(word, "bench");
+    words >> word;
+    EXPECT_EQ(word, GetParam());
+    const char* keys[] = {"frames", "fps", "draw_us_median", "draw_us_p99", "show_us_median",
+                          "show_us_p99", "floor_ratio", "memset_ratio", "show_ratio"};
+    for (const char* key : keys) {
+        ASSERT_TRUE(words >> word) << key;
+        const std::size_t equals = word.find('=');
+        ASSERT_NE(equals, std::string::npos) << word;
+        EXPECT_EQ(word.substr(0, equals), key);
+        const std::string value = word.substr(equals + 1);
+        EXPECT_FALSE(value.empty()) << key;
+        EXPECT_EQ(value.find_first_not_of("0123456789."), std::string::npos) << word;
+        if (std::string(key) == "frames") {
+            EXPECT_EQ(value, "20");
+        }
+        if (std::string(key) == "floor_ratio" || std::string(key) == "show_ratio") {
+            EXPECT_GT(std::stod(value), 0.0) << "nothing was played back or copied: " << word;
+        }
+    }
+    EXPECT_FALSE(words >> word) << "more than the nine fields";
 
     platform::RunOptions plain_options = options;
     plain_options.bench_frames = 0;
