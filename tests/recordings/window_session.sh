@@ -67,10 +67,13 @@ case "$name" in
     xdotool key period           # exactly one frame
     sleep 0.2
     xdotool keydown Right        # held back while paused ...
+    sleep 0.2
     xdotool key period           # ... and applied with the next frame run
     sleep 0.2
     xdotool keyup Right
+    sleep 0.2
     xdotool key period
+    sleep 0.3                    # each key its own batch of events, even on a busy machine
     xdotool key Pause            # running again
     sleep 0.3
     hold Home 0.3
