@@ -294,8 +294,7 @@ int Machine::read_key() {
         return scan;
     }
     if (key_buffer_.empty()) return 0;
-    uint16_t code = key_buffer_.front();
-    key_buffer_.pop_front();
+    uint16_t code = key_buffer_.pop();
     uint8_t ascii = static_cast<uint8_t>(code & 0xFF);
     if (ascii == 0) {
         pending_scan_ = code >> 8;
@@ -306,7 +305,7 @@ int Machine::read_key() {
 
 void Machine::key_down(uint8_t scan_code, uint16_t dos_code) {
     key_port_ = scan_code;
-    if (dos_code != 0 && key_buffer_.size() < key_buffer_capacity) key_buffer_.push_back(dos_code);
+    if (dos_code != 0 && !key_buffer_.full()) key_buffer_.push(dos_code);
 }
 
 void Machine::key_up(uint8_t scan_code) { key_port_ = static_cast<uint8_t>(scan_code | 0x80); }

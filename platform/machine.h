@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -292,7 +291,24 @@ class Machine {
     uint8_t misc_output_ = 0x63;
 
     uint8_t key_port_ = 0;
-    std::deque<uint16_t> key_buffer_;
+    // The DOS type-ahead buffer: a fixed ring of 15 keys, as the BIOS keeps
+    // it (further keys are dropped), so typing never allocates.
+    struct KeyRing {
+        static constexpr std::size_t capacity = 15;
+        uint16_t codes[capacity] = {};
+        std::size_t head = 0, count = 0;
+        bool empty() const { return count == 0; }
+        bool full() const { return count == capacity; }
+        void clear() { head = count = 0; }
+        void push(uint16_t code) { codes[(head + count++) % capacity] = code; }
+        uint16_t pop() {
+            uint16_t code = codes[head];
+            head = (head + 1) % capacity;
+            --count;
+            return code;
+        }
+    };
+    KeyRing key_buffer_;
     int pending_scan_ = -1;
 
     int32_t mickeys_x_ = 0, mickeys_y_ = 0;
@@ -309,8 +325,6 @@ class Machine {
     int end_status_ = 0;
 };
 
-// The DOS key buffer holds this many keys; further keys are dropped.
-inline constexpr std::size_t key_buffer_capacity = 15;
 
 // A front end that does nothing: time stands still, the retrace bit
 // toggles on every read. Used by unit tests.
