@@ -17,8 +17,13 @@ chosen=("$@")
 [ ${#chosen[@]} -eq 0 ] && chosen=("${all[@]}")
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target "${chosen[@]/#/fuzz_}" >/dev/null
+mkdir -p build-fuzz
+if ! { CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON &&
+       cmake --build build-fuzz -j"$jobs" --target "${chosen[@]/#/fuzz_}"; } >build-fuzz/build.log 2>&1; then
+  tail -30 build-fuzz/build.log
+  echo "fuzz: the targets did not build (build-fuzz/build.log)"
+  exit 1
+fi
 
 mkdir -p build-fuzz/artifacts
 passed=0 failed=0

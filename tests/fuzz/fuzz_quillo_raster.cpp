@@ -9,8 +9,12 @@
 //   view) and the pattern table after it are byte for byte as they were, so
 //   no horizon write fell outside its 1024 entries;
 // - every line of mode 1 or more is recorded exactly as passed;
+// - a mode-0 segment that needs no clipping is walked from its lower end
+//   up as the rule says: rows y2 up to y1, row k at column
+//   x2 - ceil(k * step / 65536) with step = (x2 - x1) * 65536 / (y2 - y1 + 1) + 1;
 // - after two flips page 0 is all background again (no stale pixel).
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "quillo/raster.h"
@@ -42,6 +46,25 @@ std::vector<uint8_t> bytes_before_horizon(const quillo::Raster& raster) {
     return {start, end};
 }
 
+FUZZ_UNTRACED void check_unclipped(const platform::Machine& machine, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                   uint32_t colour, int16_t mode) {
+    if (mode != quillo::mode_erase) return;
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    if (x1 < 1 || x1 > 1020 || x2 < 1 || x2 > 1020 || y1 < 0 || y1 >= y2 || y2 > 767) return;
+    const int64_t step = (static_cast<int64_t>(x2 - x1) * 65536) / (y2 - y1 + 1) + 1;
+    const uint8_t* page = machine.page_bytes(0);
+    for (int64_t k = 0; k <= y2 - y1; ++k) {
+        const int64_t column = x2 - (-((-k * step) >> 16));  // x2 - ceil(k * step / 65536)
+        if (column < 0 || column > 1023) continue;         // a group rounding put off the row is not stored
+        const int64_t offset = 1024 * (y2 - k) + column;
+        if (offset + 4 > page_pixels) continue;
+        uint32_t found = 0;
+        std::memcpy(&found, page + offset, 4);
+        FUZZ_CHECK(found == colour, "row " + std::to_string(y2 - k) + ": column " + std::to_string(column) +
+                                        " does not hold the erase walk's colour");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -64,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const uint8_t pick = in.u8();
         const int16_t mode = pick < 160 ? quillo::mode_horizon : pick < 200 ? quillo::mode_erase : in.mode(9);
         quillo::draw_line(raster, x1, y1, x2, y2, colour, mode);
+        check_unclipped(h.machine, x1, y1, x2, y2, colour, mode);
         if (mode >= 1) {
             ++recorded;
             const auto& list = raster.frame.list_a;

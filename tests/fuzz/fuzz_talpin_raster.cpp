@@ -7,8 +7,13 @@
 // - the pattern table and the pattern pointer are unchanged;
 // - every line of mode 1 or more is recorded exactly as passed, up to the
 //   list's 3,999 segments and never beyond;
+// - a segment that needs no clipping is walked as the rule says: rows y1 to
+//   y2, row k at column x1 + floor(k * step / 65536) with
+//   step = (x2 - x1) * 65536 / (y2 - y1 + 1) + 1, holding the colour (modes
+//   0 and 1) or pattern entry k plus the colour without its top byte (2);
 // - after two flips page 0 is all background again (no stale pixel).
 #include <memory>
+#include <utility>
 
 #include "talpin/raster.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -29,6 +34,28 @@ struct Harness {
 Harness& harness() {
     static Harness h;
     return h;
+}
+
+FUZZ_UNTRACED void check_unclipped(talpin::Raster& raster, const platform::Machine& machine, int32_t x1, int32_t y1,
+                                   int32_t x2, int32_t y2, uint32_t colour, talpin::DrawMode mode) {
+    if (mode < 0 || mode > 2) return;
+    if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
+    if (x1 < 0 || x1 > 1019 || x2 < 0 || x2 > 1019 || y1 < 0 || y1 >= y2 || y2 > 767) return;
+    talpin::store_kept_runs(raster);
+    const int64_t step = (static_cast<int64_t>(x2 - x1) * 65536) / (y2 - y1 + 1) + 1;
+    const uint8_t* page = machine.page_bytes(0);
+    for (int64_t k = 0; k <= y2 - y1; ++k) {
+        const int64_t entry = raster.pattern_pointer + k;  // rows past the table add nothing
+        const uint32_t pattern = entry < talpin::pattern_entries ? raster.pattern[entry] : 0;
+        const uint32_t value = mode == 2 ? pattern + (colour & 0x00FFFFFFu) : colour;
+        const int64_t column = x1 + ((k * step) >> 16);
+        const int64_t offset = 1024 * (y1 + k) + column;
+        if (offset + 4 > page_pixels) continue;
+        uint32_t found = 0;
+        std::memcpy(&found, page + offset, 4);
+        FUZZ_CHECK(found == value, "mode " + std::to_string(mode) + ", row " + std::to_string(y1 + k) + ": column " +
+                                       std::to_string(column) + " does not hold the line's value");
+    }
 }
 
 }  // namespace
@@ -54,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             talpin::draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
         else
             talpin::draw_line(raster, x1, y1, x2, y2, colour, mode);
+        check_unclipped(raster, h.machine, x1, y1, x2, y2, colour, mode);
         if (mode >= 1) {
             ++recorded;
             const auto& list = raster.frame.list_a;

@@ -47,6 +47,10 @@ Plan plan_for(std::string_view program, uint64_t frames, uint64_t offset) {
     } else if (program == "quillo") {
         plan.hold = {"Up", "Left", "PgUp", "Down", "Right", "PgDn"};
         plan.turn_key = "Right";
+        // A mouse turn banks the picture by the angle turned, and the bank
+        // decays by a quarter angle step a frame: a slow drift keeps the
+        // bank bounded, so the picture stays a landscape between bursts.
+        plan.drift = -4;
     } else if (program == "talpin") {
         plan.hold = {"Up", "Left", "Down", "Right"};
         plan.turn_key = "Left";
