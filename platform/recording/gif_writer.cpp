@@ -205,11 +205,16 @@ std::string GifWriter::finish() {
     GifFileType* gif = static_cast<GifFileType*>(gif_);
     gif_ = nullptr;
     bool closed = EGifCloseFile(gif, &error) == GIF_OK;
-    if (latest_frame_ == 0 || failed_ || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        std::remove(temp_.c_str());
-        return latest_frame_ == 0 ? "no frame was shown: " + path_ + " not written" : "cannot write " + path_;
+    std::string problem;
+    if (latest_frame_ == 0) problem = "no frame was shown: " + path_ + " not written";
+    else if (failed_ || !closed) {
+        const char* why = error != 0 ? GifErrorString(error) : nullptr;  // null for codes it does not know
+        problem = "cannot write " + path_ + (why ? std::string(": ") + why : std::string());
     }
-    return {};
+    else if (std::rename(temp_.c_str(), path_.c_str()) != 0)
+        problem = "cannot write " + path_ + ": " + std::strerror(errno);
+    if (!problem.empty()) std::remove(temp_.c_str());
+    return problem;
 }
 
 }  // namespace platform
