@@ -21,6 +21,7 @@ mkdir -p out
 script=out/"$program"-demo.txt
 case "$program" in
   dorvex) printf '1 down F1\n1 up F1\n20 mouse 300 -40\n' ;;
+  brenna) printf '1 down F1\n3 up F1\n40 down Right\n85 up Right\n' ;;
   *)      printf '1 down F1\n3 up F1\n40 down Left\n70 up Left\n' ;;
 esac > "$script"
 echo "no display: running $program headless"
