@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/random.h"
@@ -306,6 +308,103 @@ TEST(QuilloRasterErase, ResetHorizonOpensAllButTheFirstTwoColumns) {
     EXPECT_EQ(page.raster->horizon[1], 0u);
     EXPECT_TRUE(std::all_of(page.raster->horizon + 2, page.raster->horizon + 1024,
                             [](uint32_t e) { return e == 0xFFFFFFFFu; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The floating horizon written out entry by entry, as the rules state it,
+// for segments whose walk stays clear of the page edges: the drawn lines
+// close runs of entries in blocks, and this is what those blocks must add
+// up to.
+struct HorizonModel {
+    std::vector<uint32_t> horizon = std::vector<uint32_t>(1024, quillo::horizon_open);
+    std::vector<uint8_t> page = std::vector<uint8_t>(1024 * 768, display::background);
+    std::size_t stored = 0;
+
+    HorizonModel() { horizon[0] = horizon[1] = quillo::horizon_closed; }
+
+    void set(int64_t column, uint32_t offset) {
+        if (column >= 0 && column < 1024) horizon[static_cast<std::size_t>(column)] = offset;
+    }
+    void draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+        if (y1 > y2) {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        const int64_t step = ((x2 - x1) * 65536) / (y2 - y1 + 1) + 1;
+        int64_t previous = x2;
+        for (int64_t k = 0; k < y2 - y1; ++k) {
+            const int64_t x = x2 - ceil_div_65536(k * step), row = y2 - k;
+            const uint32_t o = static_cast<uint32_t>(row * 1024 + x);
+            if (o < horizon[static_cast<std::size_t>(x)]) {
+                for (uint32_t i = 0; i < 4; ++i) page[o + i] = static_cast<uint8_t>(colour >> (8 * i));
+                ++stored;
+                if (step < 65536) {
+                    const uint32_t h = o - 256;
+                    set(x, h);
+                    set(previous, h);
+                    set(previous - 1, h);
+                    for (int64_t between = previous + 1; between < x; ++between) set(between, h);
+                } else {
+                    set(x, o);
+                    set(previous, o);
+                    set(x + 1, o);
+                    for (int64_t between = x + 1; between < previous; ++between) set(between, o);
+                }
+            }
+            previous = x;
+        }
+    }
+};
+
+TEST(QuilloRasterHorizon, EveryRunLengthClosesTheSameEntriesAsTheRules) {
+    // Columns moved per row from 0 to 12 either way: runs of 2 to 14
+    // entries, each drawn alone and over an earlier crossing line, so that
+    // some rows are hidden and the first visible row is not the first row.
+    const struct {
+        const char* name;
+        int32_t x1, y1, x2, y2;
+    } cases[] = {
+        {"upright", 500, 300, 500, 400},
+        {"drifting right", 520, 300, 500, 400},
+        {"one column right a row", 600, 300, 500, 400},
+        {"1.5 columns right", 650, 300, 500, 400},
+        {"2.5 columns right", 350, 340, 100, 440},
+        {"3.5 columns right", 450, 340, 100, 440},
+        {"6.5 columns right", 750, 340, 100, 440},
+        {"12 columns right", 900, 380, 300, 430},
+        {"drifting left", 480, 300, 500, 400},
+        {"1.5 columns left", 350, 300, 500, 400},
+        {"2.5 columns left", 500, 340, 750, 440},
+        {"3.5 columns left", 400, 340, 750, 440},
+        {"6.5 columns left", 100, 340, 750, 440},
+        {"12 columns left", 300, 380, 900, 430},
+        {"up to the right bound", 1020, 300, 1000, 400},
+        {"from column 1", 40, 300, 1, 400},
+        {"down to column 1", 1, 300, 40, 400},
+    };
+    for (const auto& c : cases)
+        for (bool crossed : {false, true}) {
+            RasterPage page;
+            HorizonModel model;
+            const int32_t cross_row = (c.y1 + c.y2) / 2;
+            std::vector<std::array<int32_t, 4>> lines;
+            if (crossed) lines.push_back({2, cross_row, 1018, cross_row + 20});
+            lines.push_back({c.x1, c.y1, c.x2, c.y2});
+            for (const auto& line : lines) {
+                draw_line(*page.raster, line[0], line[1], line[2], line[3], colour, mode_horizon);
+                model.draw(line[0], line[1], line[2], line[3]);
+            }
+            const std::string name = std::string(c.name) + (crossed ? ", crossed" : "");
+            for (std::size_t x = 0; x < 1024; ++x)
+                ASSERT_EQ(page.raster->horizon[x], model.horizon[x]) << name << ", column " << x;
+            const uint8_t* drawn = page.machine.page_bytes(0);
+            for (std::size_t o = 0; o < model.page.size(); ++o)
+                ASSERT_EQ(drawn[o], model.page[o]) << name << ", row " << o / 1024 << ", column " << o % 1024;
+            EXPECT_GT(model.stored, 0u) << name;
+        }
 }
 
 }  // namespace
