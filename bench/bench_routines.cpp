@@ -43,15 +43,6 @@ std::vector<Segment> load_segments(const char* name) {
     return segments;
 }
 
-bool step_to(platform::Machine& machine, platform::Program& program, uint64_t frames) {
-    platform::Step step = program.start(machine);
-    while (machine.shown_frames() < frames) {
-        if (step.kind != platform::Step::Kind::running) return false;
-        step = program.step(machine);
-    }
-    return true;
-}
-
 // ---- brenna --------------------------------------------------------------
 
 struct BrennaRun {
@@ -64,7 +55,7 @@ struct BrennaRun {
         machine.set_data_folder(BENCH_SUITE_DATA_DIR);
         for (const Segment& s : load_segments("brenna_segments.txt"))
             (s.mode == brenna::draw_mode::model ? model : terrain).push_back(s);
-        ready = step_to(machine, *program, 200) && !terrain.empty();
+        ready = bench_fixtures::step_to(machine, *program, 200) && !terrain.empty();
     }
     brenna::RasterState& raster() { return program->state().raster; }
     // A frame's lines are recorded from slot 1 on; each pass starts over.
@@ -147,7 +138,7 @@ struct QuilloRun {
     platform::Machine machine;
     std::unique_ptr<quillo::Quillo> program = std::make_unique<quillo::Quillo>();
     std::vector<Segment> segments = load_segments("quillo_segments.txt");
-    bool ready = step_to(machine, *program, 200) && !segments.empty();
+    bool ready = bench_fixtures::step_to(machine, *program, 200) && !segments.empty();
 };
 
 QuilloRun& quillo_run() {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace bench_fixtures {
 
 struct Segment {
@@ -32,5 +34,16 @@ bool write_viewpoints(const std::string& path, const std::string& comment, const
 
 // bench/data in the source tree.
 std::string data_file(const std::string& name);
+
+// Starts the program and steps it until the given frame has been shown;
+// false when it ended or waited for a key before that.
+inline bool step_to(platform::Machine& machine, platform::Program& program, uint64_t frames) {
+    platform::Step step = program.start(machine);
+    while (machine.shown_frames() < frames) {
+        if (step.kind != platform::Step::Kind::running) return false;
+        step = program.step(machine);
+    }
+    return true;
+}
 
 }  // namespace bench_fixtures

@@ -53,20 +53,11 @@ void append_list(const display::EraseList<Capacity>& list, int32_t from_slot, ui
         out.push_back(Segment{list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot], colour, mode, 0});
 }
 
-bool step_to(platform::Machine& machine, platform::Program& program, uint64_t frames) {
-    platform::Step step = program.start(machine);
-    while (machine.shown_frames() < frames) {
-        if (step.kind != platform::Step::Kind::running) return false;
-        step = program.step(machine);
-    }
-    return true;
-}
-
 bool record_brenna(const std::string& data, const std::string& folder) {
     platform::Machine machine;
     machine.set_data_folder(data);
     auto program = std::make_unique<brenna::Brenna>();
-    if (!step_to(machine, *program, recorded_frame)) return false;
+    if (!bench_fixtures::step_to(machine, *program, recorded_frame)) return false;
     brenna::State& s = program->state();
     std::vector<Segment> segments;
     // brenna's draw_frame, with the recorder in the terrain's path.
@@ -88,7 +79,7 @@ bool record_brenna(const std::string& data, const std::string& folder) {
 bool record_quillo(const std::string& folder) {
     platform::Machine machine;
     auto program = std::make_unique<quillo::Quillo>();
-    if (!step_to(machine, *program, recorded_frame)) return false;
+    if (!bench_fixtures::step_to(machine, *program, recorded_frame)) return false;
     std::vector<Segment> segments;
     // The list of the page just drawn holds the frame's lines in order.
     append_list(program->state().raster.frame.current_list(), 1, quillo::cell_colour(1), quillo::mode_horizon,

@@ -328,16 +328,14 @@ void attach_draw_page(platform::Machine& machine, RasterState& raster) {
 
 void flip(platform::Machine& machine, RasterState& raster) {
     raster.erase_runs = RasterState::EraseRunCover{true, 0, -1};
-    bool attached = false;
     const ClippedSegment* clipped = nullptr;  // the entry of the slot being erased
-    display::flip(machine, raster.frame, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        if (!attached) {
-            attach_draw_page(machine, raster);
-            attached = true;
-            // The list is walked from its last slot down to slot 1.
-            const auto& list = raster.frame.current_list();
-            clipped = (&list == &raster.frame.list_a ? raster.clipped_a : raster.clipped_b) + list.next_slot - 1;
-        }
+    auto follow_draw_page = [&] {
+        attach_draw_page(machine, raster);
+        // The list is walked from its last slot down to slot 1.
+        const auto& list = raster.frame.current_list();
+        clipped = (&list == &raster.frame.list_a ? raster.clipped_a : raster.clipped_b) + list.next_slot - 1;
+    };
+    display::flip(machine, raster.frame, follow_draw_page, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         const ClippedSegment& c = *clipped--;
         if (c.filled && c.x1 == x1 && c.y1 == y1 && c.x2 == x2 && c.y2 == y2)
             erase_clipped(raster, c);
@@ -345,7 +343,6 @@ void flip(platform::Machine& machine, RasterState& raster) {
             draw_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
     });
     raster.erase_runs.active = false;
-    attach_draw_page(machine, raster);
 }
 
 }  // namespace brenna

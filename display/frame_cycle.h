@@ -91,14 +91,18 @@ bool setup(platform::Machine& machine, FrameState<Capacity>& frame, uint16_t mod
 
 // First step of every drawn frame: show the page finished last frame, make
 // the other one the draw page and erase from it, most recent first, the
-// segments drawn on it two flips ago. erase(x1, y1, x2, y2) draws one
-// segment in the program's erase mode (mode 0, colour 0xFFFFFFFF).
-template <std::size_t Capacity, class EraseSegment>
-void flip(platform::Machine& machine, FrameState<Capacity>& frame, EraseSegment&& erase) {
+// segments drawn on it two flips ago. draw_page_moved() is called once the
+// new draw page address is set, before the first erase, so the rasterizer
+// can follow the page; erase(x1, y1, x2, y2) draws one segment in the
+// program's erase mode (mode 0, colour 0xFFFFFFFF).
+template <std::size_t Capacity, class DrawPageMoved, class EraseSegment>
+void flip(platform::Machine& machine, FrameState<Capacity>& frame, DrawPageMoved&& draw_page_moved,
+          EraseSegment&& erase) {
     frame.page_flag = frame.page_flag == 0 ? 1 : 0;
     machine.set_active_page(1 - frame.page_flag);
     machine.set_visual_page(frame.page_flag, true);
     frame.draw_page_address = frame.info->active_page_address;
+    draw_page_moved();
     EraseList<Capacity>& list = frame.current_list();
     for (int32_t slot = list.next_slot - 1; slot >= 1; --slot)
         erase(list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot]);

@@ -18,6 +18,18 @@ class Driver {
     virtual void after_step(Machine& machine) { (void)machine; }
 };
 
+// A driver whose key waits go to a front end that can deliver keys on its
+// own (the headless runner, the benchmark, the verifier).
+template <class KeySource>
+class KeySourceDriver : public Driver {
+  public:
+    explicit KeySourceDriver(KeySource& source) : source_(source) {}
+    void deliver_key(Machine& machine) override { source_.deliver_key(machine); }
+
+  private:
+    KeySource& source_;
+};
+
 // Runs the program to its end; returns the exit status as DOS reports it:
 // the low byte of the program's status (so -1 becomes 255), or the status
 // the front end asked for when it ended the run (0 when the window was

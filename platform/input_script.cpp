@@ -12,8 +12,6 @@
 
 namespace platform {
 
-namespace {
-
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
@@ -25,6 +23,8 @@ std::vector<std::string_view> split_words(std::string_view line) {
     }
     return words;
 }
+
+namespace {
 
 // Digits only: no sign, no spaces, no hex.
 bool parse_frame(std::string_view word, uint64_t& frame) {

@@ -34,6 +34,8 @@ struct ParsedScript {
     std::string error;  // "FILE:LINE: what is wrong", empty when the script is good
 };
 
+// The words of a script line, split at blanks, tabs and carriage returns.
+std::vector<std::string_view> split_words(std::string_view line);
 // name is what error messages call the file.
 ParsedScript parse_input_script(std::string_view text, std::string_view name);
 // Reads and parses a file; a file that cannot be read is an error too.

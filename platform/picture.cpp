@@ -152,7 +152,8 @@ void write_requested_screenshots(const Machine& machine, const std::vector<Scree
 }
 
 void report_unreached_screenshots(const Machine& machine, const std::vector<ScreenshotRequest>& requests,
-                                  std::vector<std::string>& errors) {
+                                  int status, std::vector<std::string>& errors) {
+    if (status != 0 && !machine.end_requested()) return;
     for (const ScreenshotRequest& request : requests)
         if (request.frame > machine.shown_frames())
             errors.push_back("frame " + std::to_string(request.frame) + " was never shown (the run ended at frame " +

@@ -45,7 +45,9 @@ std::string write_png_new(const std::string& path, const Picture& picture, bool&
 void write_requested_screenshots(const Machine& machine, const std::vector<ScreenshotRequest>& requests,
                                  uint64_t frame, std::vector<std::string>& errors);
 // At the end of a run: a line for each screenshot whose frame never came.
+// A program that ended on its own with a failure status has said why, and
+// keeps that status: nothing is reported on top of it.
 void report_unreached_screenshots(const Machine& machine, const std::vector<ScreenshotRequest>& requests,
-                                  std::vector<std::string>& errors);
+                                  int status, std::vector<std::string>& errors);
 
 }  // namespace platform

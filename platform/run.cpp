@@ -20,15 +20,6 @@ namespace {
 
 constexpr int bad_usage = 2;
 
-class HeadlessDriver : public Driver {
-  public:
-    explicit HeadlessDriver(HeadlessFrontEnd& front_end) : front_end_(front_end) {}
-    void deliver_key(Machine& machine) override { front_end_.deliver_key(machine); }
-
-  private:
-    HeadlessFrontEnd& front_end_;
-};
-
 // The data folder beside the executable (the build puts data files there).
 std::string data_folder_beside(const char* argv0) {
     namespace fs = std::filesystem;
@@ -51,9 +42,9 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
     HeadlessFrontEnd front_end(options, std::move(script));
     FrontEndWithOutputs with_outputs(front_end, outputs);
     machine.set_front_end(&with_outputs);
-    HeadlessDriver driver(front_end);
+    KeySourceDriver driver(front_end);
     int status = drive(machine, program, driver);
-    front_end.finish(machine, status != 0 && !machine.end_requested());
+    front_end.finish(machine, status);
     std::vector<std::string> errors = front_end.errors();
     outputs.finish(machine, !machine.end_requested(), status, errors);
     machine.set_front_end(nullptr);

@@ -205,15 +205,11 @@ void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
 }
 
 void flip(Raster& raster, platform::Machine& machine) {
-    bool bound = false;
-    display::flip(machine, raster.frame, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        if (!bound) {
-            bind_draw_page(raster, machine);
-            bound = true;
-        }
-        draw_line(raster, x1, y1, x2, y2, display::erase_colour, mode_erase);
-    });
-    bind_draw_page(raster, machine);
+    display::flip(
+        machine, raster.frame, [&] { bind_draw_page(raster, machine); },
+        [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+            draw_line(raster, x1, y1, x2, y2, display::erase_colour, mode_erase);
+        });
 }
 
 }  // namespace quillo

@@ -260,16 +260,9 @@ void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
 void flip(Raster& raster, platform::Machine& machine) {
     store_kept_runs(raster);
     std::fill(std::begin(raster.erase_runs.starts), std::end(raster.erase_runs.starts), 0);
-    bool attached = false;
-    display::flip(machine, raster.frame, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        // The flip has just moved the draw page: follow it before the first erase.
-        if (!attached) {
-            attach_draw_page(raster, machine);
-            attached = true;
-        }
-        erase_segment(raster, x1, y1, x2, y2);
-    });
-    attach_draw_page(raster, machine);
+    display::flip(
+        machine, raster.frame, [&] { attach_draw_page(raster, machine); },
+        [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { erase_segment(raster, x1, y1, x2, y2); });
     store_erase_runs(raster);
 }
 

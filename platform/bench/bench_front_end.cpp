@@ -17,15 +17,6 @@ namespace {
 // whole run go into the ratios.
 constexpr int floor_repeats = 3;
 
-class BenchDriver : public Driver {
-  public:
-    explicit BenchDriver(BenchFrontEnd& front_end) : front_end_(front_end) {}
-    void deliver_key(Machine& machine) override { front_end_.deliver_key(machine); }
-
-  private:
-    BenchFrontEnd& front_end_;
-};
-
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
 }  // namespace
@@ -162,11 +153,11 @@ BenchSummary BenchFrontEnd::finish_bench(Machine& machine) {
 int run_bench(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script) {
     BenchFrontEnd front_end(options, std::move(script));
     machine.set_front_end(&front_end);
-    BenchDriver driver(front_end);
+    KeySourceDriver driver(front_end);
     front_end.start_clock();
     int status = drive(machine, program, driver);
     BenchSummary summary = front_end.finish_bench(machine);
-    front_end.finish(machine);
+    front_end.finish(machine, status);
     machine.set_front_end(nullptr);
     std::printf("%s\n", bench_line(program.name(), summary).c_str());
     std::fflush(stdout);

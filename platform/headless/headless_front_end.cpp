@@ -38,9 +38,9 @@ void HeadlessFrontEnd::deliver_key(Machine& machine) {
     machine.key_down(esc.scan, esc.dos_code);
 }
 
-void HeadlessFrontEnd::finish(Machine& machine, bool program_failed) {
+void HeadlessFrontEnd::finish(Machine& machine, int status) {
     write_requested_screenshots(machine, screenshots_, 0, errors_);
-    if (!program_failed) report_unreached_screenshots(machine, screenshots_, errors_);
+    report_unreached_screenshots(machine, screenshots_, status, errors_);
 }
 
 }  // namespace platform

@@ -32,10 +32,9 @@ class HeadlessFrontEnd : public FrontEnd {
     // The program waits for a key and the buffer is empty: the rest of the
     // script is played until a key arrives; with none left, Esc arrives.
     void deliver_key(Machine& machine);
-    // The run is over: writes the "last" screenshots.
-    // A program that ended with its own failure status has said why; the
-    // frames it never reached are not reported on top of that.
-    void finish(Machine& machine, bool program_failed = false);
+    // The run is over, with this exit status: writes the "last" screenshots
+    // and reports those whose frame never came.
+    void finish(Machine& machine, int status);
     // Screenshot or other output failures, one line each.
     const std::vector<std::string>& errors() const { return errors_; }
 

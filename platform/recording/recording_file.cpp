@@ -19,18 +19,6 @@ namespace platform {
 
 namespace {
 
-std::vector<std::string_view> words_of(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
 template <typename T>
 bool parse_number(std::string_view word, T& value) {
     if (word.empty() || word.size() > 19 || word[0] == '+' || word[0] == '-') return false;
@@ -151,7 +139,7 @@ ParsedRecording parse_recording(std::string_view text, std::string_view name) {
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line.substr(first, 2) != "#@") continue;
         std::string_view body = line.substr(first + 2);
-        std::vector<std::string_view> words = words_of(body);
+        std::vector<std::string_view> words = split_words(body);
         std::string error = "an empty recording line";
         if (!words.empty()) {
             std::string_view rest = body.substr(body.find(words[0]) + words[0].size());

@@ -82,15 +82,6 @@ class Checker : public FrontEnd {
     std::size_t next_ = 0;
 };
 
-class CheckDriver : public Driver {
-  public:
-    explicit CheckDriver(HeadlessFrontEnd& front_end) : front_end_(front_end) {}
-    void deliver_key(Machine& machine) override { front_end_.deliver_key(machine); }
-
-  private:
-    HeadlessFrontEnd& front_end_;
-};
-
 std::string build_note(const Recording& recording) {
     if (recording.header.build.empty() || recording.header.build == build_identity()) return {};
     return " (recorded by build " + recording.header.build + "; this is " + build_identity() + ")";
@@ -211,10 +202,10 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     Checker checker(front_end, outputs, recording, last_frame,
                     have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{});
     machine.set_front_end(&checker);
-    CheckDriver driver(front_end);
+    KeySourceDriver driver(front_end);
     int status = drive(machine, program, driver);
     bool exited = !machine.end_requested();
-    front_end.finish(machine);
+    front_end.finish(machine, status);
     std::vector<std::string> errors = front_end.errors();
     outputs.finish(machine, exited, status, errors);
     Picture final_screen = capture_screen(machine);

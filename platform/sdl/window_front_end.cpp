@@ -282,7 +282,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
 
 void Window::finish(Machine& machine, int status) {
     write_requested_screenshots(machine, options_.screenshots, 0, errors_);
-    report_unreached_screenshots(machine, options_.screenshots, errors_);
+    report_unreached_screenshots(machine, options_.screenshots, status, errors_);
     outputs_.finish(machine, !machine.end_requested(), status, errors_);
 }
 

@@ -77,7 +77,13 @@ TEST_F(DisplayTest, GreyRampOnA6BitDacRepeatsEvery64Entries) {
 
 TEST_F(DisplayTest, FlipAlternatesPagesAndErasesTwoFramesLater) {
     EraseLog log{&machine, {}, {}};
-    display::flip(machine, frame, log);  // frame n: page flag 0, draw page 1
+    // The rasterizer hears of the new draw page once, before any erase.
+    std::vector<uint32_t> moved_to;
+    auto moved = [&] {
+        EXPECT_EQ(log.segments.size(), 0u);
+        moved_to.push_back(frame.draw_page_address);
+    };
+    display::flip(machine, frame, moved, log);  // frame n: page flag 0, draw page 1
     EXPECT_EQ(frame.page_flag, 0);
     EXPECT_EQ(machine.visible_page(), 0);
     EXPECT_EQ(machine.active_page(), 1);
@@ -87,16 +93,18 @@ TEST_F(DisplayTest, FlipAlternatesPagesAndErasesTwoFramesLater) {
     for (int i = 1; i <= 1000; ++i) frame.current_list().record(i, i + 1, i + 2, i + 3);
     EXPECT_EQ(frame.list_b.count(), 1000);
 
-    display::flip(machine, frame, log);  // frame n + 1: draw page 0
+    display::flip(machine, frame, moved, log);  // frame n + 1: draw page 0
     EXPECT_TRUE(log.segments.empty());
     frame.current_list().record(7, 7, 8, 8);
     EXPECT_EQ(frame.list_a.count(), 1);
 
-    display::flip(machine, frame, log);  // frame n + 2: page 1 again, its 1000 segments go
+    display::flip(machine, frame, moved, log);  // frame n + 2: page 1 again, its 1000 segments go
     ASSERT_EQ(log.segments.size(), 1000u);
     EXPECT_EQ(log.segments.front(), (Segment{1000, 1001, 1002, 1003}));  // last recorded first
     EXPECT_EQ(log.segments.back(), (Segment{1, 2, 3, 4}));
     for (int page : log.active_pages) ASSERT_EQ(page, 1);  // never the page on show
+    const uint32_t page1 = platform::lfb_address + 524288u;
+    EXPECT_EQ(moved_to, (std::vector<uint32_t>{page1, platform::lfb_address, page1}));
     EXPECT_EQ(frame.list_b.next_slot, 1);
     EXPECT_EQ(frame.list_a.count(), 1);  // the other page's segment is untouched
 }

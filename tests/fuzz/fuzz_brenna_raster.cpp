@@ -122,13 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                "a line drawn on page 0 changed page 1");
 
     if (restorable) {
-        brenna::flip(h.machine, raster);  // page 0 shown, page 1 erased (nothing on it)
-        brenna::flip(h.machine, raster);  // page 0 is the draw page again: its lines are erased
-        const std::size_t stale =
-            fuzz::first_other_byte(h.machine.page_bytes(0), page_pixels, display::background);
-        FUZZ_CHECK(stale == page_pixels, "stale pixel after the erase at row " + std::to_string(stale / 800) +
-                                             ", column " + std::to_string(stale % 800));
-        FUZZ_CHECK(raster.frame.list_a.next_slot == 1, "the flip left erase list A filled");
+        fuzz::check_two_flips_erase_page_0(h.machine.page_bytes(0), page_pixels, 800, raster.frame,
+                                           [&] { brenna::flip(h.machine, raster); });
         check_untouched_memory(h.machine);
     }
     return 0;

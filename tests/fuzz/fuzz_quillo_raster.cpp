@@ -108,13 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                "a line drawn on page 0 changed page 1");
 
     if (restorable) {
-        quillo::flip(raster, h.machine);
-        quillo::flip(raster, h.machine);
-        const std::size_t stale =
-            fuzz::first_other_byte(h.machine.page_bytes(0), page_pixels, display::background);
-        FUZZ_CHECK(stale == page_pixels, "stale pixel after the erase at row " + std::to_string(stale / 1024) +
-                                             ", column " + std::to_string(stale % 1024));
-        FUZZ_CHECK(raster.frame.list_a.next_slot == 1, "the flip left erase list A filled");
+        fuzz::check_two_flips_erase_page_0(h.machine.page_bytes(0), page_pixels, 1024, raster.frame,
+                                           [&] { quillo::flip(raster, h.machine); });
     }
     return 0;
 }

@@ -98,4 +98,18 @@ FUZZ_UNTRACED inline std::size_t first_other_byte(const uint8_t* data, std::size
     return size;
 }
 
+// After the flip that shows page 0 and the one that makes it the draw page
+// again, every line drawn on it must be gone and its erase list empty.
+// flip() flips once; width is the page's row length in bytes.
+template <class Flip, class FrameState>
+void check_two_flips_erase_page_0(const uint8_t* page_0, std::size_t page_pixels, std::size_t width,
+                                  const FrameState& frame, Flip&& flip) {
+    flip();
+    flip();
+    const std::size_t stale = first_other_byte(page_0, page_pixels, 0xFF);
+    FUZZ_CHECK(stale == page_pixels, "stale pixel after the erase at row " + std::to_string(stale / width) +
+                                         ", column " + std::to_string(stale % width));
+    FUZZ_CHECK(frame.list_a.next_slot == 1, "the flip left erase list A filled");
+}
+
 }  // namespace fuzz
