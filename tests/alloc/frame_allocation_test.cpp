@@ -86,6 +86,8 @@ struct Case {
     bool with_input;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.program << (c.with_input ? " with input" : " alone"); }
+
 class FrameAllocation : public testing::TestWithParam<Case> {};
 
 TEST_P(FrameAllocation, NoFrameAfterStartUpAllocates) {

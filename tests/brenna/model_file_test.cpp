@@ -8,6 +8,7 @@
 #include <string>
 
 #include "brenna/model_file.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ struct Bad {
     const char* message;  // the whole message: record, line, problem
 };
 
+void PrintTo(const Bad& c, std::ostream* os) { *os << c.message; }
+
 class BadFile : public ::testing::TestWithParam<Bad> {};
 
 TEST_P(BadFile, IsRefusedWithOneLineNamingTheRecordAndLeavesTheModelAlone) {
@@ -150,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         // after a polygon's last corner "/n" must follow directly, too
         Bad{"3 2 0\n0 0 0\n1 0 0\n0 0 1\n3 1 2 3 /n\n3 1 2 3\n",
             "polygon 1 (line 5): expected a whole number for the corner count, found \"/n\""},
-        Bad{"0 1 0\n0 1\n", "polygon 0 (line 2): vertex number 1 of corner 1 is outside 1-0"}));
+        Bad{"0 1 0\n0 1\n", "polygon 0 (line 2): vertex number 1 of corner 1 is outside 1-0"}),
+    [](const ::testing::TestParamInfo<Bad>& info) { return test_support::test_name(info.param.message); });
 
 // ---- the file ------------------------------------------------------------------
 

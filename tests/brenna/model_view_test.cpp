@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "brenna/model_view.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ struct ProjectionCase {
     float depth_offset, height_offset;
     int16_t x, y;
 };
+
+void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.name; }
 
 class Projection : public ::testing::TestWithParam<ProjectionCase> {};
 
@@ -49,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProjectionCase{"low 16 bits of a wide point", {100000, 50, 0}, -50, 20, -17376, 2500},
         ProjectionCase{"beyond 32 bits the conversion gives 0x80000000", {0, 50, 0}, -50, 1e9f, 0, 0},
         ProjectionCase{"the offsets move depth and height", {0, 0, 0}, -30, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<ProjectionCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<ProjectionCase>& info) { return test_support::test_name(info.param.name); });
 
 TEST(Truncation, IsTowardZeroAndSaturatesLikeTheProcessor) {
     EXPECT_EQ(brenna::truncate_to_int32(-15.9f), -15);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brenna/raster.h"
+#include "tests/support/test_names.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ struct ModeCase {
     bool recorded;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << "mode " << int{c.mode}; }
+
 class EachMode : public Raster, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(EachMode, StoresItsGroupOnEveryRowOfAVerticalSegment) {
@@ -93,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{4, 11, 2, 0x2211, false, true},
                       ModeCase{5, 11, 2, 0x2211, false, true},
                       ModeCase{6, 11, 2, 0x2211, false, true},
-                      ModeCase{7, 11, 4, 0x45332211, true, true}));  // whole colour + entry k
+                      ModeCase{7, 11, 4, 0x45332211, true, true}),  // whole colour + entry k
+    [](const ::testing::TestParamInfo<ModeCase>& info) { return "mode" + std::to_string(int{info.param.mode}); });
 
 TEST_F(Raster, ModesOutsideZeroToSevenStoreNothingButAreRecorded) {
     for (brenna::DrawMode mode : {8, 100, -1}) draw_line(*raster, 10, 40, 300, 50, 0x01010101, mode);
@@ -168,6 +172,8 @@ struct ClipCase {
     int last_row;
 };
 
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
 class Clipping : public Raster, public ::testing::WithParamInterface<ClipCase> {};
 
 TEST_P(Clipping, FirstAndLastDrawnRows) {
@@ -197,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"y1 above the page moves x1 along", 0, -100, 100, 100, 0, 49, 100},
         ClipCase{"y2 above the page draws nothing", 10, -50, 20, -1, -1, 0, 0},
         ClipCase{"ends on rows 0 and 0 after clipping draw nothing", 10, -50, 10, 0, -1, 0, 0}),
-    [](const ::testing::TestParamInfo<ClipCase>& info) { return "case" + std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return test_support::test_name(info.param.name); });
 
 // A line leaving through the left edge going down: a run at pixels 1-4 from
 // the crossing row t to its lower end, whatever the mode, when y1 > 0.

@@ -52,6 +52,13 @@ struct VesaCase {
     const char* console;  // nullptr: the program runs
 };
 
+// "none", "1.2", ...: what the emulated BIOS reports.
+std::string vesa_name(const VesaCase& c) {
+    if (!c.present) return "none";
+    return std::to_string(c.version >> 8) + "_" + std::to_string(c.version & 0xFF);
+}
+void PrintTo(const VesaCase& c, std::ostream* os) { *os << vesa_name(c); }
+
 class VesaCheck : public Program, public ::testing::WithParamInterface<VesaCase> {};
 
 TEST_P(VesaCheck, MessagesAndStatusBeforeAnyChangeToTheDisplay) {
@@ -79,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\n\nThis program requires VESA version 2.0 or higher\nYour VESA version is 1.2.\nTry UniVBE\n"},
         VesaCase{true, 0x0100,
                  "\n\nThis program requires VESA version 2.0 or higher\nYour VESA version is 1.0.\nTry UniVBE\n"},
-        VesaCase{true, 0x0200, nullptr}, VesaCase{true, 0x0300, nullptr}));
+        VesaCase{true, 0x0200, nullptr}, VesaCase{true, 0x0300, nullptr}),
+    [](const ::testing::TestParamInfo<VesaCase>& info) { return "vbe_" + vesa_name(info.param); });
 
 TEST_F(Program, FailedAllocationsEndWithMinusOneOrMinusTwoInGraphicsMode) {
     struct Case { int failing, status; };
