@@ -139,6 +139,8 @@ class Window : public FrontEnd, public Driver {
     FrameOutputs outputs_;  // --record, --capture, --gif
     bool paused_ = false, advance_ = false;
     bool pause_noted_ = false;  // the recording says paused and not yet resumed
+    uint64_t held_frame_ = 0;   // the shown frame a pause holds, named in the title
+    bool waiting_for_key_ = false;  // the program waits for a key; the title says so
     std::vector<std::string> errors_;
 };
 
@@ -244,12 +246,17 @@ void Window::deliver_key(Machine& machine) {
         record(copy);
     };
     if (script_.apply_until_key(machine, recorded)) return;
+    apply_pending(machine, stamp, true);
+    if (machine.key_waiting()) return;
+    waiting_for_key_ = true;
+    update_title();
     while (!machine.key_waiting() && !machine.end_requested()) {
-        apply_pending(machine, stamp, true);
-        if (machine.key_waiting()) break;
         wait_for_retrace(machine);
         pump_events(machine);
+        apply_pending(machine, stamp, true);
     }
+    waiting_for_key_ = false;
+    update_title();
 }
 
 void Window::hold_while_paused(Machine& machine, uint64_t k) {
@@ -260,6 +267,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
     }
     if (!pause_noted_) outputs_.record_note("pause", k);
     pause_noted_ = true;
+    held_frame_ = k;
     update_title();
     Clock::time_point began = Clock::now();
     while (paused_ && !advance_ && !machine.end_requested()) {
@@ -388,7 +396,8 @@ void Window::take_screenshot(const Machine& machine) {
 // ---- input ---------------------------------------------------------------
 
 void Window::update_title() {
-    std::string title = name_ + (paused_ ? "  paused (Pause or F11 resumes, . runs one frame)" : "") +
+    std::string held = "  paused at frame " + std::to_string(held_frame_) + " (Pause or F11 resumes, . runs one frame)";
+    std::string title = name_ + (paused_ ? held : "") + (waiting_for_key_ ? "  press a key" : "") +
                         (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
                                    : "  (click to capture the mouse)");
     SDL_SetWindowTitle(window_, title.c_str());
