@@ -41,6 +41,7 @@
 #include "platform/recording/frame_outputs.h"
 #include "platform/sdl/key_map.h"
 
+#include "platform/sdl/mouse_motion.h"
 namespace platform {
 
 namespace {
@@ -413,8 +414,8 @@ void Window::capture_mouse(bool on) {
 void Window::push(InputEvent event) {
     if (event.kind == InputEvent::Kind::mouse_move && !pending_.empty() &&
         pending_.back().kind == InputEvent::Kind::mouse_move) {
-        pending_.back().dx += event.dx;
-        pending_.back().dy += event.dy;
+        pending_.back().dx = saturating_add(pending_.back().dx, event.dx);
+        pending_.back().dy = saturating_add(pending_.back().dy, event.dy);
         return;
     }
     pending_.push_back(event);
@@ -494,11 +495,8 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
 
 void Window::on_motion(const SDL_MouseMotionEvent& motion) {
     if (!captured_ || !focused_) return;
-    carry_x_ += motion.xrel * options_.mouse_scale;
-    carry_y_ += motion.yrel * options_.mouse_scale;
-    int32_t dx = static_cast<int32_t>(carry_x_), dy = static_cast<int32_t>(carry_y_);
-    carry_x_ -= dx;
-    carry_y_ -= dy;
+    int32_t dx = whole_mickeys(carry_x_, motion.xrel, options_.mouse_scale);
+    int32_t dy = whole_mickeys(carry_y_, motion.yrel, options_.mouse_scale);
     if (dx != 0 || dy != 0) push({0, InputEvent::Kind::mouse_move, 0, 0, dx, dy, 0, false});
 }
 
