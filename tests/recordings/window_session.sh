@@ -9,43 +9,17 @@ set -euo pipefail
 program=$1
 work=$2
 name=$(basename "$program")
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool: skipped"; exit 77; }
+source "$(dirname "$0")/../window_display.sh"
 rm -rf "$work" && mkdir -p "$work"
+start_display "$work"
+session_out=$work/session.out
 
-# Xvfb picks a free display and tells its number on the descriptor given.
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-session=
-cleanup() {
-  [ -n "$session" ] && kill "$session" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY
-
-# Every wait below is for a state the window shows, bounded; nothing
-# hangs on a timing guess. The title names a pause and its frame, and a
-# wait for a key.
-deadline_polls=600   # 30 s in steps of 0.05 s
-wait_until() {       # wait_until WHAT COMMAND...
-  local what=$1; shift
-  for _ in $(seq "$deadline_polls"); do "$@" && return 0; sleep 0.05; done
-  echo "timed out waiting for $what (title: '$(title)')"; cat "$work/session.out"; exit 1
-}
-title() { xdotool getwindowname "$window" 2>/dev/null || true; }
+# The title names a pause and the frame it holds, and a wait for a key.
 held_frame() { title | sed -n 's/.*paused at frame \([0-9]*\).*/\1/p'; }
 is_paused() { [ -n "$(held_frame)" ]; }
 is_running() { [ -z "$(held_frame)" ]; }
 held_past() { local f; f=$(held_frame); [ -n "$f" ] && [ "$f" -gt "$1" ]; }
 waits_for_key() { title | grep -q "press a key"; }
-is_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
-# The X server refuses a focus request until the window is viewable, and
-# may still refuse one right after: only that request is retried.
-focus() { xdotool windowfocus "$window" 2>/dev/null || true; is_focused; }
 pause() { xdotool key Pause; wait_until "the pause" is_paused; }
 resume() { xdotool key Pause; wait_until "the resume" is_running; }
 advance() {  # one frame while paused
@@ -59,9 +33,8 @@ advance() {  # one frame while paused
 ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
   "$program" --record "$work/session.rec" --scale 1 > "$work/session.out" 2>&1 &
 session=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --limit 1 --name "^$name") ||
-  { echo "no window mapped"; cat "$work/session.out"; exit 1; }
-wait_until "the focus" focus
+find_window "$name"
+focus_window
 
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 case "$name" in
@@ -98,8 +71,7 @@ case "$name" in
     ;;
 esac
 # The session ends by itself; a bounded wait names a window that did not.
-ended() { ! kill -0 "$session" 2>/dev/null; }
-wait_until "the window to end on Esc" ended
+wait_until "the window to end on Esc" session_ended
 status=0
 wait "$session" || status=$?
 session=
