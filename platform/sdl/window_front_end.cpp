@@ -40,8 +40,8 @@
 #include "platform/picture.h"
 #include "platform/recording/frame_outputs.h"
 #include "platform/sdl/key_map.h"
-
 #include "platform/sdl/mouse_motion.h"
+
 namespace platform {
 
 namespace {
@@ -96,6 +96,7 @@ class Window : public FrontEnd, public Driver {
     void present(Machine& machine);
     bool ensure_texture(int width, int height);
     void fit_window(int width, int height);
+    int largest_fitting_scale(int width, int height) const;
     void toggle_fullscreen();
     void take_screenshot(const Machine& machine);
 
@@ -127,6 +128,7 @@ class Window : public FrontEnd, public Driver {
     SDL_Texture* texture_ = nullptr;
     int texture_width_ = 0, texture_height_ = 0;
     bool shown_ = false, fullscreen_ = false;
+    bool scale_clamp_noted_ = false;  // --scale too large: said once
     std::vector<uint8_t> text_pixels_ = std::vector<uint8_t>(text_screen_width * text_screen_height);
     FrameConverter converter_;
 
@@ -317,16 +319,25 @@ void Window::fit_window(int width, int height) {
         capture_mouse(true);
     }
     if (fullscreen_) return;
-    int scale = options_.scale;
-    SDL_Rect usable;
-    if (scale == 0 && SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0) {
-        int top, left, bottom, right;  // room for the window's frame
-        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-        scale = std::min((usable.w - left - right) / width, (usable.h - top - bottom) / height);
+    int fits = largest_fitting_scale(width, height);
+    int scale = options_.scale == 0 ? fits : std::min(options_.scale, fits);
+    if (scale < options_.scale && !scale_clamp_noted_) {
+        std::fprintf(stderr, "%s: --scale %d does not fit the desktop; using %d\n", name_.c_str(), options_.scale,
+                     scale);
+        scale_clamp_noted_ = true;
     }
-    scale = std::max(scale, 1);
     SDL_SetWindowSize(window_, width * scale, height * scale);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+// The largest whole factor whose window, frame included, fits the usable
+// desktop; at least 1, and no limit when the desktop cannot be asked.
+int Window::largest_fitting_scale(int width, int height) const {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return 16;
+    int top, left, bottom, right;  // room for the window's frame
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    return std::max(1, std::min((usable.w - left - right) / width, (usable.h - top - bottom) / height));
 }
 
 void Window::toggle_fullscreen() {
