@@ -23,6 +23,7 @@
 #include "platform/sdl/window_front_end.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -129,6 +130,7 @@ class Window : public FrontEnd, public Driver {
     int texture_width_ = 0, texture_height_ = 0;
     bool shown_ = false, fullscreen_ = false;
     bool scale_clamp_noted_ = false;  // --scale too large: said once
+    int next_screenshot_ = 1;         // F12 names are probed from here on
     std::vector<uint8_t> text_pixels_ = std::vector<uint8_t>(text_screen_width * text_screen_height);
     FrameConverter converter_;
 
@@ -390,19 +392,25 @@ void Window::present(Machine& machine) {
 }
 
 // F12: the screen as an indexed PNG in the current folder, named after the
-// program and numbered; an existing file is never replaced.
+// program and numbered; an existing file is never replaced. Taken names
+// are skipped with a look at the folder, so only one PNG is ever encoded.
 void Window::take_screenshot(const Machine& machine) {
-    Picture picture = capture_screen(machine);
-    for (int n = 1; n < 100000; ++n) {
-        char path[64];
-        std::snprintf(path, sizeof path, "%s-%04d.png", name_.c_str(), n);
+    constexpr int last_number = 99999;
+    char path[64];
+    for (; next_screenshot_ <= last_number; ++next_screenshot_) {
+        std::snprintf(path, sizeof path, "%s-%04d.png", name_.c_str(), next_screenshot_);
+        struct stat taken;
+        if (lstat(path, &taken) == 0) continue;
         bool existed;
-        std::string error = write_png_new(path, picture, existed);
-        if (existed) continue;
+        std::string error = write_png_new(path, capture_screen(machine), existed);
+        if (existed) continue;  // made by someone else since the look
         if (error.empty()) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path);
         else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
+        if (error.empty()) ++next_screenshot_;
         return;
     }
+    std::fprintf(stderr, "%s: no screenshot written: %s-0001.png to %s-%d.png are all taken\n", name_.c_str(),
+                 name_.c_str(), name_.c_str(), last_number);
 }
 
 // ---- input ---------------------------------------------------------------
