@@ -22,9 +22,11 @@ wait_until() {
 
 title() { [ -n "$window" ] && xdotool getwindowname "$window" 2>/dev/null || true; }
 
+# Also when the test itself is stopped (ctest's time limit): nothing it
+# started may go on writing into its folder after it.
 stop_display() {
-  [ -n "$session" ] && kill "$session" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  if [ -n "$session" ]; then kill "$session" 2>/dev/null || true; wait "$session" 2>/dev/null || true; fi
+  if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
 }
 
 start_display() {
@@ -34,6 +36,7 @@ start_display() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
   xvfb=$!
   trap stop_display EXIT
+  trap 'exit 1' INT TERM HUP
   local i
   for i in $(seq "$deadline_polls"); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
