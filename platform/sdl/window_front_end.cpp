@@ -23,6 +23,7 @@
 #include "platform/sdl/window_front_end.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,7 @@
 #include "platform/picture.h"
 #include "platform/recording/frame_outputs.h"
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/mouse_motion.h"
 
 namespace platform {
 
@@ -95,6 +97,7 @@ class Window : public FrontEnd, public Driver {
     void present(Machine& machine);
     bool ensure_texture(int width, int height);
     void fit_window(int width, int height);
+    int largest_fitting_scale(int width, int height) const;
     void toggle_fullscreen();
     void take_screenshot(const Machine& machine);
 
@@ -126,6 +129,8 @@ class Window : public FrontEnd, public Driver {
     SDL_Texture* texture_ = nullptr;
     int texture_width_ = 0, texture_height_ = 0;
     bool shown_ = false, fullscreen_ = false;
+    bool scale_clamp_noted_ = false;  // --scale too large: said once
+    int next_screenshot_ = 1;         // F12 names are probed from here on
     std::vector<uint8_t> text_pixels_ = std::vector<uint8_t>(text_screen_width * text_screen_height);
     FrameConverter converter_;
 
@@ -139,6 +144,8 @@ class Window : public FrontEnd, public Driver {
     FrameOutputs outputs_;  // --record, --capture, --gif
     bool paused_ = false, advance_ = false;
     bool pause_noted_ = false;  // the recording says paused and not yet resumed
+    uint64_t held_frame_ = 0;   // the shown frame a pause holds, named in the title
+    bool waiting_for_key_ = false;  // the program waits for a key; the title says so
     std::vector<std::string> errors_;
 };
 
@@ -244,12 +251,17 @@ void Window::deliver_key(Machine& machine) {
         record(copy);
     };
     if (script_.apply_until_key(machine, recorded)) return;
+    apply_pending(machine, stamp, true);
+    if (machine.key_waiting()) return;
+    waiting_for_key_ = true;
+    update_title();
     while (!machine.key_waiting() && !machine.end_requested()) {
-        apply_pending(machine, stamp, true);
-        if (machine.key_waiting()) break;
         wait_for_retrace(machine);
         pump_events(machine);
+        apply_pending(machine, stamp, true);
     }
+    waiting_for_key_ = false;
+    update_title();
 }
 
 void Window::hold_while_paused(Machine& machine, uint64_t k) {
@@ -260,6 +272,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
     }
     if (!pause_noted_) outputs_.record_note("pause", k);
     pause_noted_ = true;
+    held_frame_ = k;
     update_title();
     Clock::time_point began = Clock::now();
     while (paused_ && !advance_ && !machine.end_requested()) {
@@ -308,16 +321,25 @@ void Window::fit_window(int width, int height) {
         capture_mouse(true);
     }
     if (fullscreen_) return;
-    int scale = options_.scale;
-    SDL_Rect usable;
-    if (scale == 0 && SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0) {
-        int top, left, bottom, right;  // room for the window's frame
-        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-        scale = std::min((usable.w - left - right) / width, (usable.h - top - bottom) / height);
+    int fits = largest_fitting_scale(width, height);
+    int scale = options_.scale == 0 ? fits : std::min(options_.scale, fits);
+    if (scale < options_.scale && !scale_clamp_noted_) {
+        std::fprintf(stderr, "%s: --scale %d does not fit the desktop; using %d\n", name_.c_str(), options_.scale,
+                     scale);
+        scale_clamp_noted_ = true;
     }
-    scale = std::max(scale, 1);
     SDL_SetWindowSize(window_, width * scale, height * scale);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+// The largest whole factor whose window, frame included, fits the usable
+// desktop; at least 1, and no limit when the desktop cannot be asked.
+int Window::largest_fitting_scale(int width, int height) const {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return 16;
+    int top, left, bottom, right;  // room for the window's frame
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    return std::max(1, std::min((usable.w - left - right) / width, (usable.h - top - bottom) / height));
 }
 
 void Window::toggle_fullscreen() {
@@ -370,25 +392,32 @@ void Window::present(Machine& machine) {
 }
 
 // F12: the screen as an indexed PNG in the current folder, named after the
-// program and numbered; an existing file is never replaced.
+// program and numbered; an existing file is never replaced. Taken names
+// are skipped with a look at the folder, so only one PNG is ever encoded.
 void Window::take_screenshot(const Machine& machine) {
-    Picture picture = capture_screen(machine);
-    for (int n = 1; n < 100000; ++n) {
-        char path[64];
-        std::snprintf(path, sizeof path, "%s-%04d.png", name_.c_str(), n);
+    constexpr int last_number = 99999;
+    char path[64];
+    for (; next_screenshot_ <= last_number; ++next_screenshot_) {
+        std::snprintf(path, sizeof path, "%s-%04d.png", name_.c_str(), next_screenshot_);
+        struct stat taken;
+        if (lstat(path, &taken) == 0) continue;
         bool existed;
-        std::string error = write_png_new(path, picture, existed);
-        if (existed) continue;
+        std::string error = write_png_new(path, capture_screen(machine), existed);
+        if (existed) continue;  // made by someone else since the look
         if (error.empty()) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path);
         else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
+        if (error.empty()) ++next_screenshot_;
         return;
     }
+    std::fprintf(stderr, "%s: no screenshot written: %s-0001.png to %s-%d.png are all taken\n", name_.c_str(),
+                 name_.c_str(), name_.c_str(), last_number);
 }
 
 // ---- input ---------------------------------------------------------------
 
 void Window::update_title() {
-    std::string title = name_ + (paused_ ? "  paused (Pause or F11 resumes, . runs one frame)" : "") +
+    std::string held = "  paused at frame " + std::to_string(held_frame_) + " (Pause or F11 resumes, . runs one frame)";
+    std::string title = name_ + (paused_ ? held : "") + (waiting_for_key_ ? "  press a key" : "") +
                         (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
                                    : "  (click to capture the mouse)");
     SDL_SetWindowTitle(window_, title.c_str());
@@ -404,8 +433,8 @@ void Window::capture_mouse(bool on) {
 void Window::push(InputEvent event) {
     if (event.kind == InputEvent::Kind::mouse_move && !pending_.empty() &&
         pending_.back().kind == InputEvent::Kind::mouse_move) {
-        pending_.back().dx += event.dx;
-        pending_.back().dy += event.dy;
+        pending_.back().dx = saturating_add(pending_.back().dx, event.dx);
+        pending_.back().dy = saturating_add(pending_.back().dy, event.dy);
         return;
     }
     pending_.push_back(event);
@@ -485,11 +514,8 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
 
 void Window::on_motion(const SDL_MouseMotionEvent& motion) {
     if (!captured_ || !focused_) return;
-    carry_x_ += motion.xrel * options_.mouse_scale;
-    carry_y_ += motion.yrel * options_.mouse_scale;
-    int32_t dx = static_cast<int32_t>(carry_x_), dy = static_cast<int32_t>(carry_y_);
-    carry_x_ -= dx;
-    carry_y_ -= dy;
+    int32_t dx = whole_mickeys(carry_x_, motion.xrel, options_.mouse_scale);
+    int32_t dy = whole_mickeys(carry_y_, motion.yrel, options_.mouse_scale);
     if (dx != 0 || dy != 0) push({0, InputEvent::Kind::mouse_move, 0, 0, dx, dy, 0, false});
 }
 

@@ -68,25 +68,46 @@ TEST_P(OntoADirectory, FailsCleanlyAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(WrittenFiles, OntoADirectory, ::testing::ValuesIn(onto_directory),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A folder nothing may be written into: a read-only folder for an ordinary
-// user; for root, who may write into any folder of mode 555, the kernel's
-// own /sys, where no one may create a file.
-TEST(WrittenFiles, ScreenshotIntoAReadOnlyFolderFailsCleanlyAndLeavesNothing) {
-    const fs::path folder = fresh_folder("ReadOnlyFolder");
-    fs::path locked = folder / "locked";
-    fs::create_directories(locked);
-    chmod(locked.c_str(), 0555);
-    if (geteuid() == 0) locked = "/sys";
-    const std::vector<std::string> before = names_in(locked);
-    const std::string target = (locked / "shot.png").string();
+// Folders no file can be made in. A path under a regular file or under a
+// missing folder refuses everyone, root too, on any machine; a folder of
+// mode 555 refuses only an ordinary user, since root writes anywhere.
+struct Refused {
+    const char* name;
+    const char* folder;  // the target's folder, inside the run's folder
+    const char* reason;  // as the system words it
+    bool binds_root;
+};
+
+std::ostream& operator<<(std::ostream& os, const Refused& r) { return os << r.name; }
+
+const Refused refused_folders[] = {
+    {"UnderARegularFile", "file.txt", "Not a directory", true},
+    {"UnderAMissingFolder", "missing/deeper", "No such file or directory", true},
+    {"ReadOnlyFolder", "locked", "Permission denied", false},
+};
+
+class IntoARefusingFolder : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(IntoARefusingFolder, ScreenshotFailsCleanlyAndLeavesNothing) {
+    const Refused& r = GetParam();
+    if (!r.binds_root && geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+    const fs::path folder = fresh_folder(std::string("Refused") + r.name);
+    std::ofstream(folder / "file.txt") << "a regular file\n";
+    fs::create_directories(folder / "locked");
+    chmod((folder / "locked").c_str(), 0555);
+    const std::vector<std::string> before = names_in(folder);
+    const std::string target = std::string(r.folder) + "/shot.png";
     const bad_input::Outcome run = bad_input::run_program(
         BRENNA_EXE, {"--headless", "--frames", "3", "--screenshot", "2:" + target}, folder.string());
     chmod((folder / "locked").c_str(), 0755);
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_TRUE(std::regex_search(run.err, std::regex("^brenna: cannot write " + target + ": Permission denied\n$")))
-        << run.err;
-    EXPECT_EQ(names_in(locked), before) << "something was left in the read-only folder";
+    EXPECT_EQ(run.err, "brenna: cannot write " + target + ": " + r.reason + "\n");
+    EXPECT_EQ(names_in(folder), before) << "something was left beside the target";
+    EXPECT_TRUE(fs::is_empty(folder / "locked"));
 }
+
+INSTANTIATE_TEST_SUITE_P(WrittenFiles, IntoARefusingFolder, ::testing::ValuesIn(refused_folders),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A screenshot that succeeds leaves exactly the named file: a whole PNG
 // (signature first, IEND chunk last), and no temporary file beside it.

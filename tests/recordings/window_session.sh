@@ -9,32 +9,32 @@ set -euo pipefail
 program=$1
 work=$2
 name=$(basename "$program")
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool: skipped"; exit 77; }
+source "$(dirname "$0")/../window_display.sh"
 rm -rf "$work" && mkdir -p "$work"
+start_display "$work"
+session_out=$work/session.out
 
-# Xvfb picks a free display and tells its number on the descriptor given.
-exec 3> >(cat > "$work/display")
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-session=
-cleanup() {
-  [ -n "$session" ] && kill "$session" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+# The title names a pause and the frame it holds, and a wait for a key.
+held_frame() { title | sed -n 's/.*paused at frame \([0-9]*\).*/\1/p'; }
+is_paused() { [ -n "$(held_frame)" ]; }
+is_running() { [ -z "$(held_frame)" ]; }
+held_past() { local f; f=$(held_frame); [ -n "$f" ] && [ "$f" -gt "$1" ]; }
+waits_for_key() { title | grep -q "press a key"; }
+pause() { xdotool key Pause; wait_until "the pause" is_paused; }
+resume() { xdotool key Pause; wait_until "the resume" is_running; }
+advance() {  # one frame while paused
+  local before; before=$(held_frame)
+  xdotool key period
+  wait_until "frame $before to pass" held_past "$before"
 }
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY
 
 # The display libraries keep a few allocations to the end of the process;
 # under the sanitizer build those are not ours to report.
 ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
   "$program" --record "$work/session.rec" --scale 1 > "$work/session.out" 2>&1 &
 session=$!
-window=$(xdotool search --sync --limit 1 --name "^$name")
-xdotool windowfocus --sync "$window"
-sleep 0.5
+find_window "$name"
+focus_window
 
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 case "$name" in
@@ -42,48 +42,36 @@ case "$name" in
     # Mouse flight, then Esc: the exit picture waits for a key, whose code
     # ('a', 97) becomes the exit status.
     xdotool key F1
-    sleep 0.3
     for _ in $(seq 6); do xdotool mousemove_relative -- 0 -15; sleep 0.05; done
-    xdotool key Pause
-    sleep 0.2
+    pause
     xdotool mousemove_relative -- 20 0
-    xdotool key period
-    sleep 0.2
-    xdotool key Pause
+    advance
+    resume
     for _ in $(seq 6); do xdotool mousemove_relative -- 12 0; sleep 0.05; done
-    sleep 0.3
     xdotool key Escape
-    sleep 0.5
+    wait_until "the exit picture's key wait" waits_for_key
     xdotool key a
     expected_status=97
     advances=1
     ;;
   *)
     hold F1 0.1
-    sleep 0.3
     hold Left 0.4
-    xdotool key Pause            # held between frames from here
-    sleep 0.3
-    xdotool key period           # exactly one frame
-    sleep 0.2
+    pause                        # held between frames from here
+    advance                      # exactly one frame
     xdotool keydown Right        # held back while paused ...
-    sleep 0.2
-    xdotool key period           # ... and applied with the next frame run
-    sleep 0.2
+    advance                      # ... and applied with the next frame run
     xdotool keyup Right
-    sleep 0.2
-    xdotool key period
-    sleep 0.3                    # each key its own batch of events, even on a busy machine
-    xdotool key Pause            # running again
-    sleep 0.3
+    advance
+    resume
     hold Home 0.3
     xdotool key Escape
     expected_status=0
     advances=3
     ;;
 esac
-for _ in $(seq 50); do kill -0 "$session" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$session" 2>/dev/null; then echo "the window did not end on Esc"; exit 1; fi
+# The session ends by itself; a bounded wait names a window that did not.
+wait_until "the window to end on Esc" session_ended
 status=0
 wait "$session" || status=$?
 session=

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The window front end's own limits, on a virtual display of 1280 x 1024:
+#   window_front_end.sh screenshot_names BRENNA WORK_FOLDER
+#     F12 takes the next free name after thousands of taken ones (and a
+#     gap), leaves every taken file as it was and writes nothing else.
+#   window_front_end.sh scale_clamp PROGRAM WORK_FOLDER WIDTH HEIGHT
+#     --scale 16 is cut to the largest factor that fits the desktop: the
+#     window settles at WIDTH x HEIGHT, with one note on stderr.
+# Exit 0 when it holds, 1 when not, 77 (skipped) without Xvfb or xdotool.
+set -euo pipefail
+case_name=$1
+program=$2
+work=$3
+name=$(basename "$program")
+source "$(dirname "$0")/../window_display.sh"
+rm -rf "$work" && mkdir -p "$work"
+start_display "$work"
+session_out=$work/session.out
+
+said() { grep -q -- "$1" "$session_out"; }
+
+screenshot_names() {
+  local shots=$work/shots
+  mkdir "$shots"
+  # Taken: 1 to 3000 and 3002, as empty files a PNG writer would not leave.
+  (cd "$shots" && for n in $(seq -f %04g 1 3000) 3002; do : > "$name-$n.png"; done)
+  (cd "$shots" && exec "$program" --scale 1 > "$session_out" 2>&1) &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F12
+  wait_until "the first screenshot" said "screenshot written to $name-3001.png"
+  xdotool key F12
+  wait_until "the second screenshot" said "screenshot written to $name-3003.png"
+  kill "$session"
+  local n
+  for n in 3001 3003; do
+    [ "$(head -c 8 "$shots/$name-$n.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+      { echo "$name-$n.png is not a PNG"; exit 1; }
+  done
+  [ "$(find "$shots" -type f -size +0 | wc -l)" -eq 2 ] || { echo "a taken file was written"; ls -l "$shots" | head; exit 1; }
+  [ "$(find "$shots" -type f | wc -l)" -eq 3003 ] || { echo "files other than the two screenshots were left"; exit 1; }
+}
+
+scale_clamp() {
+  local width=$1 height=$2
+  "$program" --scale 16 > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = "${width}x${height}" ]; }
+  wait_until "a ${width}x${height} window" size_is
+  kill "$session"
+  wait "$session" 2>/dev/null || true
+  session=
+  [ "$(grep -c -- "--scale 16 does not fit the desktop" "$session_out")" -eq 1 ] ||
+    { echo "not one note about the scale:"; cat "$session_out"; exit 1; }
+}
+
+case "$case_name" in
+  screenshot_names) screenshot_names ;;
+  scale_clamp) scale_clamp "$4" "$5" ;;
+  *) echo "no case $case_name"; exit 2 ;;
+esac
+echo "$case_name: holds"

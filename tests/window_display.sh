@@ -1,0 +1,60 @@
+# Sourced by the window tests: a virtual display of their own and bounded
+# waits for the states a window shows. Nothing here sleeps on a guess; a
+# wait polls for its state until a deadline and then names what it missed.
+#   start_display WORK_FOLDER    Xvfb on a free display; DISPLAY set
+#   wait_until WHAT COMMAND...   polls COMMAND, fails naming WHAT after 30 s
+#   find_window NAME             sets $window to the mapped, viewable window
+#   focus_window                 gives it the keyboard
+# The caller sets $session to the program's process id once started, and
+# $session_out to the file its output goes to.
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool: skipped"; exit 77; }
+
+deadline_polls=600   # 30 s in steps of 0.05 s
+session=
+session_out=/dev/null
+window=
+
+wait_until() {
+  local what=$1; shift
+  for _ in $(seq "$deadline_polls"); do "$@" && return 0; sleep 0.05; done
+  echo "timed out waiting for $what (title: '$(title)')"; cat "$session_out"; exit 1
+}
+
+title() { [ -n "$window" ] && xdotool getwindowname "$window" 2>/dev/null || true; }
+
+# Also when the test itself is stopped (ctest's time limit): nothing it
+# started may go on writing into its folder after it.
+stop_display() {
+  if [ -n "$session" ]; then kill "$session" 2>/dev/null || true; wait "$session" 2>/dev/null || true; fi
+  if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
+}
+
+start_display() {
+  local work=$1
+  # Xvfb picks a free display and tells its number on the descriptor given.
+  exec 3> >(cat > "$work/display")
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  trap stop_display EXIT
+  trap 'exit 1' INT TERM HUP
+  local i
+  for i in $(seq "$deadline_polls"); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -1 "$work/display")"
+  unset WAYLAND_DISPLAY
+}
+
+# xdotool's --sync on its own also finds the window before it is mapped,
+# and a focus request for an unmapped window is refused (BadMatch).
+find_window() {
+  window=$(timeout 30 xdotool search --sync --onlyvisible --limit 1 --name "^$1") ||
+    { echo "no window mapped"; cat "$session_out"; exit 1; }
+}
+
+# The X server may still refuse the focus right after mapping: only that
+# request is retried.
+is_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
+try_focus() { xdotool windowfocus "$window" 2>/dev/null || true; is_focused; }
+focus_window() { wait_until "the focus" try_focus; }
+
+session_ended() { ! kill -0 "$session" 2>/dev/null; }
