@@ -58,7 +58,7 @@ struct TerrainLines {
         mode = static_cast<DrawMode>(current_colour % 2 + 1);
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+        draw_line(raster, x1, y1, x2, y2, colour, mode);
     }
 };
 
@@ -86,6 +86,7 @@ class Talpin : public platform::Program {
     platform::Step start(platform::Machine& machine) override { return start_up(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return run_frame(state_, machine); }
     const State& state() const { return state_; }
+    State& state() { return state_; }
 
   private:
     State state_;
