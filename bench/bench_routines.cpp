@@ -193,8 +193,9 @@ void talpin_mode(benchmark::State& state, talpin::DrawMode mode) {
             if (mode == talpin::draw_mode::erase)
                 talpin::draw_line(raster, s.x1, s.y1, s.x2, s.y2, display::erase_colour, mode);
             else
-                talpin::draw_line(raster, s.x1, s.y1, s.x2, s.y2, s.colour, mode < 0 ? s.mode : mode);
+                talpin::draw_frame_line(raster, s.x1, s.y1, s.x2, s.y2, s.colour, mode < 0 ? s.mode : mode);
         }
+        talpin::store_kept_runs(raster);
         benchmark::ClobberMemory();
     }
     state.SetLabel(std::to_string(run.segments.size()) + " lines");

@@ -106,6 +106,7 @@ bool record_talpin(const std::string& folder) {
     };
     RecordingLines<talpin::TerrainLines, decltype(describe)> recorder{lines, describe, segments};
     terrain::step(state->terrain, state->random, terrain::talpin_colour_mask, recorder);
+    talpin::store_kept_runs(state->raster);
     return bench_fixtures::write_segments(folder + "/talpin_segments.txt",
                                           "talpin, frame " + std::to_string(recorded_frame + 1) +
                                               " of a run with no input: the terrain's lines",

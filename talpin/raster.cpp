@@ -43,12 +43,22 @@ bool left_edge_rows(int64_t t, int64_t y1, int64_t y2, int64_t& first, int64_t& 
     return t < last && y1 > 0 && first <= last;
 }
 
-// The whole colour at pixel 1 of rows first to last.
-void store_left_edge_run(platform::PageView page, uint32_t pitch, int64_t first, int64_t last, uint32_t colour) {
-    for (int64_t row = first; row <= last; ++row) page.store32(static_cast<uint32_t>(row) * pitch + 1, colour);
-}
+// Keeps a frame line's run back, row by row; a later run replaces an
+// earlier one on the same rows, as its stores would.
+struct KeepRun {
+    KeptRuns& kept;
+    void operator()(int64_t first, int64_t last, uint32_t colour) {
+        for (int64_t row = first; row <= last; ++row) {
+            kept.colour[row] = colour;
+            kept.kept[row] = 1;
+        }
+        kept.first = std::min(kept.first, static_cast<int32_t>(first));
+        kept.last = std::max(kept.last, static_cast<int32_t>(last));
+    }
+};
 
-void clip_horizontally(platform::PageView page, uint32_t pitch, Segment& s, int64_t step, uint32_t colour) {
+template <class Run>
+void clip_horizontally(Segment& s, int64_t step, uint32_t colour, Run& run) {
     if (s.x1 > right_bound) {
         s.y1 -= rows_for_columns(s.x1 - right_bound, step);
         s.x1 = right_bound;
@@ -65,7 +75,7 @@ void clip_horizontally(platform::PageView page, uint32_t pitch, Segment& s, int6
         int64_t crossing = s.y2 - rows_for_columns(s.x2, step);
         s.x2 = 0;
         int64_t first = 0, last = 0;
-        if (left_edge_rows(crossing, s.y1, s.y2, first, last)) store_left_edge_run(page, pitch, first, last, colour);
+        if (left_edge_rows(crossing, s.y1, s.y2, first, last)) run(first, last, colour);
         s.y2 = crossing;
     }
 }
@@ -87,15 +97,15 @@ struct ClippedLine {
     int64_t x1, y1, rows, step;
 };
 
-// Ordering, slope and clipping (with the left-edge run); false when nothing
-// is left to store.
-bool clip_line(const Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+// Ordering, slope and clipping; false when nothing is left to store.
+template <class Run>
+bool clip_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, Run& run,
                ClippedLine& line) {
     if (!within_limit(x1) || !within_limit(y1) || !within_limit(x2) || !within_limit(y2)) return false;
     Segment s{x1, y1, x2, y2};
     if (s.y1 > s.y2) s = {s.x2, s.y2, s.x1, s.y1};
     int64_t step = slope_16_16(s);
-    clip_horizontally(raster.page, raster.frame.bytes_per_scan_line, s, step, colour);
+    clip_horizontally(s, step, colour, run);
     if (!clip_vertically(s, step)) return false;
     line = {s.x1, s.y1, s.y2 - s.y1 + 1, step};
     return true;
@@ -104,6 +114,39 @@ bool clip_line(const Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t
 RowWalk start_walk(int64_t first_offset, int64_t step) {
     return {static_cast<uint32_t>(first_offset), static_cast<uint32_t>(page_width + (step >> 16)),
             static_cast<uint32_t>(step & 0xFFFF), 0};
+}
+
+// Stores the kept runs of rows lo to hi and forgets them.
+void store_kept_rows(Raster& raster, int64_t lo, int64_t hi) {
+    KeptRuns& kept = raster.kept_runs;
+    int32_t first = static_cast<int32_t>(std::max<int64_t>(lo, kept.first));
+    int32_t last = static_cast<int32_t>(std::min<int64_t>(hi, kept.last));
+    platform::PageView page = raster.page;
+    uint32_t pitch = raster.frame.bytes_per_scan_line;
+    for (int32_t row = first; row <= last; ++row) {
+        if (!kept.kept[row]) continue;
+        page.store32(static_cast<uint32_t>(row) * pitch + 1, kept.colour[row]);
+        kept.kept[row] = 0;
+    }
+    if (first <= kept.first && last >= kept.last) {
+        kept.first = page_height;
+        kept.last = -1;
+    }
+}
+
+// Before a line's groups go out: the kept runs they could overlap. A group
+// at column c covers bytes c to c + 3 of its row, spilling into the next
+// row from c = 1021 on, while a run covers bytes 1 to 4; groups at columns
+// 5-1020 therefore leave every run alone.
+void store_runs_under(Raster& raster, const ClippedLine& line) {
+    if (raster.kept_runs.last < 0) return;
+    int64_t end_column = line.x1 + (((line.rows - 1) * line.step) >> 16);
+    int64_t low = std::min(line.x1, end_column), high = std::max(line.x1, end_column);
+    if (low >= 5 && high <= 1020) return;
+    if (low < -3 || high > 1023 || raster.frame.bytes_per_scan_line != page_width)
+        store_kept_rows(raster, 0, page_height - 1);
+    else
+        store_kept_rows(raster, line.y1 - 1, line.y1 + line.rows);
 }
 
 void store_colour_rows(platform::PageView page, RowWalk walk, int64_t rows, uint32_t colour) {
@@ -130,6 +173,7 @@ void store_pattern_rows(const Raster& raster, RowWalk walk, int64_t rows, uint32
 
 // Walks without storing to the first row whose first pixel is background.
 void store_pattern_rows_from_background(Raster& raster, RowWalk walk, int64_t rows, uint32_t colour) {
+    store_kept_runs(raster);  // the pixels read must be the page as drawn so far
     int64_t skipped = 0;
     while (skipped < rows && raster.page.load8(walk.offset) != display::background) {
         walk.next();
@@ -140,6 +184,7 @@ void store_pattern_rows_from_background(Raster& raster, RowWalk walk, int64_t ro
 
 void store_line(Raster& raster, const ClippedLine& line, uint32_t colour, DrawMode mode) {
     if (mode < draw_mode::erase || mode > draw_mode::pattern_on_background) return;  // stores nothing
+    store_runs_under(raster, line);
     // Modes 0 and 1 start from the kit's scan-line length, 2 and 3 from the
     // page width; every row steps by the page width.
     int64_t scan_line_start = line.y1 * raster.frame.bytes_per_scan_line + line.x1;
@@ -162,25 +207,37 @@ void store_line(Raster& raster, const ClippedLine& line, uint32_t colour, DrawMo
 }  // namespace
 
 void attach_draw_page(Raster& raster, platform::Machine& machine) {
+    store_kept_runs(raster);  // kept runs belong to the page they were drawn on
     raster.page = machine.page_view(raster.frame.draw_page_address);
 }
 
-void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-               DrawMode mode) {
+void draw_frame_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     uint32_t colour, DrawMode mode) {
     if (mode >= 1)
         raster.frame.current_list().record(x1, y1, x2, y2);
     else if (colour != display::erase_colour)
         raster.frame.current_list().drawn_past();
+    KeepRun run{raster.kept_runs};
     ClippedLine line;
-    if (clip_line(raster, x1, y1, x2, y2, colour, line)) store_line(raster, line, colour, mode);
+    if (clip_line(x1, y1, x2, y2, colour, run, line)) store_line(raster, line, colour, mode);
+}
+
+void store_kept_runs(Raster& raster) { store_kept_rows(raster, 0, page_height - 1); }
+
+void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+               DrawMode mode) {
+    draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+    store_kept_runs(raster);
 }
 
 void flip(Raster& raster, platform::Machine& machine) {
+    store_kept_runs(raster);
     display::flip(
         machine, raster.frame, [&] { attach_draw_page(raster, machine); },
         [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-            draw_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
+            draw_frame_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
         });
+    store_kept_runs(raster);
 }
 
 }  // namespace talpin

@@ -50,11 +50,24 @@ struct RowWalk {
     }
 };
 
+// Left-edge runs issued by a frame's lines but not stored yet. A run is a
+// column of groups at column 1; stored as issued, the runs of a frame walk
+// thousands of times down the same few cache sets. Each row keeps the colour
+// of its latest run, and is stored before any later line could overlap it,
+// so the page ends up exactly as if every run had been stored at once.
+struct KeptRuns {
+    uint32_t colour[page_height] = {};
+    uint8_t kept[page_height] = {};
+    int32_t first = page_height;  // every kept row lies within [first, last]
+    int32_t last = -1;
+};
+
 struct Raster {
     display::FrameState<erase_capacity> frame;  // draw page address, scan line, page flag, lists
     platform::PageView page;  // the draw page's bytes; follows frame.draw_page_address
     uint32_t pattern[pattern_entries] = {};  // per-row addends; only the top byte is ever set
     int32_t pattern_pointer = 0;             // entry used by row 0 of a mode-2 or mode-3 line
+    KeptRuns kept_runs;
 };
 
 // Points raster.page at the page whose address the frame state holds.
@@ -74,6 +87,13 @@ void attach_draw_page(Raster& raster, platform::Machine& machine);
 // vertical run at column 1 in the whole colour, whatever the mode.
 void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                DrawMode mode);
+
+// As draw_line, for the many lines of a frame: a left-edge run may be kept
+// back until a later line could overlap it or store_kept_runs is called.
+void draw_frame_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     uint32_t colour, DrawMode mode);
+// Stores every kept run; the page then holds what draw_line would have left.
+void store_kept_runs(Raster& raster);
 
 // First step of every frame: show the finished page, make the other one the
 // draw page and erase from it the segments drawn there two frames ago.

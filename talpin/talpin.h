@@ -58,7 +58,7 @@ struct TerrainLines {
         mode = static_cast<DrawMode>(current_colour % 2 + 1);
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        draw_line(raster, x1, y1, x2, y2, colour, mode);
+        draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
     }
 };
 

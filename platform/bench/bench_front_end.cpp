@@ -43,26 +43,37 @@ std::string bench_line(const char* program, const BenchSummary& s) {
     return line;
 }
 
-// Each program's way of flying on: the key it holds and the mickeys of
-// every frame. brenna rolls and slides its terrain, quillo travels and
-// turns (slowly, so its bank stays within the picture), talpin slides and
-// steers, dorvex flies forward and turns.
+// Each program's way of flying on: the keys it holds and the mickeys of
+// every frame. brenna rolls and slides its terrain, talpin slides and
+// steers, both swinging back every few seconds so the terrain stays in
+// view; quillo travels and turns (slowly, so its bank stays within the
+// picture); dorvex flies forward and turns.
 std::vector<InputEvent> bench_flight(std::string_view program, uint64_t frames) {
     struct Flight {
-        std::string_view program, key;
+        std::string_view program, key, back_key;
         int dx, dy;
+        uint64_t swing;  // frames before the keys and the mouse swap; 0 never
     };
     static constexpr Flight flights[] = {
-        {"brenna", "Left", 8, 0},
-        {"quillo", "Up", -4, -8},
-        {"talpin", "Right", 3, 0},
-        {"dorvex", "w", -12, 0},
+        {"brenna", "Left", "Right", 8, 0, 150},
+        {"quillo", "Up", "Up", -4, -8, 0},
+        {"talpin", "Right", "Left", 3, 0, 150},
+        {"dorvex", "w", "w", -12, 0, 0},
     };
+    constexpr uint64_t first = 4;  // after the palette toggle
     for (const Flight& f : flights) {
         if (f.program != program) continue;
         std::string script = "1 down F1\n3 up F1\n4 down " + std::string(f.key) + "\n";
-        for (uint64_t k = 4; k <= frames; ++k)
-            script += std::to_string(k) + " mouse " + std::to_string(f.dx) + " " + std::to_string(f.dy) + "\n";
+        bool back = false;
+        for (uint64_t k = first; k <= frames; ++k) {
+            if (f.swing != 0 && k > first && (k - first) % f.swing == 0) {
+                script += std::to_string(k) + " up " + std::string(back ? f.back_key : f.key) + "\n";
+                back = !back;
+                script += std::to_string(k) + " down " + std::string(back ? f.back_key : f.key) + "\n";
+            }
+            const int sign = back ? -1 : 1;
+            script += std::to_string(k) + " mouse " + std::to_string(sign * f.dx) + " " + std::to_string(f.dy) + "\n";
+        }
         return parse_input_script(script, "bench flight").events;
     }
     return {};

@@ -41,6 +41,7 @@ FUZZ_UNTRACED void check_unclipped(talpin::Raster& raster, const platform::Machi
     if (mode < 0 || mode > 2) return;
     if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
     if (x1 < 0 || x1 > 1019 || x2 < 0 || x2 > 1019 || y1 < 0 || y1 >= y2 || y2 > 767) return;
+    talpin::store_kept_runs(raster);
     const int64_t step = (static_cast<int64_t>(x2 - x1) * 65536) / (y2 - y1 + 1) + 1;
     const uint8_t* page = machine.page_bytes(0);
     for (int64_t k = 0; k <= y2 - y1; ++k) {
@@ -74,9 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const int32_t x1 = in.coordinate(1024), y1 = in.coordinate(768);
         const int32_t x2 = in.coordinate(1024), y2 = in.coordinate(768);
         const uint32_t colour = in.u8() < 16 ? display::erase_colour : in.u32();
-        in.u8();  // a byte that chooses nothing any more, skipped so saved inputs read as before
+        const uint8_t how = in.u8();
         const talpin::DrawMode mode = in.mode(3);
-        talpin::draw_line(raster, x1, y1, x2, y2, colour, mode);
+        if (how & 1)
+            talpin::draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+        else
+            talpin::draw_line(raster, x1, y1, x2, y2, colour, mode);
         check_unclipped(raster, h.machine, x1, y1, x2, y2, colour, mode);
         if (mode >= 1) {
             ++recorded;
@@ -89,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         FUZZ_CHECK(raster.frame.list_a.next_slot == recorded + 1, "erase list A miscounted");
     }
+    talpin::store_kept_runs(raster);
     FUZZ_CHECK(std::memcmp(pattern, raster.pattern, sizeof pattern) == 0, "a line changed the pattern table");
     FUZZ_CHECK(raster.pattern_pointer == 2, "a line moved the pattern pointer");
     FUZZ_CHECK(fuzz::all_bytes(h.machine.page_bytes(1), page_pixels, display::background),

@@ -315,9 +315,10 @@ TEST_F(RasterTest, FlipErasesThroughTheNewDrawPageTwoFramesLater) {
     talpin::draw_line(raster, 100, 100, 300, 400, colour, mode::plain);
     talpin::draw_line(raster, 500, -20, 400, 800, colour, mode::pattern);
     // Overlapping left-edge runs, and a line whose walk spills past column 1023.
-    talpin::draw_line(raster, 100, 50, -100, 250, colour, mode::plain);
-    talpin::draw_line(raster, 60, 10, -300, 700, colour, mode::pattern);
-    talpin::draw_line(raster, 1000, 300, 1100, 302, colour, mode::plain);
+    talpin::draw_frame_line(raster, 100, 50, -100, 250, colour, mode::plain);
+    talpin::draw_frame_line(raster, 60, 10, -300, 700, colour, mode::pattern);
+    talpin::draw_frame_line(raster, 1000, 300, 1100, 302, colour, mode::plain);
+    talpin::store_kept_runs(raster);
     EXPECT_FALSE(page_is_background(1));
 
     talpin::flip(raster, machine);  // draw page 0: page 1 on show, untouched
@@ -329,6 +330,42 @@ TEST_F(RasterTest, FlipErasesThroughTheNewDrawPageTwoFramesLater) {
     EXPECT_EQ(raster.frame.list_b.next_slot, 1);
     EXPECT_EQ(raster.frame.list_a.count(), 1);
     EXPECT_FALSE(page_is_background(0));
+}
+
+// Frame lines keep their left-edge runs back; the page must nevertheless
+// end up byte for byte as drawing and storing one line at a time leaves it,
+// in every mode and however the lines overlap the runs.
+TEST(KeptRuns, LeaveThePageAsDrawingLineByLineDoes) {
+    platform::Machine one_by_one, kept;
+    talpin::Raster raster_one, raster_kept;
+    ASSERT_TRUE(display::setup(one_by_one, raster_one.frame, display::mode_1024x768));
+    ASSERT_TRUE(display::setup(kept, raster_kept.frame, display::mode_1024x768));
+    talpin::attach_draw_page(raster_one, one_by_one);
+    talpin::attach_draw_page(raster_kept, kept);
+    for (int32_t i = 0; i < talpin::pattern_entries; ++i)
+        raster_one.pattern[i] = raster_kept.pattern[i] = static_cast<uint32_t>(i * 7 % 128) << 24;
+
+    uint32_t state = 99;
+    auto next = [&state](int32_t lo, int32_t hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + static_cast<int32_t>((state >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    for (int batch = 0; batch < 200; ++batch) {
+        for (int i = 0; i < 40; ++i) {
+            // Mostly lines about the left edge and the right end of the rows,
+            // where groups and runs meet.
+            int32_t x1 = i % 3 == 0 ? next(-20, 1040) : next(-10, 12);
+            int32_t x2 = i % 3 == 1 ? next(1010, 1300) : next(-600, 30);
+            int32_t y1 = next(-50, 800), y2 = next(-50, 800);
+            uint32_t c = static_cast<uint32_t>(next(0, 0x7FFF)) * 0x00010003u + static_cast<uint32_t>(i);
+            auto m = static_cast<DrawMode>(next(-1, 3));
+            talpin::draw_line(raster_one, x1, y1, x2, y2, c, m);
+            talpin::draw_frame_line(raster_kept, x1, y1, x2, y2, c, m);
+        }
+        talpin::store_kept_runs(raster_kept);
+        raster_one.frame.list_a.next_slot = raster_kept.frame.list_a.next_slot = 1;
+        ASSERT_EQ(std::memcmp(one_by_one.page_bytes(0), kept.page_bytes(0), page_size), 0) << "batch " << batch;
+    }
 }
 
 }  // namespace

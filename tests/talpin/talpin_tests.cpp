@@ -157,6 +157,41 @@ TEST_F(TalpinTest, AFrameDrawsTheNetOnTheHiddenPageOnly) {
     EXPECT_EQ(state->frame_counter, 2);
 }
 
+// The terrain drawn the way a frame draws it (runs kept back, stored at the
+// end) against one line at a time, over frames with every eye distance and
+// sideways offsets: the pages match byte for byte.
+struct LineByLine {
+    talpin::Raster& raster;
+    talpin::DrawMode mode = 1;
+    void begin_cell(uint32_t current_colour) { mode = static_cast<talpin::DrawMode>(current_colour % 2 + 1); }
+    void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+        talpin::draw_line(raster, x1, y1, x2, y2, colour, mode);
+    }
+};
+
+TEST(TalpinFrames, MatchTheTerrainDrawnOneLineAtATime) {
+    Machine framed, plain;
+    auto a = std::make_unique<talpin::State>();
+    auto b = std::make_unique<talpin::State>();
+    talpin::start_up(*a, framed);
+    talpin::start_up(*b, plain);
+    for (int f = 0; f < 240; ++f) {
+        int16_t eye = static_cast<int16_t>(1 + (f / 12) % 5);
+        int16_t offset = static_cast<int16_t>(230 + (f % 50) - 25);
+        a->terrain.eye_distance = b->terrain.eye_distance = eye;
+        a->terrain.column_offset = b->terrain.column_offset = offset;
+        talpin::flip(a->raster, framed);
+        talpin::TerrainLines lines{a->raster};
+        terrain::step(a->terrain, a->random, terrain::talpin_colour_mask, lines);
+        talpin::store_kept_runs(a->raster);
+        talpin::flip(b->raster, plain);
+        LineByLine one{b->raster};
+        terrain::step(b->terrain, b->random, terrain::talpin_colour_mask, one);
+        int page = 1 - a->raster.frame.page_flag;
+        ASSERT_EQ(std::memcmp(framed.page_bytes(page), plain.page_bytes(page), 1024 * 768), 0) << "frame " << f;
+    }
+}
+
 struct KeyCase {
     const char* name;
     uint8_t scan_code;
