@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/drive.h"
 #include "platform/input_script.h"
 
@@ -20,6 +24,19 @@ namespace {
 constexpr int floor_repeats = 3;
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// A conversion runs through the caches, but a page-sized buffer may still
+// sit in the last level: written back and dropped from every level, its
+// memset starts from memory, as a page nobody touched for a while would.
+void flush_from_caches(const uint8_t* bytes, std::size_t size) {
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < size; i += 64) _mm_clflush(bytes + i);
+    _mm_mfence();
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
 
 }  // namespace
 
@@ -145,8 +162,8 @@ void BenchFrontEnd::show(Machine& machine) {
 }
 
 // The replay floor, a memset of a page-sized buffer just used, one of a
-// buffer untouched since the last floors with a conversion run just
-// before, and a memcpy and a memset of the 32-bit frame; each a few times.
+// buffer flushed from the caches after a conversion, and a memcpy and a
+// memset of the 32-bit frame; each a few times.
 void BenchFrontEnd::measure_floors(Machine& machine) {
     const std::size_t page = static_cast<std::size_t>(machine.width()) * static_cast<std::size_t>(machine.height());
     if (page == 0) return;
@@ -169,6 +186,7 @@ void BenchFrontEnd::measure_floors(Machine& machine) {
             asm volatile("" : : "r"(scratch_page_.data()) : "memory");
         });
         convert(machine);
+        flush_from_caches(cold_page_.data(), page);
         time(cold_memset_us_, [&] {
             std::memset(cold_page_.data(), 0xFF - i, page);
             asm volatile("" : : "r"(cold_page_.data()) : "memory");

@@ -14,8 +14,8 @@
 //                     on its page (the page diffed before and after it),
 //                     stored again in a tight loop;
 //   memset_ratio      drawing / a memset of a page-sized buffer just used;
-//   page_ratio        drawing / a cold memset of a page-sized buffer, made
-//                     right after a frame conversion has run through the caches;
+//   page_ratio        drawing / a cold memset of a page-sized buffer: after a
+//                     frame conversion, with the buffer flushed from the caches;
 //   show_ratio        showing / a memcpy of the 32-bit frame;
 //   show_write_ratio  showing / a memset of the 32-bit frame.
 // fps is the frames a second that drawing and showing at their medians
