@@ -22,6 +22,7 @@ constexpr int status_blank_right = 1023;
 constexpr int status_blank_rows = 17;  // rows 1 to 17
 constexpr uint32_t status_blank_colour = 0;
 constexpr uint32_t status_text_colour = 3;
+constexpr std::size_t glyph_width = 8;  // the kit's text is 8 x 16
 
 }  // namespace
 
@@ -47,7 +48,7 @@ void draw_status_line(State& state, platform::Machine& machine) {
     machine.text(status_column, status_text_row, state.status_line, status_text_colour);
     // A text longer than the blank runs on into the next rows from column 0,
     // where no later blank or erase list reaches.
-    if (status_column + 8 * std::strlen(state.status_line) > static_cast<std::size_t>(status_blank_right) + 1)
+    if (status_column + glyph_width * std::strlen(state.status_line) > static_cast<std::size_t>(status_blank_right) + 1)
         state.raster.frame.current_list().drawn_past();
 }
 
