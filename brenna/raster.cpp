@@ -2,8 +2,7 @@
 // page's sides (right bound 796) and rows, the left-edge run, and one row
 // loop per DrawMode. All stores go through the draw page's PageView, so a
 // group that rounding puts past the page's first or last byte loses only
-// the bytes outside. A recorded segment's clipping is kept by its slot, so
-// the flip's erase of it walks the kept rows without clipping it again.
+// the bytes outside.
 #include "brenna/raster.h"
 
 #include <algorithm>
@@ -66,51 +65,16 @@ void store_run(RasterState& raster, int64_t first, int64_t last, uint32_t colour
     for (int64_t row = first; row <= last; ++row) page.store32(static_cast<uint32_t>(row) * pitch + 1, colour);
 }
 
-// During the flip's erase: only the rows no earlier erase run of this flip
-// wrote, then the covered rows grow (or move to the longer run).
-void erase_run(RasterState& raster, int64_t first, int64_t last) {
-    RasterState::EraseRunCover& cover = raster.erase_runs;
-    if (cover.first > cover.last) {
-        store_run(raster, first, last, display::erase_colour);
-    } else {
-        store_run(raster, first, std::min<int64_t>(last, cover.first - 1), display::erase_colour);
-        store_run(raster, std::max<int64_t>(first, cover.last + 1), last, display::erase_colour);
-        if (first <= cover.last + 1 && last >= cover.first - 1) {
-            cover.first = static_cast<int32_t>(std::min<int64_t>(first, cover.first));
-            cover.last = static_cast<int32_t>(std::max<int64_t>(last, cover.last));
-            return;
-        }
-        if (last - first <= cover.last - cover.first) return;
-    }
-    cover.first = static_cast<int32_t>(first);
-    cover.last = static_cast<int32_t>(last);
-}
-
-void erase_or_store_run(RasterState& raster, int64_t first, int64_t last, uint32_t colour, DrawMode mode) {
-    if (raster.erase_runs.active && mode == draw_mode::erase && colour == display::erase_colour)
-        erase_run(raster, first, last);
-    else
-        store_run(raster, first, last, colour);
-}
-
 // The part of a line that leaves the page through the left edge going down
-// becomes a vertical run at pixels 1-4, whatever the mode. Its rows go into
-// clipped, when the segment is being recorded.
-void left_edge_run(RasterState& raster, int64_t t, int64_t y1, int64_t y2, uint32_t colour, DrawMode mode,
-                   ClippedSegment* clipped) {
+// becomes a vertical run at pixels 1-4, whatever the mode.
+void left_edge_run(RasterState& raster, int64_t t, int64_t y1, int64_t y2, uint32_t colour) {
     const int64_t e = std::min<int64_t>(y2, screen_height - 1);
     if (!(t < e && y1 > 0)) return;
-    const int64_t first = std::max<int64_t>(t, 0);
-    if (clipped != nullptr) {
-        clipped->run_first = static_cast<int32_t>(first);
-        clipped->run_last = static_cast<int32_t>(e);
-    }
-    erase_or_store_run(raster, first, e, colour, mode);
+    store_run(raster, std::max<int64_t>(t, 0), e, colour);
 }
 
 // Right side first, then the left side; each end slides along the line.
-void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t colour, DrawMode mode,
-                       ClippedSegment* clipped) {
+void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t colour) {
     const int64_t divisor = clip_divisor(step);
     if (s.x1 > right_bound) {
         s.y1 -= divide((s.x1 - right_bound) * 65536, divisor);
@@ -127,7 +91,7 @@ void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t c
     if (s.x2 < 0) {
         int64_t t = s.y2 - divide(s.x2 * 65536, divisor);
         s.x2 = 0;
-        left_edge_run(raster, t, s.y1, s.y2, colour, mode, clipped);
+        left_edge_run(raster, t, s.y1, s.y2, colour);
         s.y2 = t;
     }
 }
@@ -256,55 +220,23 @@ void walk_terrain(RasterState& raster, const Walk walk, uint32_t colour) {
     }
 }
 
-// The slot a segment is about to be recorded in, or null when the list is
-// full and it will not be.
-ClippedSegment* slot_for_record(RasterState& raster) {
-    display::FrameState<erase_list_slots>& frame = raster.frame;
-    const auto& list = frame.current_list();
-    if (list.next_slot >= static_cast<int32_t>(erase_list_slots)) return nullptr;
-    ClippedSegment* slots = &list == &frame.list_a ? raster.clipped_a : raster.clipped_b;
-    return slots + list.next_slot;
-}
-
-void keep_walk(ClippedSegment* clipped, const Walk& walk) {
-    if (clipped == nullptr) return;
-    clipped->walks = true;
-    clipped->first_row = walk.first_row;
-    clipped->column = walk.column;
-    clipped->rows = walk.rows;
-    clipped->advance = walk.advance;
-    clipped->fraction = walk.fraction;
-}
-
-// The flip's erase of a segment whose clipping was kept when it was drawn:
-// what draw_line does in mode 0, in the same order (run, then rows).
-void erase_clipped(RasterState& raster, const ClippedSegment& c) {
-    if (c.run_first <= c.run_last)
-        erase_or_store_run(raster, c.run_first, c.run_last, display::erase_colour, draw_mode::erase);
-    if (c.walks)
-        walk_erase(raster, Walk{c.first_row, c.column, c.rows, c.advance, c.fraction}, display::erase_colour);
-}
-
 }  // namespace
 
 void draw_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                DrawMode mode) {
-    ClippedSegment* clipped = nullptr;
-    if (mode >= 1) {
-        clipped = slot_for_record(raster);
-        if (clipped != nullptr) *clipped = ClippedSegment{true, x1, y1, x2, y2};
+    if (mode >= 1)
         raster.frame.current_list().record(x1, y1, x2, y2);
-    }
+    else if (colour != display::erase_colour)
+        raster.frame.current_list().drawn_past();
     Segment s{x1, y1, x2, y2};
     if (s.y1 > s.y2) {
         std::swap(s.x1, s.x2);
         std::swap(s.y1, s.y2);
     }
     const int64_t step = slope_16_16(s);
-    clip_horizontally(raster, s, step, colour, mode, clipped);
+    clip_horizontally(raster, s, step, colour);
     Walk walk;
     if (!clip_vertically(s, step, walk)) return;
-    keep_walk(clipped, walk);
     switch (mode) {
         case draw_mode::erase: walk_erase(raster, walk, colour); break;
         case draw_mode::solid: walk_solid(raster, walk, colour); break;
@@ -327,22 +259,11 @@ void attach_draw_page(platform::Machine& machine, RasterState& raster) {
 }
 
 void flip(platform::Machine& machine, RasterState& raster) {
-    raster.erase_runs = RasterState::EraseRunCover{true, 0, -1};
-    const ClippedSegment* clipped = nullptr;  // the entry of the slot being erased
-    auto follow_draw_page = [&] {
-        attach_draw_page(machine, raster);
-        // The list is walked from its last slot down to slot 1.
-        const auto& list = raster.frame.current_list();
-        clipped = (&list == &raster.frame.list_a ? raster.clipped_a : raster.clipped_b) + list.next_slot - 1;
-    };
-    display::flip(machine, raster.frame, follow_draw_page, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-        const ClippedSegment& c = *clipped--;
-        if (c.filled && c.x1 == x1 && c.y1 == y1 && c.x2 == x2 && c.y2 == y2)
-            erase_clipped(raster, c);
-        else
+    display::flip(
+        machine, raster.frame, [&] { attach_draw_page(machine, raster); },
+        [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
             draw_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
-    });
-    raster.erase_runs.active = false;
+        });
 }
 
 }  // namespace brenna

@@ -6,8 +6,7 @@
 // occlusion between the model (mode 6 records each row's extent in the span
 // limits) and the terrain (mode 7 moves groups that fall inside that extent
 // to its right end). Every segment drawn in a mode of 1 or more enters the
-// erase list of its page, so the flip can wipe it two frames later by
-// drawing it again in mode 0.
+// erase list of its page, so the flip can wipe it two frames later.
 #pragma once
 
 #include <cstddef>
@@ -40,22 +39,6 @@ inline constexpr DrawMode model = 6;                  // as 4, and widens the ro
 inline constexpr DrawMode terrain = 7;                // pattern + colour, pushed out of the span
 }  // namespace draw_mode
 
-// What clipping made of one recorded segment, kept by erase-list slot: the
-// flip erases that segment two frames later by drawing it again in mode 0,
-// and its slope and clipping depend on the coordinates alone, so the erase
-// takes them from here instead of computing them again. Used only while
-// the coordinates still match the list's.
-struct ClippedSegment {
-    bool filled = false;
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    int32_t run_first = 0, run_last = -1;  // the left-edge run's rows; none when first > last
-    bool walks = false;                    // rows to store: the walk below
-    uint32_t first_row = 0, column = 0;
-    int32_t rows = 0;
-    uint32_t advance = 0;
-    uint16_t fraction = 0;
-};
-
 // One screen row's extent of the model, as page offsets. Reset each frame to
 // high 0, low 0xFFFFFFFF (an empty span nothing falls into).
 struct Span {
@@ -74,16 +57,6 @@ struct RasterState {
     uint32_t pattern_table[pattern_entries] = {};
     // Index of the pattern entry used by the first row of the next line.
     int32_t pattern_pointer = 0;
-    // Rows of the left border already written during the flip's erase.
-    // Every store of that pass writes the erase colour, so a row written
-    // once need not be written again. Empty when first > last.
-    struct EraseRunCover {
-        bool active = false;
-        int32_t first = 0, last = -1;
-    } erase_runs;
-    // By slot of erase lists A and B.
-    ClippedSegment clipped_a[erase_list_slots];
-    ClippedSegment clipped_b[erase_list_slots];
 };
 
 // Draws one segment. The ends may lie anywhere and in any order; the
@@ -100,7 +73,7 @@ void reset_spans(RasterState& raster);
 void attach_draw_page(platform::Machine& machine, RasterState& raster);
 
 // First step of every drawn frame: shows the finished page and erases from
-// the new draw page, in mode 0, what was drawn on it two flips ago.
+// the new draw page what was drawn on it two flips ago.
 void flip(platform::Machine& machine, RasterState& raster);
 
 }  // namespace brenna

@@ -1,10 +1,13 @@
 // The display set-up, the two palettes and the page flip shared by brenna,
 // quillo and talpin.
 //
-// Two pages live in video memory. Pages are cleared once at set-up and never
-// again: every segment a rasterizer draws with a recording mode goes into
-// the erase list of its page, and the flip that makes that page the draw
-// page again redraws those segments in the background colour.
+// Two pages live in video memory, cleared at set-up. Every segment a
+// rasterizer draws with a recording mode goes into the erase list of its
+// page, and the flip that makes that page the draw page again wipes those
+// segments. Redrawing them in the background colour leaves the whole page
+// background, so while the list holds everything drawn on the page the flip
+// clears the page instead, which is the same and much cheaper; a page that
+// ever got something the list does not hold is erased by redrawing.
 #pragma once
 
 #include <cstddef>
@@ -30,15 +33,25 @@ inline constexpr uint16_t mode_1024x768 = 0x6105;
 template <std::size_t Capacity>
 struct EraseList {
     int32_t next_slot = 1;
+    // Everything on the page that is not background was drawn by the
+    // segments in the list. Lost for good when the list runs full or a
+    // program draws on the page past it: what was missed stays on the page
+    // until some later erase happens to cross it.
+    bool holds_page = true;
     int32_t x1[Capacity];
     int32_t y1[Capacity];
     int32_t x2[Capacity];
     int32_t y2[Capacity];
 
     int32_t count() const { return next_slot - 1; }
+    // Something other than background went on the page without a record.
+    void drawn_past() { holds_page = false; }
     // A full list takes no more segments: nothing is ever written past it.
     void record(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
-        if (next_slot >= static_cast<int32_t>(Capacity)) return;
+        if (next_slot >= static_cast<int32_t>(Capacity)) {
+            holds_page = false;
+            return;
+        }
         x1[next_slot] = ax;
         y1[next_slot] = ay;
         x2[next_slot] = bx;
@@ -75,6 +88,8 @@ bool setup(platform::Machine& machine, FrameState<Capacity>& frame, uint16_t mod
     frame.info = machine.detect(0);
     frame.list_a.next_slot = 1;
     frame.list_b.next_slot = 1;
+    frame.list_a.holds_page = true;
+    frame.list_b.holds_page = true;
     frame.page_flag = 1;
     if (frame.info == nullptr) return false;
     machine.set_mode(mode, 1, 1, 2);
@@ -94,7 +109,8 @@ bool setup(platform::Machine& machine, FrameState<Capacity>& frame, uint16_t mod
 // segments drawn on it two flips ago. draw_page_moved() is called once the
 // new draw page address is set, before the first erase, so the rasterizer
 // can follow the page; erase(x1, y1, x2, y2) draws one segment in the
-// program's erase mode (mode 0, colour 0xFFFFFFFF).
+// program's erase mode (mode 0, colour 0xFFFFFFFF), and is only called for
+// a page whose list does not hold everything on it.
 template <std::size_t Capacity, class DrawPageMoved, class EraseSegment>
 void flip(platform::Machine& machine, FrameState<Capacity>& frame, DrawPageMoved&& draw_page_moved,
           EraseSegment&& erase) {
@@ -104,6 +120,11 @@ void flip(platform::Machine& machine, FrameState<Capacity>& frame, DrawPageMoved
     frame.draw_page_address = frame.info->active_page_address;
     draw_page_moved();
     EraseList<Capacity>& list = frame.current_list();
+    if (list.holds_page) {
+        machine.clear(background);
+        list.next_slot = 1;
+        return;
+    }
     for (int32_t slot = list.next_slot - 1; slot >= 1; --slot)
         erase(list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot]);
     list.next_slot = 1;

@@ -27,24 +27,6 @@ int16_t saturate16(int32_t v) {
 
 }  // namespace
 
-// ---- traced page views -----------------------------------------------------
-
-void PageView::store_traced(uint8_t* traced_page, uint32_t offset, uint32_t value, int width) {
-    TracedPage& traced = *reinterpret_cast<TracedPage*>(traced_page);
-    // A view taken while the trace was on may outlive it: it stores as usual.
-    if (traced.observer != nullptr) traced.observer->stored(traced.base, traced.size, offset, value, width);
-    PageView page{traced.base, traced.size};
-    if (width == 4) page.store32(offset, value);
-    else if (width == 2) page.store16(offset, static_cast<uint16_t>(value));
-    else page.store8(offset, static_cast<uint8_t>(value));
-}
-
-uint16_t PageView::load_traced(const uint8_t* traced_page, uint32_t offset, int width) {
-    const TracedPage& traced = *reinterpret_cast<const TracedPage*>(traced_page);
-    PageView page{traced.base, traced.size};
-    return width == 1 ? page.load8(offset) : page.load16(offset);
-}
-
 Machine::Machine() : Machine(nullptr) {}
 
 Machine::Machine(FrontEnd* front_end)
@@ -54,10 +36,6 @@ Machine::Machine(FrontEnd* front_end)
 }
 
 Machine::~Machine() = default;
-
-void Machine::set_store_observer(StoreObserver* observer) {
-    for (TracedPage& traced : traced_pages_) traced.observer = observer;
-}
 
 void Machine::set_front_end(FrontEnd* front_end) {
     front_end_ = front_end ? front_end : &null_front_end;
@@ -118,20 +96,12 @@ PageView Machine::page_view(uint32_t address) {
     const uint32_t page = from_start >= page_size_ ? 1 : 0;
     view.base = page_bytes(static_cast<int>(page));
     view.size = pitch_ * static_cast<uint32_t>(height_);
-    TracedPage& traced = traced_pages_[page];
-    if (traced.observer != nullptr) {
-        traced.base = view.base;
-        traced.size = view.size;
-        return PageView::traced(traced);
-    }
     return view;
 }
 
 void Machine::clear(uint32_t colour) {
     if (text_mode_) return;
     const uint32_t size = pitch_ * static_cast<uint32_t>(height_);
-    if (StoreObserver* observer = traced_pages_[active_page_].observer)
-        observer->filled(page_bytes(active_page_), size, static_cast<uint8_t>(colour));
     std::memset(page_bytes(active_page_), static_cast<uint8_t>(colour), size);
 }
 

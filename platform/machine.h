@@ -24,26 +24,6 @@ namespace platform {
 
 class Machine;
 
-// Sees every store made through the page views the machine hands out while
-// it is attached (Machine::set_store_observer): the benchmark's store trace.
-// page and size are the page's own; the store itself is made after the call.
-class StoreObserver {
-  public:
-    virtual void stored(uint8_t* page, uint32_t size, uint32_t offset, uint32_t value, int width) = 0;
-    // The kit's clear: every byte of the page set to value.
-    virtual void filled(uint8_t* page, uint32_t size, uint8_t value) = 0;
-
-  protected:
-    ~StoreObserver() = default;
-};
-
-// What a traced page view points at instead of the page.
-struct TracedPage {
-    StoreObserver* observer;
-    uint8_t* base;
-    uint32_t size;
-};
-
 // Where the linear frame buffer appears to the programs. Fixed, so that an
 // address a program prints is the same on every run and on every host.
 inline constexpr uint32_t lfb_address = 0xE0000000u;
@@ -76,35 +56,17 @@ struct PageView {
     }
     void store8(uint32_t offset, uint8_t value) {
         if (offset < size) base[offset] = value;
-        else if (size == 0 && base != nullptr) [[unlikely]] store_traced(base, offset, value, 1);
     }
     // Loads outside the page read as 0 (never the background 0xFF).
-    uint8_t load8(uint32_t offset) const {
-        if (offset < size) return base[offset];
-        return size == 0 && base != nullptr ? static_cast<uint8_t>(load_traced(base, offset, 1)) : 0;
-    }
+    uint8_t load8(uint32_t offset) const { return offset < size ? base[offset] : 0; }
     uint16_t load16(uint32_t offset) const {
         uint16_t v = 0;
         if (uint64_t{offset} + 2u <= size) std::memcpy(&v, base + offset, 2);
-        else if (size == 0 && base != nullptr) [[unlikely]] v = load_traced(base, offset, 2);
         return v;
     }
 
-    // A view of the page the benchmark's store trace sees (Machine::
-    // set_store_observer): size 0, so every access takes the slow path,
-    // and base points at the TracedPage, not at pixels. The common path
-    // of every other view is untouched by it.
-    static PageView traced(TracedPage& page) { return PageView{reinterpret_cast<uint8_t*>(&page), 0}; }
-
   private:
-    // Static, taking base by value: a view held in registers stays there.
-    static void store_traced(uint8_t* traced_page, uint32_t offset, uint32_t value, int width);
-    static uint16_t load_traced(const uint8_t* traced_page, uint32_t offset, int width);
     void store_partial(uint32_t offset, uint32_t value, int width) {
-        if (size == 0) {  // nothing of an empty view is on the page
-            if (base != nullptr) [[unlikely]] store_traced(base, offset, value, width);
-            return;
-        }
         for (int i = 0; i < width; ++i) {
             uint32_t o = offset + static_cast<uint32_t>(i);  // wraps like an address
             if (o < size) base[o] = static_cast<uint8_t>(value >> (8 * i));
@@ -239,8 +201,6 @@ class Machine {
     void set_data_folder(std::string folder) { data_folder_ = std::move(folder); }
     void fail_allocation(int number) { fail_allocation_number_ = number; }  // 1-based, 0 none
     void set_front_end(FrontEnd* front_end);
-    // Views handed out from now on report their stores to observer (null: none).
-    void set_store_observer(StoreObserver* observer);
 
     bool text_mode() const { return text_mode_; }
     int width() const { return width_; }
@@ -275,7 +235,6 @@ class Machine {
     void text_scroll_if_full();
 
     FrontEnd* front_end_;
-    TracedPage traced_pages_[2] = {};  // observer null: no trace
     VbeInfo info_{};
     bool vbe_present_ = true;
     std::vector<uint8_t> vram_;

@@ -4,6 +4,7 @@
 #include "quillo/quillo.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "display/frame_cycle.h"
 
@@ -21,6 +22,7 @@ constexpr int status_blank_right = 1023;
 constexpr int status_blank_rows = 17;  // rows 1 to 17
 constexpr uint32_t status_blank_colour = 0;
 constexpr uint32_t status_text_colour = 3;
+constexpr std::size_t glyph_width = 8;  // the kit's text is 8 x 16
 
 }  // namespace
 
@@ -44,6 +46,10 @@ void draw_status_line(State& state, platform::Machine& machine) {
                   static_cast<double>(state.view.heading), static_cast<double>(state.camera.cell_shift_x),
                   static_cast<double>(state.camera.cell_shift_y));
     machine.text(status_column, status_text_row, state.status_line, status_text_colour);
+    // A text longer than the blank runs on into the next rows from column 0,
+    // where no later blank or erase list reaches.
+    if (status_column + glyph_width * std::strlen(state.status_line) > static_cast<std::size_t>(status_blank_right) + 1)
+        state.raster.frame.current_list().drawn_past();
 }
 
 // What is drawn first wins: the horizon hides later lines below it.

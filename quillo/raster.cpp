@@ -192,7 +192,10 @@ void bind_draw_page(Raster& raster, platform::Machine& machine) {
 
 void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                int16_t mode) {
-    if (mode >= 1) raster.frame.current_list().record(x1, y1, x2, y2);
+    if (mode >= 1)
+        raster.frame.current_list().record(x1, y1, x2, y2);
+    else if (colour != display::erase_colour)
+        raster.frame.current_list().drawn_past();
     Segment s = y1 > y2 ? Segment{x2, y2, x1, y1} : Segment{x1, y1, x2, y2};
     Slope slope = slope_of(s.x1, s.y1, s.x2, s.y2);
     if (!clip(raster, s, slope.step, colour)) return;

@@ -57,16 +57,6 @@ struct KeepRun {
     }
 };
 
-// The erase's runs, as row intervals: all background, so each row needs
-// storing once however many runs cover it.
-struct EraseRun {
-    EraseRuns& runs;
-    void operator()(int64_t first, int64_t last, uint32_t) {
-        ++runs.starts[first];
-        --runs.starts[last + 1];
-    }
-};
-
 template <class Run>
 void clip_horizontally(Segment& s, int64_t step, uint32_t colour, Run& run) {
     if (s.x1 > right_bound) {
@@ -214,26 +204,6 @@ void store_line(Raster& raster, const ClippedLine& line, uint32_t colour, DrawMo
     }
 }
 
-void store_erase_runs(Raster& raster) {
-    platform::PageView page = raster.page;
-    int32_t open = 0;
-    for (int32_t row = 0; row < page_height; ++row) {
-        open += raster.erase_runs.starts[row];
-        if (open > 0)
-            page.store32(static_cast<uint32_t>(row) * raster.frame.bytes_per_scan_line + 1,
-                         display::erase_colour);
-    }
-}
-
-// One recorded segment in mode 0, its left-edge run gathered for later.
-void erase_segment(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    EraseRun run{raster.erase_runs};
-    ClippedLine line;
-    if (!clip_line(x1, y1, x2, y2, display::erase_colour, run, line)) return;
-    int64_t start = line.y1 * raster.frame.bytes_per_scan_line + line.x1;
-    store_colour_rows(raster.page, start_walk(start, line.step), line.rows, display::erase_colour);
-}
-
 }  // namespace
 
 void attach_draw_page(Raster& raster, platform::Machine& machine) {
@@ -243,7 +213,10 @@ void attach_draw_page(Raster& raster, platform::Machine& machine) {
 
 void draw_frame_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      uint32_t colour, DrawMode mode) {
-    if (mode >= 1) raster.frame.current_list().record(x1, y1, x2, y2);
+    if (mode >= 1)
+        raster.frame.current_list().record(x1, y1, x2, y2);
+    else if (colour != display::erase_colour)
+        raster.frame.current_list().drawn_past();
     KeepRun run{raster.kept_runs};
     ClippedLine line;
     if (clip_line(x1, y1, x2, y2, colour, run, line)) store_line(raster, line, colour, mode);
@@ -259,11 +232,12 @@ void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, u
 
 void flip(Raster& raster, platform::Machine& machine) {
     store_kept_runs(raster);
-    std::fill(std::begin(raster.erase_runs.starts), std::end(raster.erase_runs.starts), 0);
     display::flip(
         machine, raster.frame, [&] { attach_draw_page(raster, machine); },
-        [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) { erase_segment(raster, x1, y1, x2, y2); });
-    store_erase_runs(raster);
+        [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+            draw_frame_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
+        });
+    store_kept_runs(raster);
 }
 
 }  // namespace talpin

@@ -2,7 +2,7 @@
 // offsets. A line is a vertical chain of 4-pixel groups, one per row,
 // walked in 16.16 fixed point on the 1024 x 768 page; every segment drawn
 // with a recording mode goes into the erase list of its page so that the
-// flip can wipe it two frames later by drawing it again in mode 0.
+// flip can wipe it two frames later.
 #pragma once
 
 #include <cstddef>
@@ -62,20 +62,12 @@ struct KeptRuns {
     int32_t last = -1;
 };
 
-// The left-edge runs of the flip's erase, as row intervals. The erase
-// stores nothing but background, so a row that several runs cover needs
-// storing once, after the last segment. Meaningless between flips.
-struct EraseRuns {
-    int32_t starts[page_height + 1];  // +1 where a run opens, -1 past its end
-};
-
 struct Raster {
     display::FrameState<erase_capacity> frame;  // draw page address, scan line, page flag, lists
     platform::PageView page;  // the draw page's bytes; follows frame.draw_page_address
     uint32_t pattern[pattern_entries] = {};  // per-row addends; only the top byte is ever set
     int32_t pattern_pointer = 0;             // entry used by row 0 of a mode-2 or mode-3 line
     KeptRuns kept_runs;
-    EraseRuns erase_runs;
 };
 
 // Points raster.page at the page whose address the frame state holds.

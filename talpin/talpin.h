@@ -86,6 +86,7 @@ class Talpin : public platform::Program {
     platform::Step start(platform::Machine& machine) override { return start_up(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return run_frame(state_, machine); }
     const State& state() const { return state_; }
+    State& state() { return state_; }
 
   private:
     State state_;

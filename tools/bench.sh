@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (the CMake target `bench`, Release) and prints one
-# table: each program's timedemo (--bench) with its ratios to the store-trace
-# floor, to a memset of the page and to a memcpy of the 32-bit frame, its
-# start-up, then the hot routines on inputs recorded from real frames.
+# table: each program's timedemo (--bench, on its own flight) with its
+# drawing against a cold memset of the page and the replay floor, its
+# showing against a memset and a memcpy of the 32-bit frame, its start-up,
+# then the hot routines on inputs recorded from real frames.
 #
 #   tools/bench.sh [BUILD_DIR]        (default build-bench; BENCH_FRAMES=N, default 3000)
 #
@@ -34,11 +35,13 @@ for program in brenna quillo dorvex talpin; do
   awk -v p="$program" -v startup="$startup" '
     {
       for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
-      printf "| %s drawing (%s fps) | %.1f us | %.1f us | %.2f x floor, %.2f x memset | <= 2 x floor | %s |\n",
-        p, v["fps"], v["draw_us_median"], v["draw_us_p99"], v["floor_ratio"], v["memset_ratio"],
-        (v["floor_ratio"] <= 2.0 ? "yes" : "no")
-      printf "| %s showing | %.1f us | %.1f us | %.2f x memcpy | <= 1.5 x memcpy | %s |\n",
-        p, v["show_us_median"], v["show_us_p99"], v["show_ratio"], (v["show_ratio"] <= 1.5 ? "yes" : "no")
+      page_goal = (p == "brenna") ? 6 : (p == "dorvex") ? 12 : 4
+      printf "| %s drawing (%s fps) | %.1f us | %.1f us | %.2f x cold page memset, %.2f x replay floor | <= %d x cold page memset | %s |\n",
+        p, v["fps"], v["draw_us_median"], v["draw_us_p99"], v["page_ratio"], v["floor_ratio"], page_goal,
+        (v["page_ratio"] <= page_goal ? "yes" : "no")
+      printf "| %s showing | %.1f us | %.1f us | %.2f x frame memset, %.2f x memcpy | <= 1.5 x frame memset | %s |\n",
+        p, v["show_us_median"], v["show_us_p99"], v["show_write_ratio"], v["show_ratio"],
+        (v["show_write_ratio"] <= 1.5 ? "yes" : "no")
       goal = (p == "dorvex") ? 20 : 5
       printf "| %s start-up | %.2f ms | | | <= %d ms | %s |\n", p, startup, goal, (startup <= goal ? "yes" : "no")
     }' "$out/$program.line"

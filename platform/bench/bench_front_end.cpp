@@ -1,23 +1,42 @@
 // The timedemo front end: the headless runner with a stopwatch around the
-// program, the window's frame conversion, and the store-trace floor.
+// program, the window's frame conversion, the page diff and the floors.
 #include "platform/bench/bench_front_end.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/drive.h"
+#include "platform/input_script.h"
 
 namespace platform {
 
 namespace {
 
-// Each floor is timed a few times per traced frame; the medians over the
+// Each floor is timed a few times per diffed frame; the medians over the
 // whole run go into the ratios.
 constexpr int floor_repeats = 3;
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// A conversion runs through the caches, but a page-sized buffer may still
+// sit in the last level: written back and dropped from every level, its
+// memset starts from memory, as a page nobody touched for a while would.
+void flush_from_caches(const uint8_t* bytes, std::size_t size) {
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < size; i += 64) _mm_clflush(bytes + i);
+    _mm_mfence();
+#else
+    (void)bytes;
+    (void)size;
+#endif
+}
 
 }  // namespace
 
@@ -33,10 +52,48 @@ std::string bench_line(const char* program, const BenchSummary& s) {
     char line[512];
     std::snprintf(line, sizeof line,
                   "bench %s frames=%llu fps=%.1f draw_us_median=%.1f draw_us_p99=%.1f show_us_median=%.1f "
-                  "show_us_p99=%.1f floor_ratio=%.2f memset_ratio=%.2f show_ratio=%.2f",
+                  "show_us_p99=%.1f floor_ratio=%.2f memset_ratio=%.2f show_ratio=%.2f page_ratio=%.2f "
+                  "show_write_ratio=%.2f",
                   program, static_cast<unsigned long long>(s.frames), s.fps, s.draw_us_median, s.draw_us_p99,
-                  s.show_us_median, s.show_us_p99, s.floor_ratio, s.memset_ratio, s.show_ratio);
+                  s.show_us_median, s.show_us_p99, s.floor_ratio, s.memset_ratio, s.show_ratio, s.page_ratio,
+                  s.show_write_ratio);
     return line;
+}
+
+// Each program's way of flying on: the keys it holds and the mickeys of
+// every frame. brenna rolls and slides its terrain, talpin slides and
+// steers, both swinging back every few seconds so the terrain stays in
+// view; quillo travels and turns (slowly, so its bank stays within the
+// picture); dorvex flies forward and turns.
+std::vector<InputEvent> bench_flight(std::string_view program, uint64_t frames) {
+    struct Flight {
+        std::string_view program, key, back_key;
+        int dx, dy;
+        uint64_t swing;  // frames before the keys and the mouse swap; 0 never
+    };
+    static constexpr Flight flights[] = {
+        {"brenna", "Left", "Right", 8, 0, 150},
+        {"quillo", "Up", "Up", -4, -8, 0},
+        {"talpin", "Right", "Left", 3, 0, 150},
+        {"dorvex", "w", "w", -12, 0, 0},
+    };
+    constexpr uint64_t first = 4;  // after the palette toggle
+    for (const Flight& f : flights) {
+        if (f.program != program) continue;
+        std::string script = "1 down F1\n3 up F1\n4 down " + std::string(f.key) + "\n";
+        bool back = false;
+        for (uint64_t k = first; k <= frames; ++k) {
+            if (f.swing != 0 && k > first && (k - first) % f.swing == 0) {
+                script += std::to_string(k) + " up " + std::string(back ? f.back_key : f.key) + "\n";
+                back = !back;
+                script += std::to_string(k) + " down " + std::string(back ? f.back_key : f.key) + "\n";
+            }
+            const int sign = back ? -1 : 1;
+            script += std::to_string(k) + " mouse " + std::to_string(sign * f.dx) + " " + std::to_string(f.dy) + "\n";
+        }
+        return parse_input_script(script, "bench flight").events;
+    }
+    return {};
 }
 
 namespace {
@@ -54,85 +111,98 @@ BenchFrontEnd::BenchFrontEnd(const RunOptions& options, std::vector<InputEvent> 
     std::size_t expected = options.bench_frames;
     draw_us_.reserve(expected);
     show_us_.reserve(expected);
-    std::size_t floors = (expected / trace_every + 1) * floor_repeats;
-    floor_us_.reserve(floors);
-    memset_us_.reserve(floors);
-    memcpy_us_.reserve(floors);
+    std::size_t floors = (expected / diff_every + 1) * floor_repeats;
+    for (std::vector<double>* v : {&floor_us_, &memset_us_, &memcpy_us_, &cold_memset_us_, &frame_memset_us_})
+        v->reserve(floors);
 }
 
 void BenchFrontEnd::start_clock() { frame_start_ = Clock::now(); }
 
 void BenchFrontEnd::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     const Clock::time_point drawn = Clock::now();
-    // Frame 1 includes the start-up; a traced frame and the one after it
-    // (which may still store through a traced view) are not plain drawing.
-    if (k >= 2 && k != traced_frame_ && k != traced_frame_ + 1) draw_us_.push_back(micros(drawn - frame_start_));
-    if (k == traced_frame_) {
-        trace_.end();
-        machine.set_store_observer(nullptr);
-        traced_stores_ = trace_.stores();
+    // Frame 1 includes the start-up; a diffed frame (copied first) and the
+    // one after it (after the floors) are not plain drawing.
+    if (k >= 2 && k != diffed_frame_ && k != diffed_frame_ + 1) draw_us_.push_back(micros(drawn - frame_start_));
+    if (k == diffed_frame_ && !machine.text_mode()) {
+        diff_.end(machine.page_bytes(diffed_page_));
+        diffed_words_ = diff_.words();
         measure_floors(machine);
     }
     HeadlessFrontEnd::frame_shown(machine, k, wait_retrace);
     if (!machine.text_mode()) show(machine);
-    if (!machine.end_requested() && (k + 1) % trace_every == 3 % trace_every) {
-        traced_frame_ = k + 1;
-        trace_.begin();
-        machine.set_store_observer(&trace_);
+    // The shown page stays as it is; the other one is drawn next.
+    if (!machine.end_requested() && !machine.text_mode() && (k + 1) % diff_every == 3 % diff_every) {
+        diffed_frame_ = k + 1;
+        diffed_page_ = 1 - machine.visible_page();
+        diff_.begin(machine.page_bytes(diffed_page_), machine.pitch() * static_cast<uint32_t>(machine.height()));
     }
     frame_start_ = Clock::now();
 }
 
 // What the window does for each frame it presents, into a plain buffer in
 // place of the locked texture.
-void BenchFrontEnd::show(Machine& machine) {
+void BenchFrontEnd::convert(Machine& machine) {
     const int width = machine.width(), height = machine.height();
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (frame_.size() != pixels) {
         frame_.assign(pixels, 0);
         frame_copy_.assign(pixels, 0);
     }
-    const Clock::time_point begin = Clock::now();
     ColourTable table;
     dac_colour_table(machine, table);
     converter_.set_palette(table);
     converter_.convert(machine.page_bytes(machine.visible_page()), machine.pitch(), width, height, frame_.data(),
                        static_cast<uint32_t>(width) * 4u);
+}
+
+void BenchFrontEnd::show(Machine& machine) {
+    const Clock::time_point begin = Clock::now();
+    convert(machine);
     show_us_.push_back(micros(Clock::now() - begin));
 }
 
-// The trace played back, a memset of a page-sized buffer and a memcpy of
-// the 32-bit frame, each timed a few times.
+// The replay floor, a memset of a page-sized buffer just used, one of a
+// buffer flushed from the caches after a conversion, and a memcpy and a
+// memset of the 32-bit frame; each a few times.
 void BenchFrontEnd::measure_floors(Machine& machine) {
     const std::size_t page = static_cast<std::size_t>(machine.width()) * static_cast<std::size_t>(machine.height());
     if (page == 0) return;
-    if (scratch_page_.size() != page) scratch_page_.assign(page, 0);
-    if (frame_.size() != page) {
-        frame_.assign(page, 0);
-        frame_copy_.assign(page, 0);
+    if (scratch_page_.size() != page) {
+        scratch_page_.assign(page, 0);
+        cold_page_.assign(page, 0);
     }
+    convert(machine);  // also sizes the frame buffers
+    auto time = [](std::vector<double>& samples, auto&& what) {
+        const Clock::time_point begin = Clock::now();
+        what();
+        samples.push_back(micros(Clock::now() - begin));
+    };
+    const PageView diffed{machine.page_bytes(diffed_page_), diff_.size()};
     for (int i = 0; i < floor_repeats; ++i) {
-        Clock::time_point begin = Clock::now();
-        trace_.replay();  // into the page it was made on: the page ends as the frame left it
-        floor_us_.push_back(micros(Clock::now() - begin));
-
-        begin = Clock::now();
-        std::memset(scratch_page_.data(), 0xFF - i, page);
-        asm volatile("" : : "r"(scratch_page_.data()) : "memory");
-        memset_us_.push_back(micros(Clock::now() - begin));
-
-        begin = Clock::now();
-        std::memcpy(frame_copy_.data(), frame_.data(), page * 4);
-        asm volatile("" : : "r"(frame_copy_.data()) : "memory");
-        memcpy_us_.push_back(micros(Clock::now() - begin));
+        // Into the page it was taken from: the page ends as the frame left it.
+        time(floor_us_, [&] { diff_.replay(diffed); });
+        time(memset_us_, [&] {
+            std::memset(scratch_page_.data(), 0xFF - i, page);
+            asm volatile("" : : "r"(scratch_page_.data()) : "memory");
+        });
+        convert(machine);
+        flush_from_caches(cold_page_.data(), page);
+        time(cold_memset_us_, [&] {
+            std::memset(cold_page_.data(), 0xFF - i, page);
+            asm volatile("" : : "r"(cold_page_.data()) : "memory");
+        });
+        time(memcpy_us_, [&] {
+            std::memcpy(frame_copy_.data(), frame_.data(), page * 4);
+            asm volatile("" : : "r"(frame_copy_.data()) : "memory");
+        });
+        time(frame_memset_us_, [&] {
+            std::memset(frame_copy_.data(), i, page * 4);
+            asm volatile("" : : "r"(frame_copy_.data()) : "memory");
+        });
     }
 }
 
 BenchSummary BenchFrontEnd::finish_bench(Machine& machine) {
-    if (trace_.recording()) {
-        trace_.end();
-        machine.set_store_observer(nullptr);
-    }
     BenchSummary s;
     s.frames = machine.shown_frames();
     s.draw_us_median = quantile(draw_us_, 0.5);
@@ -142,15 +212,20 @@ BenchSummary BenchFrontEnd::finish_bench(Machine& machine) {
     s.floor_us = quantile(floor_us_, 0.5);
     s.memset_us = quantile(memset_us_, 0.5);
     s.memcpy_us = quantile(memcpy_us_, 0.5);
+    s.cold_memset_us = quantile(cold_memset_us_, 0.5);
+    s.frame_memset_us = quantile(frame_memset_us_, 0.5);
     s.floor_ratio = ratio(s.draw_us_median, s.floor_us);
     s.memset_ratio = ratio(s.draw_us_median, s.memset_us);
     s.show_ratio = ratio(s.show_us_median, s.memcpy_us);
+    s.page_ratio = ratio(s.draw_us_median, s.cold_memset_us);
+    s.show_write_ratio = ratio(s.show_us_median, s.frame_memset_us);
     s.fps = ratio(1e6, s.draw_us_median + s.show_us_median);
-    s.traced_stores = traced_stores_;
+    s.diffed_words = diffed_words_;
     return s;
 }
 
 int run_bench(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script) {
+    if (options.input_path.empty()) script = bench_flight(program.name(), options.bench_frames);
     BenchFrontEnd front_end(options, std::move(script));
     machine.set_front_end(&front_end);
     KeySourceDriver driver(front_end);

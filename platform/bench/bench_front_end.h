@@ -1,17 +1,25 @@
-// The timedemo (--bench N): N shown frames headless, with no pacing, the
-// scripted input if any, and one summary line on standard output:
+// The timedemo (--bench N): N shown frames headless, with no pacing, and
+// one summary line on standard output:
 //
 //   bench PROGRAM frames=N fps=F draw_us_median=D draw_us_p99=D
 //         show_us_median=S show_us_p99=S floor_ratio=R memset_ratio=M show_ratio=Q
+//         page_ratio=P show_write_ratio=W
 //
-// Drawing is everything the program does between two shown frames; showing
-// is the visible page through the DAC into a 32-bit frame, done exactly as
-// the window does it. floor_ratio is the median drawing time over the
-// median time of playing a frame's own store trace back into the page;
-// memset_ratio the median drawing time over a memset of the page;
-// show_ratio the median showing time over a memcpy of the 32-bit frame;
-// fps the frames a second that drawing and showing at their medians allow.
-// All of it is measured in the same run, side by side.
+// The input is the --input script, or else the program's own flight
+// (bench_flight), so the picture changes from frame to frame. Drawing is
+// everything the program does between two shown frames; showing is the
+// visible page through the DAC into a 32-bit frame, done exactly as the
+// window does it. Every ratio is a median time over another median time:
+//   floor_ratio       drawing / the replay floor: the words a frame changed
+//                     on its page (the page diffed before and after it),
+//                     stored again in a tight loop;
+//   memset_ratio      drawing / a memset of a page-sized buffer just used;
+//   page_ratio        drawing / a cold memset of a page-sized buffer: after a
+//                     frame conversion, with the buffer flushed from the caches;
+//   show_ratio        showing / a memcpy of the 32-bit frame;
+//   show_write_ratio  showing / a memset of the 32-bit frame.
+// fps is the frames a second that drawing and showing at their medians
+// allow. All of it is measured in the same run, side by side.
 //
 // The program still sees virtual time: this front end is the headless one
 // with a host clock read around the program, never handed to it.
@@ -20,9 +28,10 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/bench/store_trace.h"
+#include "platform/bench/page_diff.h"
 #include "platform/frame_convert.h"
 #include "platform/headless/headless_front_end.h"
 
@@ -34,10 +43,16 @@ struct BenchSummary {
     double draw_us_median = 0, draw_us_p99 = 0;
     double show_us_median = 0, show_us_p99 = 0;
     double floor_ratio = 0, memset_ratio = 0, show_ratio = 0;
+    double page_ratio = 0, show_write_ratio = 0;
     // The medians behind the ratios, in microseconds.
-    double floor_us = 0, memset_us = 0, memcpy_us = 0;
-    std::size_t traced_stores = 0;  // of the last traced frame
+    double floor_us = 0, memset_us = 0, memcpy_us = 0, cold_memset_us = 0, frame_memset_us = 0;
+    std::size_t diffed_words = 0;  // of the last diffed frame
 };
+
+// The input --bench uses when no script is given: a held key and a mouse
+// that moves every frame, so the program turns and travels throughout
+// (none for a program it does not know).
+std::vector<InputEvent> bench_flight(std::string_view program, uint64_t frames);
 
 // The one line above, for the program named.
 std::string bench_line(const char* program, const BenchSummary& summary);
@@ -47,37 +62,40 @@ double quantile(std::vector<double> samples, double q);
 
 class BenchFrontEnd : public HeadlessFrontEnd {
   public:
-    // Every trace_every-th frame is drawn with the store trace on; it and
-    // the frame after it are left out of the drawing times.
-    static constexpr uint64_t trace_every = 8;
+    // Every diff_every-th frame's page is diffed; it and the frame after
+    // it (whose caches the floors disturbed) are left out of the drawing times.
+    static constexpr uint64_t diff_every = 8;
 
     BenchFrontEnd(const RunOptions& options, std::vector<InputEvent> script);
 
     void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
     // The program is about to start: the clock starts for the first frame.
     void start_clock();
-    // Stops any trace; the summary of the frames shown so far.
+    // The summary of the frames shown so far.
     BenchSummary finish_bench(Machine& machine);
 
   private:
     using Clock = std::chrono::steady_clock;
     static double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
+    void convert(Machine& machine);
     void show(Machine& machine);
     void measure_floors(Machine& machine);
 
     Clock::time_point frame_start_{};
-    StoreTrace trace_;
-    uint64_t traced_frame_ = 0;  // the frame whose drawing the trace holds; 0 none
-    std::vector<double> draw_us_, show_us_, floor_us_, memset_us_, memcpy_us_;
+    PageDiff diff_;
+    uint64_t diffed_frame_ = 0;  // the frame whose page diff_ holds; 0 none
+    int diffed_page_ = 0;
+    std::vector<double> draw_us_, show_us_, floor_us_, memset_us_, memcpy_us_, cold_memset_us_, frame_memset_us_;
     FrameConverter converter_;
     std::vector<uint32_t> frame_, frame_copy_;
-    std::vector<uint8_t> scratch_page_;
-    std::size_t traced_stores_ = 0;
+    std::vector<uint8_t> scratch_page_, cold_page_;
+    std::size_t diffed_words_ = 0;
 };
 
 // Drives the program as the headless runner does, for options.bench_frames
-// frames, and prints the line. Returns the exit status.
+// frames, with the script or else bench_flight, and prints the line.
+// Returns the exit status.
 int run_bench(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script);
 
 }  // namespace platform

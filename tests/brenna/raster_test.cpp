@@ -361,6 +361,33 @@ TEST_F(Raster, EraseListsKeepWholeCoordinatesAndNeverOverrun) {
     EXPECT_EQ(raster->frame.list_b.count(), 0);
 }
 
+// Only what the lists cannot redraw costs the page its clear: a line left
+// out of a full list, and a line in a mode that is not recorded but stores
+// something other than background.
+TEST_F(Raster, TheListHoldsThePageUntilALineGoesPastIt) {
+    struct Case {
+        const char* what;
+        brenna::DrawMode mode;
+        uint32_t colour;
+        int lines;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"recorded lines", brenna::draw_mode::solid, 0x01020304, 100, true},
+        {"a background erase", brenna::draw_mode::erase, display::erase_colour, 1, true},
+        {"a coloured mode-0 line", brenna::draw_mode::erase, 0x01020304, 1, false},
+        {"an unknown mode's left-edge run", -3, 0x01020304, 1, false},
+        {"a line that found the list full", brenna::draw_mode::solid, 0x01020304, 20000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(display::setup(machine, raster->frame, display::mode_800x600));
+        for (int i = 0; i < c.lines; ++i) draw_line(*raster, 50, -10, -30, 500, c.colour, c.mode);
+        EXPECT_EQ(raster->frame.list_a.holds_page, c.holds);
+        EXPECT_TRUE(raster->frame.list_b.holds_page);
+    }
+}
+
 TEST_F(Raster, TheFlipErasesWhatItsNewDrawPageGotTwoFlipsAgo) {
     brenna::flip(machine, *raster);  // frame n: page 1 is drawn, list B
     ASSERT_EQ(raster->frame.page_flag, 0);

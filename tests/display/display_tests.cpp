@@ -75,38 +75,57 @@ TEST_F(DisplayTest, GreyRampOnA6BitDacRepeatsEvery64Entries) {
     EXPECT_EQ(machine.dac()[3 * 200], 200 & 0x3F);
 }
 
+// A page whose list holds everything drawn on it is cleared; one that got
+// something past its list (here: told so) has its segments redrawn, last
+// recorded first.
 TEST_F(DisplayTest, FlipAlternatesPagesAndErasesTwoFramesLater) {
-    EraseLog log{&machine, {}, {}};
-    // The rasterizer hears of the new draw page once, before any erase.
-    std::vector<uint32_t> moved_to;
-    auto moved = [&] {
-        EXPECT_EQ(log.segments.size(), 0u);
-        moved_to.push_back(frame.draw_page_address);
-    };
-    display::flip(machine, frame, moved, log);  // frame n: page flag 0, draw page 1
-    EXPECT_EQ(frame.page_flag, 0);
-    EXPECT_EQ(machine.visible_page(), 0);
-    EXPECT_EQ(machine.active_page(), 1);
-    EXPECT_EQ(frame.draw_page_address, platform::lfb_address + 524288u);
-    EXPECT_TRUE(log.segments.empty());
+    for (bool past_list : {false, true}) {
+        SCOPED_TRACE(past_list ? "drawn past the list" : "list holds the page");
+        ASSERT_TRUE(display::setup(machine, frame, display::mode_800x600));
+        EraseLog log{&machine, {}, {}};
+        // The rasterizer hears of the new draw page once, before any erase.
+        std::vector<uint32_t> moved_to;
+        auto moved = [&] {
+            EXPECT_EQ(log.segments.size(), 0u);
+            moved_to.push_back(frame.draw_page_address);
+        };
+        display::flip(machine, frame, moved, log);  // frame n: page flag 0, draw page 1
+        EXPECT_EQ(frame.page_flag, 0);
+        EXPECT_EQ(machine.visible_page(), 0);
+        EXPECT_EQ(machine.active_page(), 1);
+        EXPECT_EQ(frame.draw_page_address, platform::lfb_address + 524288u);
+        EXPECT_TRUE(log.segments.empty());
 
-    for (int i = 1; i <= 1000; ++i) frame.current_list().record(i, i + 1, i + 2, i + 3);
-    EXPECT_EQ(frame.list_b.count(), 1000);
+        for (int i = 1; i <= 1000; ++i) frame.current_list().record(i, i + 1, i + 2, i + 3);
+        if (past_list) frame.current_list().drawn_past();
+        EXPECT_EQ(frame.list_b.count(), 1000);
+        machine.page_bytes(1)[12345] = 7;  // stands for what was drawn
 
-    display::flip(machine, frame, moved, log);  // frame n + 1: draw page 0
-    EXPECT_TRUE(log.segments.empty());
-    frame.current_list().record(7, 7, 8, 8);
-    EXPECT_EQ(frame.list_a.count(), 1);
+        display::flip(machine, frame, moved, log);  // frame n + 1: draw page 0
+        EXPECT_TRUE(log.segments.empty());
+        frame.current_list().record(7, 7, 8, 8);
+        machine.page_bytes(0)[54321] = 9;
 
-    display::flip(machine, frame, moved, log);  // frame n + 2: page 1 again, its 1000 segments go
-    ASSERT_EQ(log.segments.size(), 1000u);
-    EXPECT_EQ(log.segments.front(), (Segment{1000, 1001, 1002, 1003}));  // last recorded first
-    EXPECT_EQ(log.segments.back(), (Segment{1, 2, 3, 4}));
-    for (int page : log.active_pages) ASSERT_EQ(page, 1);  // never the page on show
-    const uint32_t page1 = platform::lfb_address + 524288u;
-    EXPECT_EQ(moved_to, (std::vector<uint32_t>{page1, platform::lfb_address, page1}));
-    EXPECT_EQ(frame.list_b.next_slot, 1);
-    EXPECT_EQ(frame.list_a.count(), 1);  // the other page's segment is untouched
+        display::flip(machine, frame, moved, log);  // frame n + 2: page 1 again, its 1000 segments go
+        if (past_list) {
+            ASSERT_EQ(log.segments.size(), 1000u);
+            EXPECT_EQ(log.segments.front(), (Segment{1000, 1001, 1002, 1003}));  // last recorded first
+            EXPECT_EQ(log.segments.back(), (Segment{1, 2, 3, 4}));
+            EXPECT_EQ(machine.page_bytes(1)[12345], 7) << "the redraw is the erase's, not a clear";
+        } else {
+            EXPECT_TRUE(log.segments.empty());
+            EXPECT_EQ(machine.page_bytes(1)[12345], display::background);
+        }
+        for (int page : log.active_pages) ASSERT_EQ(page, 1);  // never the page on show
+        EXPECT_EQ(machine.page_bytes(0)[54321], 9) << "the page on show is left alone";
+        const uint32_t page1 = platform::lfb_address + 524288u;
+        EXPECT_EQ(moved_to, (std::vector<uint32_t>{page1, platform::lfb_address, page1}));
+        EXPECT_EQ(frame.list_b.next_slot, 1);
+        EXPECT_EQ(frame.list_a.count(), 1);  // the other page's segment is untouched
+        // What a list missed may still be on its page: it never clears again.
+        EXPECT_EQ(frame.list_b.holds_page, !past_list);
+        EXPECT_TRUE(frame.list_a.holds_page);
+    }
 }
 
 TEST(EraseList, HoldsOneLessThanItsSlotsAndNeverOverruns) {
@@ -114,9 +133,11 @@ TEST(EraseList, HoldsOneLessThanItsSlotsAndNeverOverruns) {
     for (int i = 0; i < 19999; ++i) list.record(i, 0, 0, 0);
     EXPECT_EQ(list.count(), 19999);
     EXPECT_EQ(list.x1[19999], 19998);
+    EXPECT_TRUE(list.holds_page);
     list.record(-1, -1, -1, -1);
     EXPECT_EQ(list.count(), 19999);
     EXPECT_EQ(list.x1[19999], 19998);
+    EXPECT_FALSE(list.holds_page) << "the segment that found no slot stays on the page";
 }
 
 TEST(EraseList, KeepsCoordinatesBeyond16Bits) {

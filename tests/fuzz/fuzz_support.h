@@ -99,11 +99,15 @@ FUZZ_UNTRACED inline std::size_t first_other_byte(const uint8_t* data, std::size
 }
 
 // After the flip that shows page 0 and the one that makes it the draw page
-// again, every line drawn on it must be gone and its erase list empty.
+// again, every line drawn on it must be gone and its erase list empty. The
+// list is told it missed something, so the flip redraws its lines in the
+// background colour instead of clearing the page: that redraw leaving the
+// page all background is what makes the clear the same.
 // flip() flips once; width is the page's row length in bytes.
 template <class Flip, class FrameState>
 void check_two_flips_erase_page_0(const uint8_t* page_0, std::size_t page_pixels, std::size_t width,
-                                  const FrameState& frame, Flip&& flip) {
+                                  FrameState& frame, Flip&& flip) {
+    frame.list_a.drawn_past();
     flip();
     flip();
     const std::size_t stale = first_other_byte(page_0, page_pixels, 0xFF);

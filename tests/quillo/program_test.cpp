@@ -105,6 +105,19 @@ TEST(QuilloFrames, StatusLineIsBlankedThenWritten) {
     EXPECT_EQ(page[1024 * 1 + 700], 0);  // the text starts one row below the blank
 }
 
+// A heading too wide for the blank runs the text on into the rows below,
+// from column 0, where only a redraw of the erase list leaves it as it was.
+TEST(QuilloFrames, StatusLineLongerThanTheBlankKeepsItsPageFromBeingCleared) {
+    for (float heading : {12.5f, 1e30f}) {
+        Session run;
+        run.state().view.heading = heading;
+        run.steps(1);  // drawn on page 1, list B
+        const bool fits = heading < 1e6f;
+        EXPECT_EQ(run.state().raster.frame.list_b.holds_page, fits) << run.state().status_line;
+        EXPECT_TRUE(run.state().raster.frame.list_a.holds_page);
+    }
+}
+
 // A cell of every kind but the skipped triangle: 855 cells a frame.
 TEST(QuilloFrames, EveryCellOutsideTheSkippedTriangleIsDrawnAndRecorded) {
     const struct {

@@ -8,7 +8,9 @@
 // - counters and grid cells stay in range on every pass;
 // - no stale pixel: the state after a long run, copied onto a fresh machine
 //   whose pages are blank, draws the next two frames byte for byte as the
-//   long-run machine draws them over its old pages.
+//   long-run machine draws them over its old pages;
+// - the flip's clear of a page leaves it as redrawing the page's erase list
+//   in the background colour does, frame after frame.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -65,7 +67,8 @@ void prepare_fresh(platform::Machine& fresh, platform::Machine& long_run, uint16
 }
 
 // Both pages byte for byte; the first difference is named.
-void expect_same_pages(const platform::Machine& long_run, const platform::Machine& fresh) {
+void expect_same_pages(const platform::Machine& long_run, const platform::Machine& fresh,
+                       const char* long_run_is = "after the long run", const char* fresh_is = "fresh") {
     const std::size_t bytes = static_cast<std::size_t>(long_run.width()) * long_run.height();
     for (int page = 0; page < 2; ++page) {
         const uint8_t* a = long_run.page_bytes(page);
@@ -74,9 +77,9 @@ void expect_same_pages(const platform::Machine& long_run, const platform::Machin
         std::size_t first = 0, count = 0;
         for (std::size_t i = bytes; i-- > 0;)
             if (a[i] != b[i]) first = i, ++count;
-        ADD_FAILURE() << "page " << page << ": " << count << " pixels differ from a fresh drawing, the first at column "
+        ADD_FAILURE() << "page " << page << ": " << count << " pixels differ, the first at column "
                       << first % long_run.width() << ", row " << first / long_run.width() << " ("
-                      << int{a[first]} << " after the long run, " << int{b[first]} << " fresh)";
+                      << int{a[first]} << " " << long_run_is << ", " << int{b[first]} << " " << fresh_is << ")";
     }
 }
 
@@ -217,5 +220,76 @@ TEST(TalpinSoak, RunsAllItsFramesLeavesNoStalePixelAndEndsWithTheKeyRead) {
     ASSERT_EQ(step.kind, platform::Step::Kind::exit);
     EXPECT_EQ(step.status, 13);
 }
+
+// ---- erase by clearing ------------------------------------------------------
+
+// The same run twice: once as it is, where every flip clears the new draw
+// page, and once with both erase lists told from the start that the page
+// holds more than they do, so every flip redraws the recorded segments in
+// the background colour instead. Every page must match after every frame.
+struct EraseCase {
+    const char* name;
+    std::unique_ptr<platform::Program> (*make)();
+    // Both lists of the program's frame state.
+    void (*redraw_always)(platform::Program&);
+    bool (*clears)(const platform::Program&);
+    uint64_t frames;
+};
+
+template <class P>
+auto& frame_of(platform::Program& p) {
+    return static_cast<P&>(p).state().raster.frame;
+}
+template <class P>
+const auto& frame_of(const platform::Program& p) {
+    return static_cast<const P&>(p).state().raster.frame;
+}
+template <class P>
+void redraw_always(platform::Program& p) {
+    frame_of<P>(p).list_a.drawn_past();
+    frame_of<P>(p).list_b.drawn_past();
+}
+template <class P>
+bool clears(const platform::Program& p) {
+    return frame_of<P>(p).list_a.holds_page && frame_of<P>(p).list_b.holds_page;
+}
+
+const EraseCase erase_cases[] = {
+    {"brenna", [] { return std::unique_ptr<platform::Program>(new brenna::Brenna); }, redraw_always<brenna::Brenna>,
+     clears<brenna::Brenna>, 10000},
+    {"quillo", [] { return std::unique_ptr<platform::Program>(new quillo::Quillo); }, redraw_always<quillo::Quillo>,
+     clears<quillo::Quillo>, 10000},
+    {"talpin", [] { return std::unique_ptr<platform::Program>(new talpin::Talpin); }, redraw_always<talpin::Talpin>,
+     clears<talpin::Talpin>, 10000},
+};
+
+void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.name; }
+
+class EraseByClearing : public ::testing::TestWithParam<EraseCase> {};
+
+TEST_P(EraseByClearing, LeavesEveryPageAsRedrawingTheListDoes) {
+    const EraseCase& c = GetParam();
+    const std::string script = soak::make_script(soak::plan_for(c.name, c.frames));
+    ScriptedFrontEnd clearing_input(script), redrawing_input(script);
+    platform::Machine clearing(&clearing_input), redrawing(&redrawing_input);
+    clearing.set_data_folder(SOAK_DATA_DIR);
+    redrawing.set_data_folder(SOAK_DATA_DIR);
+    auto cleared = c.make(), redrawn = c.make();
+    ASSERT_EQ(cleared->start(clearing).kind, platform::Step::Kind::running);
+    ASSERT_EQ(redrawn->start(redrawing).kind, platform::Step::Kind::running);
+    c.redraw_always(*redrawn);
+    while (clearing.shown_frames() < c.frames) {
+        ASSERT_EQ(cleared->step(clearing).kind, platform::Step::Kind::running);
+        ASSERT_EQ(redrawn->step(redrawing).kind, platform::Step::Kind::running);
+        ASSERT_EQ(clearing.shown_frames(), redrawing.shown_frames());
+        expect_same_pages(redrawing, clearing, "redrawn", "cleared");
+        if (HasFailure()) FAIL() << "after shown frame " << clearing.shown_frames();
+    }
+    EXPECT_TRUE(c.clears(*cleared)) << "the run fell back to redrawing, so it compared nothing";
+    EXPECT_FALSE(c.clears(*redrawn));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EraseByClearing, ::testing::ValuesIn(erase_cases),
+                         [](const ::testing::TestParamInfo<EraseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

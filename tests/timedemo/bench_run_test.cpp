@@ -53,9 +53,12 @@ TEST(BenchLine, NamesEveryFieldInOrder) {
     s.floor_ratio = 1.694;
     s.memset_ratio = 13.35;
     s.show_ratio = 1.226;
+    s.page_ratio = 7.125;
+    s.show_write_ratio = 2.5;
     EXPECT_EQ(platform::bench_line("brenna", s),
               "bench brenna frames=600 fps=4015.2 draw_us_median=147.8 draw_us_p99=226.9 show_us_median=101.2 "
-              "show_us_p99=172.0 floor_ratio=1.69 memset_ratio=13.35 show_ratio=1.23");
+              "show_us_p99=172.0 floor_ratio=1.69 memset_ratio=13.35 show_ratio=1.23 page_ratio=7.12 "
+              "show_write_ratio=2.50");
 }
 
 TEST(BenchLine, QuantilesAreNearestRank) {
@@ -85,7 +88,7 @@ struct Plain : platform::Driver {
 class BenchEveryProgram : public testing::TestWithParam<const char*> {};
 
 TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
-    constexpr uint64_t frames = 20;  // two traced frames among them
+    constexpr uint64_t frames = 20;  // two diffed frames among them
     platform::RunOptions options;
     options.headless = true;
     options.bench_frames = frames;
@@ -108,7 +111,8 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
     words >> word;
     EXPECT_EQ(word, GetParam());
     const char* keys[] = {"frames", "fps", "draw_us_median", "draw_us_p99", "show_us_median",
-                          "show_us_p99", "floor_ratio", "memset_ratio", "show_ratio"};
+                          "show_us_p99", "floor_ratio", "memset_ratio", "show_ratio", "page_ratio",
+                          "show_write_ratio"};
     for (const char* key : keys) {
         ASSERT_TRUE(words >> word) << key;
         const std::size_t equals = word.find('=');
@@ -120,16 +124,19 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
         if (std::string(key) == "frames") {
             EXPECT_EQ(value, "20");
         }
-        if (std::string(key) == "floor_ratio" || std::string(key) == "show_ratio") {
-            EXPECT_GT(std::stod(value), 0.0) << "nothing was played back or copied: " << word;
+        if (std::string(key).find("ratio") != std::string::npos) {
+            EXPECT_GT(std::stod(value), 0.0) << "a floor was not measured: " << word;
         }
     }
-    EXPECT_FALSE(words >> word) << "more than the nine fields";
+    EXPECT_FALSE(words >> word) << "more than the eleven fields";
 
     platform::RunOptions plain_options = options;
     plain_options.bench_frames = 0;
     plain_options.frames = frames;
-    platform::HeadlessFrontEnd front_end(plain_options, {});
+    // The flight the bench flies when given no script.
+    std::vector<platform::InputEvent> flight = platform::bench_flight(GetParam(), frames);
+    EXPECT_FALSE(flight.empty());
+    platform::HeadlessFrontEnd front_end(plain_options, std::move(flight));
     Machine plain(&front_end);
     timedemo_test::use_build_data(plain);
     auto same = timedemo_test::make_program(GetParam());
@@ -139,6 +146,39 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
     for (int p = 0; p < 2; ++p)
         EXPECT_EQ(0, std::memcmp(plain.page_bytes(p), benched.page_bytes(p), size)) << "page " << p;
     EXPECT_EQ(0, std::memcmp(plain.dac(), benched.dac(), 256 * 3));
+}
+
+// The bench's own flight keeps the picture moving: nearly every frame
+// differs from the one two frames before, drawn on the same page.
+class HashingFrontEnd : public platform::HeadlessFrontEnd {
+  public:
+    using HeadlessFrontEnd::HeadlessFrontEnd;
+    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override {
+        HeadlessFrontEnd::frame_shown(machine, k, wait_retrace);
+        const uint8_t* page = machine.page_bytes(machine.visible_page());
+        uint64_t hash = 1469598103934665603ull;
+        for (uint32_t i = 0; i < machine.pitch() * static_cast<uint32_t>(machine.height()); ++i)
+            hash = (hash ^ page[i]) * 1099511628211ull;
+        hashes.push_back(hash);
+    }
+    std::vector<uint64_t> hashes;
+};
+
+TEST_P(BenchEveryProgram, FlightChangesThePictureFrameAfterFrame) {
+    constexpr uint64_t frames = 40;
+    platform::RunOptions options;
+    options.headless = true;
+    options.frames = frames;
+    HashingFrontEnd front_end(options, platform::bench_flight(GetParam(), frames));
+    Machine machine(&front_end);
+    timedemo_test::use_build_data(machine);
+    auto program = timedemo_test::make_program(GetParam());
+    Plain driver(front_end);
+    EXPECT_EQ(platform::drive(machine, *program, driver), 0);
+    ASSERT_EQ(front_end.hashes.size(), frames);
+    int moved = 0;
+    for (std::size_t k = 10; k < frames; ++k) moved += front_end.hashes[k] != front_end.hashes[k - 2];
+    EXPECT_GE(moved, 25) << "of 30 frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BenchEveryProgram, testing::ValuesIn(timedemo_test::program_names),
