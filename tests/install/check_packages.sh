@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the .deb and the .tgz from a build tree, once, and checks them as a
+# Makes the .deb and the .tgz from a build tree, once, and checks them as a
 # user meets them: the .deb's control fields and contents, no maintainer
 # scripts, then unpacked into a scratch root and run from another folder (as
 # nobody when this runs as root); desktop entries validate, man pages render,
@@ -54,11 +54,25 @@ runs_from() {
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'; }
 
 # ---- the packages, made once -------------------------------------------------
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G "DEB;TGZ" -B "$scratch/packages" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  echo "FAIL: cpack" >&2
-  exit 1
-fi
+# From a staged install of the tree as it stands: cpack run on the tree
+# itself would first bring it up to date, rebuilding programs that other
+# tests may be running. The package fields are the project's own.
+stage=$scratch/stage
+"$cmake" --install "$build" --prefix "$stage" --strip >/dev/null
+package() {  # $1 generator, $2 where the staged tree goes in the package
+  cat >"$scratch/cpack-$1.cmake" <<CONFIG
+include("$build/CPackConfig.cmake")
+set(CPACK_INSTALL_CMAKE_PROJECTS "")
+set(CPACK_INSTALLED_DIRECTORIES "$stage;$2")
+CONFIG
+  "$cpack" --config "$scratch/cpack-$1.cmake" -G "$1" -B "$scratch/packages" >"$scratch/cpack.log" 2>&1 || {
+    cat "$scratch/cpack.log" >&2
+    echo "FAIL: cpack -G $1" >&2
+    exit 1
+  }
+}
+package DEB usr
+package TGZ .
 deb=$(ls "$scratch"/packages/*.deb)
 tgz=$(ls "$scratch"/packages/*.tar.gz)
 
