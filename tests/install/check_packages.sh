@@ -155,6 +155,9 @@ for p in "${programs[@]}"; do
   [ -x "$top/bin/$p" ] || { fail "the .tgz lacks bin/$p"; continue; }
   runs_from "$top/bin/$p" "$(elsewhere tgz)"
 done
+# Started through a link elsewhere (as from ~/bin), it still finds its data.
+ln -s "$top/bin/dorvex" "$scratch/linked-dorvex"
+runs_from "$scratch/linked-dorvex" "$(elsewhere link)"
 
 # ---- a DESTDIR install under another prefix --------------------------------------
 DESTDIR=$scratch/destdir "$cmake" --install "$build" --prefix /opt/vesa >/dev/null
