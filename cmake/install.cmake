@@ -45,11 +45,13 @@ foreach(program ${suite_programs})
     COMMENT "Making ${program}'s icons from its screenshot"
     VERBATIM)
 
-  # The man page, from the program's --help and --version.
+  # The man page, from the program's --help and --version; installed
+  # compressed, as Debian keeps man pages (-n: no name or time stamp inside).
   set(man ${made}/${program}.${suite_man_section})
   add_custom_command(
-    OUTPUT ${man}
+    OUTPUT ${man} ${man}.gz
     COMMAND help_to_man $<TARGET_FILE:${program}> ${suite_man_section} ${man}
+    COMMAND gzip -9nkf ${man}
     DEPENDS ${program} help_to_man
     COMMENT "Writing ${program}'s man page from its --help"
     VERBATIM)
@@ -62,11 +64,11 @@ foreach(program ${suite_programs})
   set(DESKTOP_COMMENT ${${program}_comment})
   configure_file(${CMAKE_SOURCE_DIR}/cmake/program.desktop.in ${made}/${program}.desktop @ONLY)
 
-  add_custom_target(${program}_install_files ALL DEPENDS ${icons} ${man})
+  add_custom_target(${program}_install_files ALL DEPENDS ${icons} ${man}.gz)
 
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${made}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${suite_man_section})
+  install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${suite_man_section})
   foreach(size ${suite_icon_sizes})
     install(FILES ${made}/${size}/${program}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)

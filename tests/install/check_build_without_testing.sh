@@ -14,6 +14,11 @@ if ! "$cmake" -S "$source_dir" -B "$scratch" -DBUILD_TESTING=OFF \
   echo "FAIL: configuring without testing still needs a test library" >&2
   exit 1
 fi
+# CMake names the switches it never read: neither library was looked up.
+for library in GTest benchmark; do
+  grep -q "^ *CMAKE_DISABLE_FIND_PACKAGE_$library\$" "$scratch/configure.log" ||
+    { echo "FAIL: $library is looked up without testing" >&2; exit 1; }
+done
 targets=$("$cmake" --build "$scratch" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
 status=0
 for wanted in brenna quillo dorvex talpin; do

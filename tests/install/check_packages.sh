@@ -93,7 +93,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
 expected=(/usr/share/vesa_suite/X29.geo /usr/share/vesa_suite/sin.tab /usr/share/vesa_suite/cos.tab
           /usr/share/doc/vesa_suite/README.md /usr/share/doc/vesa_suite/LICENSE)
 for p in "${programs[@]}"; do
-  expected+=(/usr/bin/$p /usr/share/applications/$p.desktop /usr/share/man/man6/$p.6)
+  expected+=(/usr/bin/$p /usr/share/applications/$p.desktop /usr/share/man/man6/$p.6.gz)
   for size in 48 128 256; do expected+=(/usr/share/icons/hicolor/${size}x${size}/apps/$p.png); done
 done
 for path in "${expected[@]}"; do
@@ -124,10 +124,10 @@ for p in "${programs[@]}"; do
     grep -q "^$key" "$entry" || fail "$entry lacks $key"
   done
   # The man page: renders without a warning, with the sections --help has.
-  page=$root/usr/share/man/man6/$p.6
-  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
+  page=$root/usr/share/man/man6/$p.6.gz
+  warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
-  text=$(groff -man -Tutf8 -P-c "$page" 2>/dev/null | sed 's/.\x08//g')
+  text=$(zcat "$page" | groff -man -Tutf8 -P-c 2>/dev/null | sed 's/.\x08//g')
   headings=(NAME SYNOPSIS OPTIONS KEYS "WINDOW KEYS" "EXIT STATUS" EXAMPLES)
   case $p in brenna|dorvex) headings+=(FILES) ;; esac  # the two with data files
   for heading in "${headings[@]}"; do
@@ -161,7 +161,7 @@ runs_from "$scratch/linked-dorvex" "$(elsewhere link)"
 
 # ---- a DESTDIR install under another prefix --------------------------------------
 DESTDIR=$scratch/destdir "$cmake" --install "$build" --prefix /opt/vesa >/dev/null
-for path in bin/brenna share/vesa_suite/X29.geo share/man/man6/dorvex.6 share/applications/talpin.desktop \
+for path in bin/brenna share/vesa_suite/X29.geo share/man/man6/dorvex.6.gz share/applications/talpin.desktop \
             share/icons/hicolor/48x48/apps/quillo.png share/doc/vesa_suite/LICENSE; do
   [ -e "$scratch/destdir/opt/vesa/$path" ] || fail "DESTDIR install lacks /opt/vesa/$path"
 done
