@@ -39,6 +39,10 @@ platform::Step Brenna::start(platform::Machine& machine) {
     attach_draw_page(machine, s.raster);
     terrain_startup(s.raster, s.terrain, s.random);
     std::string error;
+    if (!machine.data_found(model_file_name)) {
+        fail(machine.data_not_found(model_file_name));
+        return platform::Step::exit(1);
+    }
     if (!load_model(machine.data_path(model_file_name), s.model, error)) {
         fail(error);
         return platform::Step::exit(1);

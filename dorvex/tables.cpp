@@ -56,9 +56,25 @@ TableSource load_table_file(const std::string& path, const char* name, Wave wave
     return TableSource::file;
 }
 
+namespace {
+
+// A table file found nowhere is computed, with a word naming where it was
+// looked for; one found is read (or computed if it cannot be).
+void find_and_load_table(const platform::Machine& machine, const char* name, Wave wave,
+                         int32_t (&table)[table_entries]) {
+    if (!machine.data_found(name)) {
+        std::fprintf(stderr, "dorvex: %s: computing the table instead\n", machine.data_not_found(name).c_str());
+        compute_table(wave, table);
+        return;
+    }
+    load_table_file(machine.data_path(name), name, wave, table);
+}
+
+}  // namespace
+
 void load_tables(const platform::Machine& machine, TrigTables& tables) {
-    load_table_file(machine.data_path("sin.tab"), "sin.tab", Wave::sine, tables.sin);
-    load_table_file(machine.data_path("cos.tab"), "cos.tab", Wave::cosine, tables.cos);
+    find_and_load_table(machine, "sin.tab", Wave::sine, tables.sin);
+    find_and_load_table(machine, "cos.tab", Wave::cosine, tables.cos);
 }
 
 }  // namespace dorvex

@@ -348,10 +348,29 @@ std::string Machine::data_path(std::string_view name) const {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path here{std::string(name)};
-    if (fs::exists(here, ec) || data_folder_.empty()) return here.string();
-    fs::path beside = fs::path(data_folder_) / std::string(name);
-    if (fs::exists(beside, ec)) return beside.string();
+    if (fs::exists(here, ec)) return here.string();
+    for (const std::string& folder : data_folders_) {
+        if (folder.empty()) continue;
+        fs::path there = fs::path(folder) / std::string(name);
+        if (fs::exists(there, ec)) return there.string();
+    }
     return here.string();
+}
+
+bool Machine::data_found(std::string_view name) const {
+    std::error_code ec;
+    return std::filesystem::exists(data_path(name), ec);
+}
+
+std::string Machine::data_not_found(std::string_view name) const {
+    std::string text = std::string(name) + ": not found in the current folder";
+    const char* joint = ", nor in ";
+    for (const std::string& folder : data_folders_) {
+        if (folder.empty()) continue;
+        text += joint + folder;
+        joint = ", ";
+    }
+    return text;
 }
 
 }  // namespace platform

@@ -183,9 +183,14 @@ class Machine {
     // Memory that lives until the machine goes; nullptr when the
     // allocation was made to fail (fail_allocation).
     void* allocate(std::size_t bytes);
-    // Where a data file is: the current folder first, then the data folder
-    // beside the executable (set by the runner).
+    // Where a data file is: the current folder first (a user's own file
+    // wins), then each data folder in turn (set by the runner). A file found
+    // nowhere is named as it is, in the current folder.
     std::string data_path(std::string_view name) const;
+    bool data_found(std::string_view name) const;
+    // "NAME: not found in the current folder, nor in A, B": every place
+    // data_path looked.
+    std::string data_not_found(std::string_view name) const;
 
     // ---- front-end side: input -------------------------------------------
     // A key goes down: port 0x60 gets the make code, the DOS buffer gets
@@ -198,7 +203,8 @@ class Machine {
 
     // ---- front-end side: settings and inspection -------------------------
     void set_vbe_version(uint16_t bcd, bool present);
-    void set_data_folder(std::string folder) { data_folder_ = std::move(folder); }
+    void set_data_folder(std::string folder) { data_folders_ = {std::move(folder)}; }
+    void set_data_folders(std::vector<std::string> folders) { data_folders_ = std::move(folders); }
     void fail_allocation(int number) { fail_allocation_number_ = number; }  // 1-based, 0 none
     void set_front_end(FrontEnd* front_end);
 
@@ -276,7 +282,7 @@ class Machine {
     char text_screen_[text_columns * text_rows];
     int cursor_x_ = 0, cursor_y_ = 0;
 
-    std::string data_folder_;
+    std::vector<std::string> data_folders_;  // searched after the current folder
     std::vector<std::unique_ptr<uint8_t[]>> allocations_;
     int allocation_count_ = 0, fail_allocation_number_ = 0;
 

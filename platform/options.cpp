@@ -6,6 +6,8 @@
 
 #include <charconv>
 
+#include "platform/version.h"
+
 namespace platform {
 
 namespace {
@@ -57,6 +59,45 @@ std::string one_line(std::string text) {
 
 }  // namespace
 
+#ifndef SUITE_RELATIVE_DATA_DIR
+#define SUITE_RELATIVE_DATA_DIR "../share/vesa_suite"
+#endif
+#ifndef SUITE_INSTALLED_DATA_DIR
+#define SUITE_INSTALLED_DATA_DIR "/usr/local/share/vesa_suite"
+#endif
+
+// Sections are unindented lines ending in ':'; entries are "  TERM  TEXT";
+// lines of text are indented by two and examples by six (the man page
+// generator reads the same layout).
+std::string help_footer(const char* program_name, const ProgramHelp& help) {
+    const std::string name = program_name;
+    std::string text;
+    if (*help.keys) text += std::string("Keys:\n") + help.keys;
+    text += "\nWindow keys:\n"
+            "  Alt+Enter  fullscreen on or off\n"
+            "  Ctrl+F10, middle button  release the mouse; a click captures it again\n"
+            "  F12  screenshot: " + name + "-0001.png, -0002.png, ... in the current folder\n"
+            "  Pause, F11  pause or resume between frames; while paused, '.' runs one frame\n";
+    if (*help.files) text += std::string("\nFiles:\n") + help.files +
+    std::string("  Each data file is read from the current folder if it is there (your own copy wins),\n"
+                        "  else from the data folder beside the executable, else from ") + SUITE_RELATIVE_DATA_DIR +
+            " beside it,\n  else from " SUITE_INSTALLED_DATA_DIR ".\n";
+    text += "\nExit status:\n";
+    text += help.statuses;
+    text += "  1  a missing or malformed data file; with --verify, a frame that differs\n"
+            "  2  a bad option, value or input-script line, or an output that cannot be written\n"
+            "  255  a negative status of the program (its low byte, as DOS reports it)\n";
+    text += "\nExamples:\n"
+            "  Play in a window:\n"
+            "      " + name + "\n"
+            "  Three frames without a window, the last one as a picture:\n"
+            "      " + name + " --headless --frames 3 --screenshot last:a.png\n"
+            "  Record a session, then check that it replays to the same frames:\n"
+            "      " + name + " --record session.rec\n"
+            "      " + name + " --verify session.rec\n";
+    return text;
+}
+
 bool parse_vbe_version(const std::string& text, uint16_t& bcd) {
     std::size_t dot = text.find('.');
     if (dot == std::string::npos) return false;
@@ -71,12 +112,16 @@ bool parse_vbe_version(const std::string& text, uint16_t& bcd) {
     return true;
 }
 
-ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name) {
+ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name,
+                            const ProgramHelp& help) {
     ParsedOptions parsed;
     RunOptions& o = parsed.options;
-    CLI::App app{std::string(program_name) +
-                     ": runs in a window; --headless runs without one, deterministically",
+    std::string summary = *help.summary ? std::string(help.summary) + "; r" : std::string("r");
+    CLI::App app{std::string(program_name) + ": " + summary +
+                     "uns in a window; --headless runs without one, deterministically",
                  program_name};
+    app.set_version_flag("--version", version_line(program_name), "Print the version and exit");
+    app.footer(help_footer(program_name, help));
     std::string vbe = "3.0";
     std::vector<std::string> screenshots;
 
@@ -127,6 +172,10 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& e) {
+        parsed.exit_status = 0;
+        parsed.message = e.what();
+        return parsed;
     } catch (const CLI::CallForHelp&) {
         parsed.exit_status = 0;
         parsed.message = app.help();

@@ -46,7 +46,21 @@ struct ParsedOptions {
     std::string message;
 };
 
-ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name);
+// What --help tells about one program beyond the platform's options; the
+// man pages are made from the same text.
+struct ProgramHelp {
+    const char* summary = "";   // one line: what the program shows
+    const char* keys = "";      // lines of "  KEY  what it does"
+    const char* files = "";     // lines of "  NAME  what it holds" (data files)
+    const char* statuses = "";  // lines of "  N  when", the program's own exit statuses
+};
+
+// --version prints version_line and ends with 0, as --help does.
+ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name,
+                            const ProgramHelp& help = {});
+
+// The text after the options in --help: keys, files, exit statuses, examples.
+std::string help_footer(const char* program_name, const ProgramHelp& help);
 
 // "3.0" -> 0x0300, "1.2" -> 0x0102, "10.15" -> 0x1015; false when not M.m
 // with one or two decimal digits each.

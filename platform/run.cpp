@@ -1,9 +1,11 @@
 // platform::run: options, the machine, the front end, and the step loop.
 #include "platform/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/bench/bench_front_end.h"
 #include "platform/drive.h"
@@ -20,13 +22,30 @@ namespace {
 
 constexpr int bad_usage = 2;
 
-// The data folder beside the executable (the build puts data files there).
-std::string data_folder_beside(const char* argv0) {
+#ifndef SUITE_RELATIVE_DATA_DIR
+#define SUITE_RELATIVE_DATA_DIR "../share/vesa_suite"
+#endif
+#ifndef SUITE_INSTALLED_DATA_DIR
+#define SUITE_INSTALLED_DATA_DIR "/usr/local/share/vesa_suite"
+#endif
+
+// Where data files are looked for after the current folder: the data folder
+// beside the executable (the build tree), the installed data folder of the
+// executable's own prefix (so an unpacked tarball works wherever it is), and
+// the installed data folder this build was configured for.
+std::vector<std::string> data_folders(const char* argv0) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) exe = fs::absolute(argv0 ? argv0 : "", ec);
-    return (exe.parent_path() / "data").string();
+    std::vector<std::string> folders;
+    for (const fs::path& folder : {exe.parent_path() / "data",
+                                   (exe.parent_path() / SUITE_RELATIVE_DATA_DIR).lexically_normal(),
+                                   fs::path(SUITE_INSTALLED_DATA_DIR)}) {
+        if (std::find(folders.begin(), folders.end(), folder.string()) == folders.end())
+            folders.push_back(folder.string());
+    }
+    return folders;
 }
 
 int run_headless(Machine& machine, Program& program, const RunOptions& options,
@@ -69,8 +88,8 @@ int drive(Machine& machine, Program& program, Driver& driver) {
     return machine.end_status();
 }
 
-int run(int argc, char** argv, Program& program) {
-    ParsedOptions parsed = parse_options(argc, argv, program.name());
+int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
+    ParsedOptions parsed = parse_options(argc, argv, program.name(), help);
     if (parsed.exit_status >= 0) {
         std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
         return parsed.exit_status;
@@ -88,7 +107,7 @@ int run(int argc, char** argv, Program& program) {
 
     Machine machine;
     machine.set_vbe_version(options.vbe_version, options.vbe_present);
-    machine.set_data_folder(data_folder_beside(argc > 0 ? argv[0] : nullptr));
+    machine.set_data_folders(data_folders(argc > 0 ? argv[0] : nullptr));
     if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "platform/machine.h"
+#include "platform/options.h"
 
 namespace platform {
 
 // Returns the process exit status.
-int run(int argc, char** argv, Program& program);
+int run(int argc, char** argv, Program& program, const ProgramHelp& help = {});
 
 }  // namespace platform

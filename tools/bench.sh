@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 frames=${BENCH_FRAMES:-3000}
 tools/deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench >/dev/null
 
 out=$(mktemp -d)

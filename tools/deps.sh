@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite needs, only those that are missing.
+#   tools/deps.sh play      what building and playing the four programs needs
+#   tools/deps.sh package   that, and what making and checking the .deb needs
+#   tools/deps.sh test      all that, and what the tests, benchmarks and
+#                           fuzzers need (the default)
 set -euo pipefail
+mode=${1:-test}
 
-packages=(
+play_packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev
-  googletest libgtest-dev libbenchmark-dev
   console-setup-linux   # the console font the kit's 8 x 16 glyphs come from
+)
+package_packages=(
+  dpkg-dev file         # cpack's .deb: dpkg-shlibdeps computes the dependencies
+  desktop-file-utils man-db groff-base   # checks on the installed desktop entries and man pages
+)
+test_packages=(
+  googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev   # fuzzing and the sanitizer runtime
   xvfb xdotool          # the window front end's tests run under a virtual display
 )
+
+case "$mode" in
+  play) packages=("${play_packages[@]}") ;;
+  package) packages=("${play_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "deps.sh: unknown mode '$mode' (play, package or test)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

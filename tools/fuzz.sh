@@ -18,7 +18,7 @@ chosen=("$@")
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
 mkdir -p build-fuzz
-if ! { CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON &&
+if ! { CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON -DBUILD_TESTING=ON &&
        cmake --build build-fuzz -j"$jobs" --target "${chosen[@]/#/fuzz_}"; } >build-fuzz/build.log 2>&1; then
   tail -30 build-fuzz/build.log
   echo "fuzz: the targets did not build (build-fuzz/build.log)"

@@ -5,12 +5,16 @@
 #   tools/play.sh [brenna|quillo|dorvex|talpin] [platform options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh
+tools/deps.sh play
 program=${1:-brenna}
 [ $# -gt 0 ] && shift
 case "$program" in brenna|quillo|dorvex|talpin) ;; *) echo "play.sh: unknown program '$program'" >&2; exit 2;; esac
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A new tree builds only the programs (no test libraries needed); a tree
+# that tools/test.sh configured keeps its tests.
+testing=()
+[ -f build/CMakeCache.txt ] || testing=(-DBUILD_TESTING=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${testing[@]}" >/dev/null
 cmake --build build -j"$(nproc)" --target "$program"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

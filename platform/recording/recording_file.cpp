@@ -10,6 +10,7 @@
 
 #include "platform/options.h"
 #include "platform/recording/frame_hash.h"
+#include "platform/version.h"
 
 #ifndef SUITE_BUILD_ID
 #define SUITE_BUILD_ID "unknown"
@@ -108,7 +109,8 @@ std::string parse_recording_line(const std::vector<std::string_view>& w, std::st
 
 }  // namespace
 
-std::string build_identity() { return SUITE_BUILD_ID; }
+// The suite's version with the compiler, build type and processor.
+std::string build_identity() { return version_line("vesa_suite") + ", " + SUITE_BUILD_ID; }
 
 std::string vbe_text(bool present, uint16_t bcd) {
     if (!present) return "none";

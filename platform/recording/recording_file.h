@@ -8,7 +8,9 @@
 //   #@ seed 0                    the options that change the picture
 //   #@ refresh 60
 //   #@ vbe 3.0                   (or none)
-//   #@ build gcc 12.2.0 Release x86_64   the build that made it (told, never checked)
+//   #@ build vesa_suite 1.0.0 (git 63f5c1f), GNU 12.2.0 Release x86_64
+//                                the version and build that made it (told,
+//                                never checked)
 //   #@ frame 17 0a1b2c3d4e5f6789 the hash of the picture shown at frame 17
 //   #@ pause 40                  the window held the program at frame 40,
 //   #@ advance 40                ran one frame from there while paused,

@@ -101,6 +101,8 @@ class BadInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadInput, GetsItsOneLineAnswerAndStatus) {
     const Case& c = GetParam();
+    if (std::string(c.message).find("not found") != std::string::npos && fs::exists(SUITE_INSTALLED_DATA_DIR))
+        GTEST_SKIP() << "the suite is installed in " SUITE_INSTALLED_DATA_DIR ", where a missing file would be found";
     const fs::path root = fs::path(WORK_DIR) / "cases" / c.name;
     const fs::path folder = root / "run";
     fs::remove_all(root);
@@ -145,7 +147,11 @@ const std::string triangle_vertices = "0 0 0\n10 0 0\n0 10 0\n";
 const std::string one_table_entry_short(1436, '\x01');
 
 const Case model_cases[] = {
-    {"ModelMissing", Program::brenna, {}, {}, 1, "^brenna: X29\\.geo: cannot be opened: No such file", false},
+    // Every place looked in is named: the current folder, data/ beside the
+    // executable, the installed data folder of its prefix, the configured one.
+    {"ModelMissing", Program::brenna, {}, {}, 1,
+     "^brenna: X29\\.geo: not found in the current folder, nor in /.*/bare-[0-9]+/data, /.*/share/vesa_suite, "
+     SUITE_INSTALLED_DATA_DIR "\n$", false},
     {"ModelEmpty", Program::brenna, {text("X29.geo", "")}, {}, 1,
      "X29\\.geo: header \\(line 1\\): the file ends where the vertex count should be", false},
     {"ModelHeaderCut", Program::brenna, {text("X29.geo", "3 1")}, {}, 1,
@@ -190,9 +196,11 @@ const Case model_cases[] = {
 
 const Case table_cases[] = {
     {"SinTableMissing", Program::dorvex, with({}, "cos.tab"), {}, 0,
-     "^dorvex: cannot open sin\\.tab \\(sin\\.tab\\): computing the table instead\n$", true},
+     "^dorvex: sin\\.tab: not found in the current folder, nor in /.*/bare-[0-9]+/data, /.*/share/vesa_suite, "
+     SUITE_INSTALLED_DATA_DIR ": computing the table instead\n$", true},
     {"CosTableMissing", Program::dorvex, with({}, "sin.tab"), {}, 0,
-     "^dorvex: cannot open cos\\.tab \\(cos\\.tab\\): computing the table instead\n$", true},
+     "^dorvex: cos\\.tab: not found in the current folder, nor in /.*/bare-[0-9]+/data, /.*/share/vesa_suite, "
+     SUITE_INSTALLED_DATA_DIR ": computing the table instead\n$", true},
     {"SinTableEmpty", Program::dorvex, with({text("sin.tab", "")}, "cos.tab"), {}, 0,
      "^dorvex: sin\\.tab \\(sin\\.tab\\) is 0 bytes long, not 1440: the missing entries are 0\n$", true},
     {"SinTableShort", Program::dorvex, with({text("sin.tab", one_table_entry_short)}, "cos.tab"), {}, 0,

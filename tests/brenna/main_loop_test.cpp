@@ -174,8 +174,8 @@ TEST(StartUp, AMissingOrBrokenModelEndsWithStatusOneAndOneLineOnStderr) {
     const std::string path = folder + "/X29.geo";
     std::filesystem::remove(path);
     struct Case { const char* content; std::string message; };
-    // Not found anywhere, the file is looked for under its own name.
-    for (const Case& c : {Case{nullptr, "X29.geo: cannot be opened: No such file or directory"},
+    // Not found anywhere: every place looked in is named.
+    for (const Case& c : {Case{nullptr, "X29.geo: not found in the current folder, nor in " + folder},
                           Case{"2 1 0\n0 0 0\n1 1 1\n3 1 2 3\n",
                                path + ": polygon 0 (line 4): vertex number 3 of corner 3 is outside 1-2"}}) {
         if (c.content) std::ofstream(path) << c.content;

@@ -3,7 +3,12 @@
 // line rule and the page-safety rule.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -393,6 +398,43 @@ TEST(Memory, AllocationCanBeMadeToFail) {
     EXPECT_NE(m.allocate(262144), nullptr);
     EXPECT_EQ(m.allocate(524288), nullptr);
     EXPECT_NE(m.allocate(16), nullptr);
+}
+
+// ---- data files --------------------------------------------------------------
+
+// The current folder first, then each data folder in turn; a file found
+// nowhere keeps its bare name and the message names every folder.
+TEST(DataFiles, TheCurrentFolderThenEachDataFolderInTurn) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("data-lookup-" + std::to_string(getpid()));
+    const fs::path here = root / "here", first = root / "first", second = root / "second";
+    struct Case {
+        const char* name;
+        std::vector<fs::path> holders;  // folders that hold the file
+        std::string found;              // where data_path finds it
+    };
+    const Case cases[] = {
+        {"everywhere", {here, first, second}, "everywhere"},
+        {"in-both-data-folders", {first, second}, (first / "in-both-data-folders").string()},
+        {"in-the-second-only", {second}, (second / "in-the-second-only").string()},
+        {"nowhere", {}, "nowhere"},
+    };
+    for (const fs::path& folder : {here, first, second}) fs::create_directories(folder);
+    for (const Case& c : cases)
+        for (const fs::path& folder : c.holders) std::ofstream(folder / c.name) << "x";
+    const fs::path previous = fs::current_path();
+    fs::current_path(here);
+    platform::Machine machine;
+    machine.set_data_folders({first.string(), "", second.string()});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(machine.data_path(c.name), c.found);
+        EXPECT_EQ(machine.data_found(c.name), !c.holders.empty());
+    }
+    EXPECT_EQ(machine.data_not_found("nowhere"),
+              "nowhere: not found in the current folder, nor in " + first.string() + ", " + second.string());
+    fs::current_path(previous);
+    fs::remove_all(root);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // one gives status 2 and one line naming the option.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/options.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -104,6 +106,36 @@ TEST(Options, HelpListsEveryOptionAndEndsWithZero) {
     for (const char* name : {"--headless", "--frames", "--refresh", "--seed", "--vbe", "--screenshot", "--input",
                              "--scale", "--fullscreen", "--mouse-scale", "--record"})
         EXPECT_NE(p.message.find(name), std::string::npos) << name;
+}
+
+TEST(Options, VersionPrintsTheSuiteVersionAndTheGitDescriptionAndEndsWithZero) {
+    platform::ParsedOptions p = parse({"--version"});
+    EXPECT_EQ(p.exit_status, 0);
+    EXPECT_EQ(p.message, platform::version_line("prog"));
+    EXPECT_TRUE(std::regex_match(p.message, std::regex(R"(prog [0-9]+\.[0-9]+\.[0-9]+( \(git [^ ()]+\))?)")))
+        << p.message;
+    const std::string git = platform::suite_git_description();
+    EXPECT_EQ(p.message.find("(git"), git.empty() ? std::string::npos : p.message.find("(git " + git + ")"));
+}
+
+// --help ends with the program's keys, files and exit statuses, then the
+// platform's own: the man pages are made from this text.
+TEST(Options, HelpEndsWithTheProgramsOwnSections) {
+    platform::ProgramHelp help{"a test", "  F1  the palette\n", "  A.DAT  the data\n", "  7  always\n"};
+    const char* args[] = {"prog", "--help"};
+    platform::ParsedOptions p = platform::parse_options(2, args, "prog", help);
+    EXPECT_EQ(p.exit_status, 0);
+    EXPECT_EQ(p.message.rfind("prog: a test; runs in a window", 0), 0u) << p.message;
+    std::size_t at = 0;
+    for (const char* part : {"Options:\n", "Keys:\n  F1  the palette\n", "Window keys:\n",
+                             "Files:\n  A.DAT  the data\n", "Exit status:\n  7  always\n", "  2  ", "Examples:\n",
+                             "      prog --headless --frames 3 --screenshot last:a.png\n"}) {
+        std::size_t found = p.message.find(part, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << part;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(platform::parse_options(2, args, "prog").message.find("Files:"), std::string::npos)
+        << "a program without data files lists none";
 }
 
 TEST(Options, VbeVersionsAreBcd) {

@@ -1,0 +1,101 @@
+# What `cmake --install` puts where (GNUInstallDirs, under CMAKE_INSTALL_PREFIX
+# and DESTDIR), the pieces the build makes for it (icons, man pages, desktop
+# entries), and the .deb and .tgz packages (cpack -G DEB, cpack -G TGZ).
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/icon ${CMAKE_BINARY_DIR}/tools/icon)
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/manpage ${CMAKE_BINARY_DIR}/tools/manpage)
+
+set(suite_programs brenna quillo dorvex talpin)
+set(suite_icon_sizes 48 128 256)
+set(suite_man_section 6)
+set(suite_made ${CMAKE_BINARY_DIR}/install-files)
+
+set(brenna_comment "A wireframe aircraft over streaming random relief")
+set(quillo_comment "A ground of square cells with wireframe objects and hidden lines removed")
+set(dorvex_comment "A flight over a fractal landscape with a mini-map")
+set(talpin_comment "Streaming random relief seen from above")
+# The input that loads the grey palette, so that the icon's picture shows.
+set(dorvex_icon_input "1 down F1\n1 up F1\n")
+set(suite_icon_input "1 down F1\n3 up F1\n")
+set(suite_icon_frame 30)
+
+foreach(program ${suite_programs})
+  set(made ${suite_made}/${program})
+  file(MAKE_DIRECTORY ${made})
+
+  # The icon: the program's own screenshot, its centred square scaled down.
+  set(input ${suite_icon_input})
+  if(DEFINED ${program}_icon_input)
+    set(input ${${program}_icon_input})
+  endif()
+  file(WRITE ${made}/icon-input.txt "${input}")
+  set(icons "")
+  set(scale_commands "")
+  foreach(size ${suite_icon_sizes})
+    list(APPEND icons ${made}/${size}/${program}.png)
+    list(APPEND scale_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${made}/${size}
+                               COMMAND make_icon ${made}/screenshot.png ${size} ${made}/${size}/${program}.png)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${icons}
+    COMMAND ${program} --headless --frames ${suite_icon_frame} --input ${made}/icon-input.txt
+            --screenshot last:${made}/screenshot.png
+    ${scale_commands}
+    DEPENDS ${program} make_icon ${made}/icon-input.txt
+    WORKING_DIRECTORY ${made}
+    COMMENT "Making ${program}'s icons from its screenshot"
+    VERBATIM)
+
+  # The man page, from the program's --help and --version; installed
+  # compressed, as Debian keeps man pages (-n: no name or time stamp inside).
+  set(man ${made}/${program}.${suite_man_section})
+  add_custom_command(
+    OUTPUT ${man} ${man}.gz
+    COMMAND help_to_man $<TARGET_FILE:${program}> ${suite_man_section} ${man}
+    COMMAND gzip -9nkf ${man}
+    DEPENDS ${program} help_to_man
+    COMMENT "Writing ${program}'s man page from its --help"
+    VERBATIM)
+
+  set(DESKTOP_PROGRAM ${program})
+  string(SUBSTRING ${program} 0 1 first)
+  string(TOUPPER ${first} first)
+  string(SUBSTRING ${program} 1 -1 rest)
+  set(DESKTOP_NAME "${first}${rest}")
+  set(DESKTOP_COMMENT ${${program}_comment})
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/program.desktop.in ${made}/${program}.desktop @ONLY)
+
+  add_custom_target(${program}_install_files ALL DEPENDS ${icons} ${man}.gz)
+
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${made}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${suite_man_section})
+  foreach(size ${suite_icon_sizes})
+    install(FILES ${made}/${size}/${program}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endforeach()
+
+install(FILES ${SUITE_DATA_DIR}/X29.geo ${SUITE_DATA_DIR}/sin.tab ${SUITE_DATA_DIR}/cos.tab
+        DESTINATION ${SUITE_INSTALL_DATA_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${SUITE_INSTALL_DOC_DIR})
+
+# Packages. Debian names take no underscore: the package is vesa-suite.
+set(CPACK_PACKAGE_NAME vesa-suite)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the vesa_suite authors")
+set(CPACK_PACKAGE_CONTACT "the vesa_suite authors <vesa-suite@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Four real-time DOS graphics programs on a stand-in machine")
+set(CPACK_PACKAGE_DESCRIPTION
+    "brenna, quillo, dorvex and talpin draw 256-colour VESA pictures with the processor alone, in a window or headless.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/vesa_suite")
+# cpack --config CPackSourceConfig.cmake: the sources without build trees.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/" "/out/")
+include(CPack)
