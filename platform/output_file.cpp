@@ -280,7 +280,7 @@ std::string shared_output_problem(const std::vector<NamedPath>& paths) {
             const NamedPath* file = folder == &a ? &b : &a;
             if (folder && named_like_a_frame(file->path) &&
                 folder_identity_of(file->path) == ids[folder == &a ? i : j])
-                return clash(*folder, *file);
+                return file->option + " names " + file->path + ", a file " + folder->option + " writes";
         }
     return {};
 }
