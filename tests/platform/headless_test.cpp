@@ -326,7 +326,9 @@ TEST(HeadlessScreenshot, FailedWriteLeavesNothingAndEndsWithTwo) {
     EXPECT_NE(err.find("frame 9 was never shown"), std::string::npos) << err;
     EXPECT_TRUE(fs::is_empty(folder));
     // Only this test's temporaries: other tests write screenshots in parallel.
-    std::string own = "." + fs::path(folder).filename().string() + ".";
+    std::string own = fs::path(folder).filename().string();
+    own.insert(own.begin(), '.');
+    own += '.';
     for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path()))
         EXPECT_NE(entry.path().filename().string().rfind(own, 0), 0u) << entry.path();
     fs::remove_all(folder);
