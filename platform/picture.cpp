@@ -15,10 +15,16 @@ namespace platform {
 
 namespace {
 
+// The caller says what failed, in its one line; libpng's own words would
+// be a second line on standard error.
+void quiet_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_png_warning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; this function keeps only plain locals
 // so that the jump skips no destructor.
 bool write_png_file(std::FILE* file, const Picture& picture) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_png_error, quiet_png_warning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
