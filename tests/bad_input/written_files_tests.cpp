@@ -292,7 +292,8 @@ TEST_P(FullStandardOutput, FailsTheRunWithALine) {
     args.insert(args.end(), u.args.begin(), u.args.end());
     const bad_input::Outcome run = bad_input::run_program("/bin/sh", args, folder.string());
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_TRUE(std::regex_search(run.err, std::regex("^quillo: cannot write to standard output: No space left on device\n$"))) << run.err;
+    const std::regex answer("^quillo: cannot write to standard output: No space left on device\n$");
+    EXPECT_TRUE(std::regex_search(run.err, answer)) << run.err;
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"rec"});
 }
 

@@ -249,9 +249,11 @@ TEST(OutputFile, AnOpenDescriptorIsWrittenStraightThrough) {
 
 // ---- two paths, one file ----------------------------------------------------
 
+// Paths in a folder holding "file.gif", "link" -> "file.gif",
+// "dangling" -> "new.gif" and the folder "cap".
 struct Pair {
     const char* name;
-    platform::NamedPath a, b;  // paths in a folder holding "file.gif", "link" -> "file.gif", "dangling" -> "new.gif", "cap/"
+    platform::NamedPath a, b;
     bool clash;
 };
 
