@@ -20,12 +20,23 @@ namespace {
 namespace fs = std::filesystem;
 using platform::OutputFile;
 
+fs::path own_folder() { return fs::path(::testing::TempDir()) / ("output_file_" + std::to_string(getpid())); }
+
 fs::path fresh_folder(const std::string& name) {
-    fs::path folder = fs::path(::testing::TempDir()) / ("output_file_" + std::to_string(getpid())) / name;
+    fs::path folder = own_folder() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
 }
+
+// The folders go when the test process ends.
+class RemoveFolders : public ::testing::Environment {
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(own_folder(), ec);
+    }
+};
+const auto* const remove_folders = ::testing::AddGlobalTestEnvironment(new RemoveFolders);
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
