@@ -1,7 +1,6 @@
 // The GIF writer, on giflib.
 #include "platform/recording/gif_writer.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -77,8 +76,9 @@ std::string GifWriter::open(const std::string& path, int refresh_hz, int max_fps
     if (!problem.empty()) return problem;
     int fd = output_.take_descriptor();
     int error = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &error);  // closes fd when it fails
+    GifFileType* gif = EGifOpenFileHandle(fd, &error);
     if (gif == nullptr) {
+        ::close(fd);
         output_.abandon();
         const char* why = GifErrorString(error);
         return "cannot write " + path + (why ? std::string(": ") + why : std::string());
