@@ -134,6 +134,7 @@ struct Aimed {
     const char* err;                     // regex for the one line on standard error; "" for none
     const char* written;                 // regex for what reaches standard output, "real" or "fifo" ("" matches all)
     std::vector<std::string> after;      // the folder's names afterwards
+    const char* link = "link";           // the link's name
 };
 
 std::ostream& operator<<(std::ostream& os, const Aimed& a) { return os << a.name; }
@@ -147,6 +148,8 @@ const Aimed aimed[] = {
     {"ScreenshotThroughALink", {"--screenshot", "2:link"}, Aimed::Lay::link, 0, "", png, {"link", "real"}},
     {"GifThroughALink", {"--gif", "link"}, Aimed::Lay::link, 0, "", gif, {"link", "real"}},
     {"RecordingThroughALink", {"--record", "link"}, Aimed::Lay::link, 0, "", recording, {"link", "real"}},
+    {"CaptureFrameThroughALink", {"--capture", "."}, Aimed::Lay::link, 0, "", png,
+     {"frame-000001.png", "frame-000002.png", "frame-000003.png", "real"}, "frame-000002.png"},
     // A device or FIFO is written straight through, never replaced.
     {"ScreenshotToDevNull", {"--screenshot", "2:/dev/null"}, Aimed::Lay::nothing, 0, "", "", {}},
     {"GifToDevNull", {"--gif", "/dev/null"}, Aimed::Lay::nothing, 0, "", "", {}},
@@ -175,7 +178,7 @@ TEST_P(AimedOutput, LandsWhereItIsAimedAndNowhereElse) {
     const Aimed& a = GetParam();
     const fs::path folder = fresh_folder(a.name);
     int reader = -1;
-    if (a.lay == Aimed::Lay::link) fs::create_symlink("real", folder / "link");
+    if (a.lay == Aimed::Lay::link) fs::create_symlink("real", folder / a.link);
     if (a.lay == Aimed::Lay::fifo) {
         ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
         // Open before the run, so the program's open finds its reader.
@@ -198,7 +201,7 @@ TEST_P(AimedOutput, LandsWhereItIsAimedAndNowhereElse) {
     EXPECT_TRUE(*a.err == '\0' ? run.err.empty() : std::regex_search(run.err, std::regex(a.err))) << run.err;
     EXPECT_TRUE(std::regex_search(written, std::regex(a.written))) << written.substr(0, 200);
     EXPECT_EQ(names_in(folder), a.after);
-    EXPECT_EQ(fs::is_symlink(folder / "link"), a.lay == Aimed::Lay::link) << "the link was replaced";
+    EXPECT_EQ(fs::is_symlink(folder / a.link), a.lay == Aimed::Lay::link) << "the link was replaced";
     EXPECT_EQ(fs::is_fifo(fs::symlink_status(folder / "fifo")), a.lay == Aimed::Lay::fifo) << "the FIFO was replaced";
     EXPECT_TRUE(is_character_device("/dev/null") && is_character_device("/dev/full"));
 }
