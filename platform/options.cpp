@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "platform/version.h"
+#include "platform/recording/picture_store.h"
 
 namespace platform {
 
@@ -191,6 +192,12 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         parsed.message = std::string(program_name) + ": " + what;
         return parsed;
     };
+    // An empty name is no file at all, not "this output is off".
+    const std::pair<const char*, const std::string*> path_options[] = {
+        {"--input", &o.input_path},     {"--record", &o.record_path},   {"--verify", &o.verify_path},
+        {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path}};
+    for (const auto& [option, path] : path_options)
+        if (app.count(option) > 0 && path->empty()) return refuse(std::string(option) + ": the path is empty");
     if (vbe == "none") {
         o.vbe_present = false;
     } else if (!parse_vbe_version(vbe, o.vbe_version)) {
@@ -218,6 +225,24 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     }
     if (o.record_pictures != 0 && o.record_path.empty()) return refuse("--record-pictures needs --record");
     return parsed;
+}
+
+std::vector<NamedPath> named_paths(const RunOptions& o) {
+    std::vector<NamedPath> paths;
+    auto add = [&](std::string option, const std::string& path, bool written, bool folder = false) {
+        if (!path.empty()) paths.push_back({std::move(option), path, written, folder});
+    };
+    add("--input", o.input_path, false);
+    add("--verify", o.verify_path, false);
+    if (!o.verify_path.empty()) add("--verify (its pictures)", pictures_path_for(o.verify_path), false);
+    add("--record", o.record_path, true);
+    if (o.record_pictures != 0) add("--record-pictures", pictures_path_for(o.record_path), true);
+    add("--gif", o.gif_path, true);
+    add("--capture", o.capture_dir, true, true);
+    add("--diff-dir", o.diff_dir, true, true);
+    for (const ScreenshotRequest& s : o.screenshots)
+        add("--screenshot " + (s.frame == 0 ? std::string("last") : std::to_string(s.frame)), s.path, true);
+    return paths;
 }
 
 }  // namespace platform

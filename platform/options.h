@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
+
 namespace platform {
 
 struct ScreenshotRequest {
@@ -61,6 +63,10 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
 
 // The text after the options in --help: keys, files, exit statuses, examples.
 std::string help_footer(const char* program_name, const ProgramHelp& help);
+
+// Every path the options name, written or read, for the check that no
+// output lands on another output or on an input (shared_output_problem).
+std::vector<NamedPath> named_paths(const RunOptions& options);
 
 // "3.0" -> 0x0300, "1.2" -> 0x0102, "10.15" -> 0x1015; false when not M.m
 // with one or two decimal digits each.

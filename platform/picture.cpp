@@ -9,15 +9,22 @@
 #include <cstring>
 
 #include "platform/font.h"
+#include "platform/output_file.h"
 
 namespace platform {
 
 namespace {
 
+// The caller says what failed, in its one line; libpng's own words would
+// be a second line on standard error.
+void quiet_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_png_warning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp; this function keeps only plain locals
 // so that the jump skips no destructor.
 bool write_png_file(std::FILE* file, const Picture& picture) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_png_error, quiet_png_warning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {
@@ -47,22 +54,24 @@ bool write_png_file(std::FILE* file, const Picture& picture) {
     return true;
 }
 
-std::string temporary_name(const std::string& path) {
-    return path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
-}
-
-// Writes the picture to a temporary file beside path; returns an error.
-std::string write_temporary(const std::string& temp, const std::string& path,
-                            const Picture& picture) {
-    std::FILE* file = std::fopen(temp.c_str(), "wb");
-    if (file == nullptr) return "cannot write " + path + ": " + std::strerror(errno);
-    bool written = write_png_file(file, picture);
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(temp.c_str());
-        return "cannot write " + path + ": PNG output failed";
+// Writes the whole PNG to the output's descriptor; false when anything
+// failed (errno tells why, when the system said).
+bool write_png_to(OutputFile& output, const Picture& picture) {
+    int fd = output.take_descriptor();
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
     }
-    return {};
+    errno = 0;
+    bool written = write_png_file(file, picture);
+    int error = errno;
+    bool closed = std::fclose(file) == 0;
+    if (written && !closed) return false;
+    errno = error;
+    return written;
 }
 
 }  // namespace
@@ -113,29 +122,18 @@ Picture capture_screen(const Machine& machine) {
 }
 
 std::string write_png(const std::string& path, const Picture& picture) {
-    std::string temp = temporary_name(path);
-    std::string error = write_temporary(temp, path, picture);
+    OutputFile output;
+    std::string error = output.open(path);
     if (!error.empty()) return error;
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-    }
-    return error;
+    return output.commit(write_png_to(output, picture));
 }
 
 std::string write_png_new(const std::string& path, const Picture& picture, bool& existed) {
     existed = false;
-    std::string temp = temporary_name(path);
-    std::string error = write_temporary(temp, path, picture);
+    OutputFile output;
+    std::string error = output.open(path);
     if (!error.empty()) return error;
-    // link() refuses to replace an existing name, so two screenshots taken
-    // at once can never overwrite each other.
-    if (link(temp.c_str(), path.c_str()) != 0) {
-        existed = errno == EEXIST;
-        if (!existed) error = "cannot write " + path + ": " + std::strerror(errno);
-    }
-    std::remove(temp.c_str());
-    return error;
+    return output.commit_new(write_png_to(output, picture), existed);
 }
 
 void write_requested_screenshots(const Machine& machine, const std::vector<ScreenshotRequest>& requests,

@@ -33,9 +33,10 @@ Picture capture_screen(const Machine& machine);
 void render_text_screen(const char* screen, uint8_t* pixels);
 void text_palette(uint8_t palette[256][3]);
 
-// Writes an 8-bit indexed PNG with a 256-entry palette. The file appears
-// whole or not at all (written under a temporary name, then renamed).
-// Returns an error message, empty on success.
+// Writes an 8-bit indexed PNG with a 256-entry palette, as OutputFile
+// writes any output: a regular file appears whole or not at all, a device
+// or FIFO is written straight through. Returns an error message, empty on
+// success.
 std::string write_png(const std::string& path, const Picture& picture);
 // As write_png, but never replaces an existing file; false when path exists.
 std::string write_png_new(const std::string& path, const Picture& picture, bool& existed);

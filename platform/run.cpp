@@ -2,7 +2,9 @@
 #include "platform/run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,6 +73,19 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
     return errors.empty() ? status : bad_usage;
 }
 
+// What --help, --bench and --verify print is the run's answer: when it
+// cannot be written (a full disk, a closed pipe) the run fails with status
+// 2, unless it had failed already, and says so on standard error.
+int with_standard_output_written(const char* name, int status) {
+    errno = 0;
+    bool flushed = std::fflush(stdout) == 0;
+    int error = errno;
+    if (flushed && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", name,
+                 error != 0 ? std::strerror(error) : "a write failed");
+    return status == 0 ? bad_usage : status;
+}
+
 }  // namespace
 
 int drive(Machine& machine, Program& program, Driver& driver) {
@@ -88,13 +103,20 @@ int drive(Machine& machine, Program& program, Driver& driver) {
     return machine.end_status();
 }
 
-int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
+namespace {
+
+int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
     ParsedOptions parsed = parse_options(argc, argv, program.name(), help);
     if (parsed.exit_status >= 0) {
         std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
         return parsed.exit_status;
     }
     const RunOptions& options = parsed.options;
+    // Refused before anything is read or written, so no file is lost.
+    if (std::string clash = shared_output_problem(named_paths(options)); !clash.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.name(), clash.c_str());
+        return bad_usage;
+    }
     std::vector<InputEvent> script;
     if (!options.input_path.empty()) {
         ParsedScript loaded = load_input_script(options.input_path);
@@ -112,6 +134,12 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));
     return run_window(machine, program, options, std::move(script));
+}
+
+}  // namespace
+
+int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
+    return with_standard_output_written(program.name(), run_parsed(argc, argv, program, help));
 }
 
 }  // namespace platform

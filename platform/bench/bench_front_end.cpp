@@ -234,8 +234,8 @@ int run_bench(Machine& machine, Program& program, const RunOptions& options, std
     BenchSummary summary = front_end.finish_bench(machine);
     front_end.finish(machine, status);
     machine.set_front_end(nullptr);
+    // Flushed by the runner, which names the reason when the line cannot be written.
     std::printf("%s\n", bench_line(program.name(), summary).c_str());
-    std::fflush(stdout);
     for (const std::string& error : front_end.errors())
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
     return front_end.errors().empty() ? status : 2;

@@ -38,6 +38,10 @@ std::string FrameOutputs::open(const OutputRequest& request, const RecordingHead
             return "--capture: cannot make the folder " + request.capture_dir;
         capture_dir_ = request.capture_dir;
     }
+    if (request.pictures_every != 0 && !request.record_path.empty() &&
+        resolve_output(request.record_path).kind != OutputTarget::Kind::file)
+        return "--record-pictures: " + request.record_path + " is not a file, so there is no folder to keep " +
+               "its pictures in";
     std::string error;
     if (!request.record_path.empty()) error = recorder_.open(request.record_path, header);
     pictures_every_ = request.pictures_every;
@@ -79,7 +83,11 @@ void FrameOutputs::finish(const Machine& machine, bool exited, int status, std::
         if (exited) end.hash = picture_hash(capture_screen(machine));
         recorder_.end(end);
     }
-    for (std::string error : {recorder_.finish(), pictures_.finish(), gif_.finish()})
+    std::string gif_error = gif_.finish();
+    // A program that ended at start with its own failure has said why; that
+    // no GIF came of it is no news on top.
+    if (exited && status != 0 && machine.shown_frames() == 0) gif_error.clear();
+    for (std::string error : {recorder_.finish(), pictures_.finish(), gif_error})
         if (!error.empty()) errors_.push_back(error);
     errors.insert(errors.end(), errors_.begin(), errors_.end());
     errors_.clear();

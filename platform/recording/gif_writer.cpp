@@ -1,7 +1,6 @@
 // The GIF writer, on giflib.
 #include "platform/recording/gif_writer.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -65,28 +64,33 @@ GifWriter::~GifWriter() {
     if (gif_ == nullptr) return;
     int error;
     EGifCloseFile(static_cast<GifFileType*>(gif_), &error);
-    std::remove(temp_.c_str());
+    output_.abandon();
 }
 
 std::string GifWriter::open(const std::string& path, int refresh_hz, int max_fps) {
     path_ = path;
-    temp_ = path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
     refresh_hz_ = std::max(refresh_hz, 1);
     int fps = std::clamp(max_fps, 1, 50);
     min_delay_ = std::max<uint64_t>(2, static_cast<uint64_t>((100 + fps - 1) / fps));
-    // Opened here, not by giflib, so the file gets the usual permissions.
-    int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+    std::string problem = output_.open(path);
+    if (!problem.empty()) return problem;
+    int fd = output_.take_descriptor();
     int error = 0;
     GifFileType* gif = EGifOpenFileHandle(fd, &error);
     if (gif == nullptr) {
         ::close(fd);
-        std::remove(temp_.c_str());
-        return "cannot write " + path + ": " + GifErrorString(error);
+        output_.abandon();
+        const char* why = GifErrorString(error);
+        return "cannot write " + path + (why ? std::string(": ") + why : std::string());
     }
     gif_ = gif;
     open_ = true;
     return {};
+}
+
+void GifWriter::fail() {
+    failed_ = true;
+    failed_errno_ = errno;
 }
 
 uint64_t GifWriter::centiseconds(uint64_t frame) const {
@@ -112,7 +116,7 @@ bool GifWriter::start_file(const Picture& first) {
 void GifWriter::add(uint64_t frame, const Picture& picture) {
     if (!open_ || failed_) return;
     if (latest_frame_ == 0) {
-        if (!start_file(picture)) failed_ = true;
+        if (!start_file(picture)) fail();
         latest_ = picture;
         latest_frame_ = frame;
         keep(frame, latest_);
@@ -192,7 +196,7 @@ void GifWriter::flush_pending(uint64_t until_frame) {
     if (map) GifFreeMapObject(map);
     for (int y = 0; ok && y < pending_height_; ++y)
         ok = EGifPutLine(gif, &pending_.pixels[static_cast<std::size_t>(y) * pending_width_], pending_width_) == GIF_OK;
-    if (!ok) failed_ = true;
+    if (!ok) fail();
     ++frames_written_;
 }
 
@@ -205,16 +209,20 @@ std::string GifWriter::finish() {
     GifFileType* gif = static_cast<GifFileType*>(gif_);
     gif_ = nullptr;
     bool closed = EGifCloseFile(gif, &error) == GIF_OK;
-    std::string problem;
-    if (latest_frame_ == 0) problem = "no frame was shown: " + path_ + " not written";
-    else if (failed_ || !closed) {
-        const char* why = error != 0 ? GifErrorString(error) : nullptr;  // null for codes it does not know
-        problem = "cannot write " + path_ + (why ? std::string(": ") + why : std::string());
+    if (latest_frame_ == 0) {
+        output_.abandon();
+        return "no frame was shown: " + path_ + " not written";
     }
-    else if (std::rename(temp_.c_str(), path_.c_str()) != 0)
-        problem = "cannot write " + path_ + ": " + std::strerror(errno);
-    if (!problem.empty()) std::remove(temp_.c_str());
-    return problem;
+    if (failed_ || !closed) {
+        // The system's reason says more than giflib's "failed to write";
+        // giflib's own code names the rest.
+        bool system = error == E_GIF_ERR_WRITE_FAILED || error == E_GIF_ERR_CLOSE_FAILED;
+        const char* why = error != 0 && !system ? GifErrorString(error) : nullptr;
+        if (failed_) errno = failed_errno_;
+        std::string problem = output_.commit(false);
+        return why ? "cannot write " + path_ + ": " + why : problem;
+    }
+    return output_.commit(true);
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -30,7 +31,7 @@ class GifWriter {
     bool is_open() const { return open_; }
     // Shown frame k (1, 2, 3 ...).
     void add(uint64_t frame, const Picture& picture);
-    // Writes the last frames and renames the file into place.
+    // Writes the last frames and puts the file in place.
     std::string finish();
     // Pictures written so far (for tests and messages).
     int frames_written() const { return frames_written_; }
@@ -39,15 +40,18 @@ class GifWriter {
     // Emulated time in hundredths of a second when frame k appears.
     uint64_t centiseconds(uint64_t frame) const;
     bool start_file(const Picture& first);
+    void fail();  // a write failed: nothing more is written
     void keep(uint64_t frame, const Picture& picture);
     void flush_pending(uint64_t until_frame);
 
     bool open_ = false;
     void* gif_ = nullptr;  // GifFileType
-    std::string path_, temp_;
+    std::string path_;
+    OutputFile output_;
     int refresh_hz_ = 60;
     uint64_t min_delay_ = 2;  // hundredths of a second between kept pictures
     bool failed_ = false;
+    int failed_errno_ = 0;  // errno when the write failed
     int frames_written_ = 0;
 
     Picture global_;          // first frame: its palette is the global colour table

@@ -87,16 +87,22 @@ std::string pictures_path_for(const std::string& recording_path) { return record
 PictureStoreWriter::~PictureStoreWriter() {
     if (file_ == nullptr) return;
     gzclose(static_cast<gzFile>(file_));
-    std::remove(temp_.c_str());
+    output_.abandon();
 }
 
 std::string PictureStoreWriter::open(const std::string& path) {
     path_ = path;
-    temp_ = path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
+    std::string error = output_.open(path);
+    if (!error.empty()) return error;
     // Level 6: near the best size at a fraction of level 9's time, so the
     // window can keep up.
-    gzFile file = gzopen(temp_.c_str(), "wb6");
-    if (file == nullptr) return "cannot write " + path + ": " + std::strerror(errno);
+    int fd = output_.take_descriptor();
+    gzFile file = gzdopen(fd, "wb6");
+    if (file == nullptr) {
+        ::close(fd);
+        output_.abandon();
+        return "cannot write " + path + ": out of memory";
+    }
     file_ = file;
     if (gzwrite(file, magic, sizeof magic) != static_cast<int>(sizeof magic)) failed_ = true;
     return {};
@@ -125,11 +131,7 @@ std::string PictureStoreWriter::finish() {
     if (file_ == nullptr) return {};
     bool closed = gzclose(static_cast<gzFile>(file_)) == Z_OK;
     file_ = nullptr;
-    if (failed_ || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        std::remove(temp_.c_str());
-        return "cannot write " + path_;
-    }
-    return {};
+    return output_.commit(!failed_ && closed);
 }
 
 std::vector<uint64_t> stored_frames(const std::string& path) {

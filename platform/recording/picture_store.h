@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -29,7 +30,8 @@ class PictureStoreWriter {
     PictureStoreWriter& operator=(const PictureStoreWriter&) = delete;
     ~PictureStoreWriter();
 
-    // Written under a temporary name until finish. Returns an error.
+    // Written as OutputFile writes (a regular file under a temporary name
+    // until finish). Returns an error.
     std::string open(const std::string& path);
     bool is_open() const { return file_ != nullptr; }
     void add(uint64_t frame, const Picture& picture);
@@ -37,7 +39,8 @@ class PictureStoreWriter {
 
   private:
     void* file_ = nullptr;  // gzFile
-    std::string path_, temp_;
+    std::string path_;
+    OutputFile output_;
     Picture previous_;
     bool failed_ = false;
 };

@@ -180,14 +180,20 @@ ParsedRecording load_recording(const std::string& path) {
 RecordingWriter::~RecordingWriter() {
     if (file_ == nullptr) return;
     std::fclose(file_);
-    std::remove(temp_.c_str());
+    output_.abandon();
 }
 
 std::string RecordingWriter::open(const std::string& path, const RecordingHeader& header) {
-    path_ = path;
-    temp_ = path + ".tmp-" + std::to_string(static_cast<long>(getpid()));
-    file_ = std::fopen(temp_.c_str(), "w");
-    if (file_ == nullptr) return "cannot write recording " + path + ": " + std::strerror(errno);
+    std::string error = output_.open(path, "recording");
+    if (!error.empty()) return error;
+    int fd = output_.take_descriptor();
+    file_ = fdopen(fd, "w");
+    if (file_ == nullptr) {
+        error = "cannot write recording " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        output_.abandon();
+        return error;
+    }
     const char* name = header.program.c_str();
     std::string vbe = vbe_text(header.vbe_present, header.vbe_version);
     std::fprintf(file_,
@@ -228,14 +234,13 @@ void RecordingWriter::end(const RecordingEnd& end) {
 
 std::string RecordingWriter::finish() {
     if (file_ == nullptr) return {};
-    bool written = std::ferror(file_) == 0;
+    // A write that failed sets errno then; fclose sets it again if it fails.
+    bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    int error = errno;
     bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!written || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        std::remove(temp_.c_str());
-        return "cannot write recording " + path_ + ": " + std::strerror(errno);
-    }
-    return {};
+    if (!written) errno = error;
+    return output_.commit(written && closed);
 }
 
 }  // namespace platform

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/input_script.h"
+#include "platform/output_file.h"
 
 namespace platform {
 
@@ -79,9 +80,9 @@ std::string vbe_text(bool present, uint16_t bcd);
 ParsedRecording parse_recording(std::string_view text, std::string_view name);
 ParsedRecording load_recording(const std::string& path);
 
-// Writes a recording as the run goes. The file is written under a
-// temporary name and appears under its own name only when finished, so a
-// failed run leaves no half-written recording behind.
+// Writes a recording as the run goes, as OutputFile writes: a regular file
+// is written under a temporary name and appears under its own name only
+// when finished, so a failed run leaves no half-written recording behind.
 class RecordingWriter {
   public:
     RecordingWriter() = default;
@@ -101,8 +102,7 @@ class RecordingWriter {
 
   private:
     std::FILE* file_ = nullptr;
-    std::string path_, temp_;
-    bool failed_ = false;
+    OutputFile output_;
 };
 
 }  // namespace platform

@@ -264,6 +264,13 @@ const OptionCase option_cases[] = {
     {"ScreenshotFrameZero", {"--screenshot", "0:a.png"}, "--screenshot: '0:a\\.png' is not K:PATH"},
     {"ScreenshotWithoutPath", {"--screenshot", "5"}, "--screenshot: '5' is not K:PATH"},
     {"ScreenshotEmptyPath", {"--screenshot", "last:"}, "--screenshot: 'last:' is not K:PATH"},
+    {"ScreenshotAtAFrameWithoutPath", {"--screenshot", "5:"}, "--screenshot: '5:' is not K:PATH"},
+    {"RecordEmptyPath", {"--record", ""}, "--record: the path is empty"},
+    {"GifEmptyPath", {"--gif", ""}, "--gif: the path is empty"},
+    {"CaptureEmptyPath", {"--capture", ""}, "--capture: the path is empty"},
+    {"InputEmptyPath", {"--input", ""}, "--input: the path is empty"},
+    {"VerifyEmptyPath", {"--verify", ""}, "--verify: the path is empty"},
+    {"DiffDirEmptyPath", {"--diff-dir", ""}, "--diff-dir: the path is empty"},
     {"ScaleTooLarge", {"--scale", "17"}, "--scale: '17' is not a whole number from 1 to 16"},
     {"MouseScaleZero", {"--mouse-scale", "0"}, "--mouse-scale"},
 };
@@ -314,6 +321,9 @@ const Case mended_faults[] = {
     // model) keeps it, with its one line, when a screenshot was asked for.
     {"ModelRefusedWithScreenshotAsked", Program::brenna, {text("X29.geo", "")},
      {"--screenshot", "1:early.png"}, 1, "^brenna: X29\\.geo: header \\(line 1\\): the file ends", false},
+    // ... and when a GIF was asked for: no GIF, and no line about it.
+    {"ModelRefusedWithGifAsked", Program::brenna, {text("X29.geo", "")}, {"--gif", "run.gif"}, 1,
+     "^brenna: X29\\.geo: header \\(line 1\\): the file ends[^\n]*\n$", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mended, BadInput, ::testing::ValuesIn(mended_faults),

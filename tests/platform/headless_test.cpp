@@ -317,7 +317,7 @@ TEST(HeadlessScreenshot, FailedWriteLeavesNothingAndEndsWithTwo) {
     Probe probe;
     probe.exit_after = 2;
     ::testing::internal::CaptureStderr();
-    // The target is the folder itself: the rename fails, the temporary goes.
+    // The target is the folder itself: refused, and no temporary is made.
     int status = run_probe(probe, {"--headless", "--screenshot", "1:" + folder, "--screenshot",
                                    "9:" + folder + "/never.png"});
     std::string err = ::testing::internal::GetCapturedStderr();
@@ -326,7 +326,9 @@ TEST(HeadlessScreenshot, FailedWriteLeavesNothingAndEndsWithTwo) {
     EXPECT_NE(err.find("frame 9 was never shown"), std::string::npos) << err;
     EXPECT_TRUE(fs::is_empty(folder));
     // Only this test's temporaries: other tests write screenshots in parallel.
-    std::string own = fs::path(folder).filename().string() + ".tmp-";
+    std::string own = fs::path(folder).filename().string();
+    own.insert(own.begin(), '.');
+    own += '.';
     for (const auto& entry : fs::directory_iterator(fs::path(folder).parent_path()))
         EXPECT_NE(entry.path().filename().string().rfind(own, 0), 0u) << entry.path();
     fs::remove_all(folder);
