@@ -160,7 +160,7 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     ParsedRecording parsed = load_recording(request.recording_path);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\n", name, parsed.error.c_str());
-        return bad_recording;
+        return parsed.unproven ? differs : bad_recording;
     }
     const Recording& recording = parsed.recording;
     if (recording.header.program != name) {
