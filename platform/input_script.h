@@ -36,7 +36,7 @@ struct ParsedScript {
 
 // The most events a script may hold: far more than any session records,
 // and a bound on what an endless stream can make the parser keep.
-inline constexpr std::size_t max_script_events = 4'000'000;
+inline constexpr std::size_t max_script_events = 1'000'000;
 
 // The words of a script line, split at blanks, tabs and carriage returns.
 std::vector<std::string_view> split_words(std::string_view line);

@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 namespace platform {
 
@@ -44,6 +46,19 @@ CLI::Validator whole_number(uint64_t low, uint64_t high) {
             if (ok) std::from_chars(text.data(), text.data() + text.size(), value);
             if (ok && value >= low && value <= high) return {};
             return "'" + text + "' is not a whole number from " + range;
+        },
+        "");
+}
+
+// A real number that is a number: NaN compares false with every bound, so
+// a range check alone lets it through; infinities are refused with it.
+CLI::Validator finite_number() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (end != text.c_str() && *end == '\0' && std::isfinite(value)) return {};
+            return "'" + text + "' is not a finite number";
         },
         "");
 }
@@ -102,7 +117,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("N")->check(whole_number(1, 16));
     app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (Alt+Enter toggles)");
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
-        ->type_name("F")->check(CLI::Range(0.01, 100.0).description(""));
+        ->type_name("F")->check(finite_number().description(""))->check(CLI::Range(0.01, 100.0).description(""));
     app.add_option("--record", o.record_path,
                    "Write a recording: the run's input and the hash of every shown frame (an input script)")
         ->type_name("FILE");
