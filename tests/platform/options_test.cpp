@@ -83,6 +83,12 @@ TEST(Options, BadOptionsAndValuesGiveStatusTwoAndOneLine) {
         {{"--scale", "17"}, "--scale"},
         {{"--mouse-scale", "0"}, "--mouse-scale"},
         {{"--mouse-scale", "fast"}, "--mouse-scale"},
+        // NaN passes any range check, so every real value must be finite first.
+        {{"--mouse-scale", "nan"}, "--mouse-scale: 'nan' is not a finite number"},
+        {{"--mouse-scale", "-NaN"}, "--mouse-scale: '-NaN' is not a finite number"},
+        {{"--mouse-scale", "inf"}, "--mouse-scale: 'inf' is not a finite number"},
+        {{"--mouse-scale", "-infinity"}, "--mouse-scale: '-infinity' is not a finite number"},
+        {{"--mouse-scale", "1e999"}, "--mouse-scale: '1e999' is not a finite number"},
         {{"--verify", "r.rec", "--input", "s.txt"}, "--input"},
         {{"stray"}, "stray"},
     };
