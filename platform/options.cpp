@@ -2,6 +2,8 @@
 // with one line on standard error and exit status 2.
 #include "platform/options.h"
 
+#include "platform/file_read.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -45,7 +47,7 @@ CLI::Validator whole_number(uint64_t low, uint64_t high) {
             bool ok = all_digits(text) && text.size() <= 19;
             if (ok) std::from_chars(text.data(), text.data() + text.size(), value);
             if (ok && value >= low && value <= high) return {};
-            return "'" + text + "' is not a whole number from " + range;
+            return quoted_excerpt_of(text) + " is not a whole number from " + range;
         },
         "");
 }
@@ -58,7 +60,7 @@ CLI::Validator finite_number() {
             char* end = nullptr;
             const double value = std::strtod(text.c_str(), &end);
             if (end != text.c_str() && *end == '\0' && std::isfinite(value)) return {};
-            return "'" + text + "' is not a finite number";
+            return quoted_excerpt_of(text) + " is not a finite number";
         },
         "");
 }
@@ -160,12 +162,12 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     if (vbe == "none") {
         o.vbe_present = false;
     } else if (!parse_vbe_version(vbe, o.vbe_version)) {
-        return refuse("--vbe: '" + vbe + "' is not a version such as 2.0, or none");
+        return refuse("--vbe: " + quoted_excerpt_of(vbe) + " is not a version such as 2.0, or none");
     }
     for (const std::string& text : screenshots) {
         ScreenshotRequest request;
         if (!parse_screenshot(text, request))
-            return refuse("--screenshot: '" + text + "' is not K:PATH (K a frame number from 1, or last)");
+            return refuse("--screenshot: " + quoted_excerpt_of(text) + " is not K:PATH (K a frame number from 1, or last)");
         o.screenshots.push_back(request);
     }
     if (!o.verify_path.empty()) {

@@ -59,7 +59,7 @@ TEST(Options, EveryOptionIsRead) {
 TEST(Options, BadOptionsAndValuesGiveStatusTwoAndOneLine) {
     struct Case {
         std::vector<std::string> args;
-        const char* fragment;
+        std::string fragment;
     };
     const Case cases[] = {
         {{"--bogus"}, "--bogus"},
@@ -89,6 +89,9 @@ TEST(Options, BadOptionsAndValuesGiveStatusTwoAndOneLine) {
         {{"--mouse-scale", "inf"}, "--mouse-scale: 'inf' is not a finite number"},
         {{"--mouse-scale", "-infinity"}, "--mouse-scale: '-infinity' is not a finite number"},
         {{"--mouse-scale", "1e999"}, "--mouse-scale: '1e999' is not a finite number"},
+        // A long bad value is quoted as a short excerpt.
+        {{"--vbe", std::string(500, '9')}, "--vbe: '" + std::string(40, '9') + "...' is not a version"},
+        {{"--frames", std::string(500, '9')}, "--frames: '" + std::string(40, '9') + "...' is not a whole number"},
         {{"--verify", "r.rec", "--input", "s.txt"}, "--input"},
         {{"stray"}, "stray"},
     };
