@@ -152,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
         // after a polygon's last corner "/n" must follow directly, too
         Bad{"3 2 0\n0 0 0\n1 0 0\n0 0 1\n3 1 2 3 /n\n3 1 2 3\n",
             "polygon 1 (line 5): expected a whole number for the corner count, found \"/n\""},
-        Bad{"0 1 0\n0 1\n", "polygon 0 (line 2): vertex number 1 of corner 1 is outside 1-0"}));
+        Bad{"0 1 0\n0 1\n", "polygon 0 (line 2): vertex number 1 of corner 1 is outside 1-0"}),
+    // Named by their place in the table: the default name prints the
+    // strings' addresses, which differ between listing and running.
+    [](const ::testing::TestParamInfo<Bad>& info) { return "case" + std::to_string(info.index); });
 
 // ---- the file ------------------------------------------------------------------
 
