@@ -146,8 +146,14 @@ bool LineReader::next(std::string_view& line) {
                                            : end_ - start_;
         if (length > max_line) {
             ++line_number_;
-            too_long_ = true;
+            beyond_bound_ = true;
             error_ = "the line is longer than " + std::to_string(max_line) + " bytes";
+            return false;
+        }
+        if ((newline || (at_end_ && length > 0)) && line_number_ >= max_lines) {
+            ++line_number_;
+            beyond_bound_ = true;
+            error_ = "the stream goes on beyond " + std::to_string(max_lines) + " lines";
             return false;
         }
         if (newline || (at_end_ && length > 0)) {

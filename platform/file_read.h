@@ -40,8 +40,11 @@ std::string stream_name(const std::string& path);
 
 class LineReader {
   public:
-    // The longest line a script or recording may hold.
+    // The longest line a script or recording may hold, and the most lines:
+    // far above the frame, event and note lines of the longest recording,
+    // so that a stream of comments without end ends too.
     static constexpr std::size_t max_line = 4096;
+    static constexpr std::size_t max_lines = 16'000'000;
 
     // "-" reads standard input (left open at the end).
     explicit LineReader(const std::string& path);
@@ -51,10 +54,10 @@ class LineReader {
 
     // The next line, without its '\n'. False at the end of the stream or on
     // an error (error() then says what). line_number() is the line returned,
-    // or the one found too long.
+    // or the one found too long (beyond_bound() then tells a bound from a read error).
     bool next(std::string_view& line);
     const std::string& error() const { return error_; }
-    bool line_too_long() const { return too_long_; }
+    bool beyond_bound() const { return beyond_bound_; }
     std::size_t line_number() const { return line_number_; }
 
   private:
@@ -63,7 +66,7 @@ class LineReader {
     int fd_ = -1;
     bool owns_fd_ = false;
     bool at_end_ = false;
-    bool too_long_ = false;
+    bool beyond_bound_ = false;
     std::string error_;
     std::size_t line_number_ = 0;
     char buffer_[2 * max_line + 2];

@@ -233,7 +233,7 @@ ParsedRecording load_recording(const std::string& path) {
     std::string_view line;
     while (reader.next(line))
         if (!parser.add_line(line, reader.line_number())) return parser.take();
-    if (reader.line_too_long()) {
+    if (reader.beyond_bound()) {
         parser.fail(reader.error(), reader.line_number());
     } else if (!reader.error().empty()) {
         ParsedRecording result;

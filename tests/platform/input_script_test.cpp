@@ -118,8 +118,18 @@ class StreamFolder : public ::testing::Test {
             std::signal(SIGPIPE, SIG_IGN);
             int fd = ::open(fifo.c_str(), O_WRONLY);
             if (fd < 0) return;
-            bool open = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            while (open && !filler.empty()) open = ::write(fd, filler.data(), filler.size()) > 0;
+            auto write_all = [fd](const std::string& bytes) {
+                for (std::size_t at = 0; at < bytes.size();) {
+                    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+                    if (n <= 0) return false;  // the reader has gone
+                    at += static_cast<std::size_t>(n);
+                }
+                return true;
+            };
+            std::string block;  // filler in blocks of about 64 KiB: a few writes carry millions of lines
+            while (!filler.empty() && block.size() < 65536) block += filler;
+            bool open = write_all(text);
+            while (open && !block.empty()) open = write_all(block);
             ::close(fd);
         });
         platform::ParsedScript s = platform::load_input_script(fifo);
@@ -140,17 +150,20 @@ TEST_F(StreamFolder, AScriptFromAFifoPlaysLikeAFile) {
 
 // An endless stream ends in a clear error at the bound it meets, in
 // bounded memory: a line without end (text or NULs, as from /dev/zero) at
-// the line-length limit, endless good lines at the event limit.
+// the line-length limit, endless good lines at the event limit, endless
+// comments at the line limit.
 TEST_F(StreamFolder, AnEndlessStreamStopsAtABound) {
     struct Case { std::string text, filler, error; };
     const std::string too_long = ":2: the line is longer than 4096 bytes";
     std::string too_many = ":1000001: more than 1000000 events";
     ASSERT_EQ(platform::LineReader::max_line, 4096u);
     ASSERT_EQ(platform::max_script_events, 1000000u);
+    ASSERT_EQ(platform::LineReader::max_lines, 16000000u);
     const Case cases[] = {
         {"1 down a\n", std::string(1000, 'x'), too_long},
         {"1 down a\n", std::string(1000, '\0'), too_long},
         {"", "7 mouse 1 1\n", too_many},
+        {"", "# a comment without end\n", ":16000001: the stream goes on beyond 16000000 lines"},
     };
     for (const Case& c : cases) {
         platform::ParsedScript s = load_while_writing(c.text, c.filler);
