@@ -3,6 +3,7 @@
 #include "platform/options.h"
 
 #include "platform/file_read.h"
+#include "platform/recording/recording_file.h"
 
 #include <CLI/CLI.hpp>
 
@@ -185,6 +186,9 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
             if (app.count(taken) > 0) return refuse(std::string(taken) + " cannot go with --bench");
     }
     if (o.record_pictures != 0 && o.record_path.empty()) return refuse("--record-pictures needs --record");
+    if (!o.record_path.empty() && o.frames > max_recording_frames)
+        return refuse("--frames: a recording holds at most " + std::to_string(max_recording_frames) +
+                      " frames, so --record cannot go with " + std::to_string(o.frames));
     return parsed;
 }
 

@@ -93,6 +93,9 @@ TEST(Options, BadOptionsAndValuesGiveStatusTwoAndOneLine) {
         {{"--vbe", std::string(500, '9')}, "--vbe: '" + std::string(40, '9') + "...' is not a version"},
         {{"--frames", std::string(500, '9')}, "--frames: '" + std::string(40, '9') + "...' is not a whole number"},
         {{"--verify", "r.rec", "--input", "s.txt"}, "--input"},
+        // A recording proves at most 4000000 frames, so it cannot be asked for more.
+        {{"--record", "r.rec", "--frames", "4000001"},
+         "--frames: a recording holds at most 4000000 frames, so --record cannot go with 4000001"},
         {{"stray"}, "stray"},
     };
     for (const Case& c : cases) {
