@@ -239,8 +239,7 @@ bool load_model(const std::string& path, Model& model, std::string& error) {
     if (!file.error.empty()) {
         // Refused opening (missing, no permission), or opened and found to be
         // no model file (a directory, a FIFO, a device, far too long).
-        const bool opened = file.error.rfind("it is", 0) == 0;
-        error = path + (opened ? ": cannot be read: " : ": cannot be opened: ") + file.error;
+        error = path + (file.opened ? ": cannot be read: " : ": cannot be opened: ") + file.error;
         return false;
     }
     if (!parse_model(file.bytes, model, error)) {

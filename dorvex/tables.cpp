@@ -32,7 +32,7 @@ TableSource load_table_file(const std::string& path, const char* name, Wave wave
         // A file that is missing or refused opening is "cannot open"; one that
         // opened but is no table file (a directory, a FIFO, a device, far too
         // long) says why it cannot be read.
-        const bool opened = file.error.rfind("it is", 0) == 0;
+        const bool opened = file.opened;
         std::fprintf(stderr, "dorvex: cannot %s %s (%s)%s%s: computing the table instead\n",
                      opened ? "read" : "open", name, path.c_str(), opened ? ": " : "",
                      opened ? file.error.c_str() : "");

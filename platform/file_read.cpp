@@ -38,7 +38,7 @@ ssize_t read_fully(int fd, char* into, std::size_t count) {
 
 }  // namespace
 
-int open_regular_file(const std::string& path, std::string& error) {
+int open_regular_file(const std::string& path, std::string& error, bool* opened) {
     // O_NONBLOCK: opening a FIFO with no writer returns at once instead of
     // waiting for one; it is cleared before the regular file is read.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -46,6 +46,7 @@ int open_regular_file(const std::string& path, std::string& error) {
         error = std::strerror(errno);
         return -1;
     }
+    if (opened) *opened = true;
     struct stat st {};
     const bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode)) {
@@ -64,7 +65,7 @@ int open_regular_file(const std::string& path, std::string& error) {
 
 FileBytes read_data_file(const std::string& path, std::size_t limit) {
     FileBytes result;
-    int fd = open_regular_file(path, result.error);
+    int fd = open_regular_file(path, result.error, &result.opened);
     if (fd < 0) return result;
     // One byte past the limit tells a file at the limit from a longer one,
     // and a file that grows while it is read is still cut there.

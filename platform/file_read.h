@@ -19,7 +19,8 @@ namespace platform {
 
 struct FileBytes {
     std::string bytes;
-    std::string error;  // why the file cannot be used ("is a FIFO", "No such file ..."); empty when read
+    std::string error;    // why the file cannot be used ("it is a FIFO ...", "No such file ..."); empty when read
+    bool opened = false;  // the open succeeded: the error is about what the file is or holds
 };
 
 // Reads a regular file whole, refusing anything else and anything longer
@@ -27,8 +28,9 @@ struct FileBytes {
 FileBytes read_data_file(const std::string& path, std::size_t limit);
 
 // Opens a regular file for reading without blocking on anything else; on
-// success returns a descriptor (blocking again), else -1 with error set.
-int open_regular_file(const std::string& path, std::string& error);
+// success returns a descriptor (blocking again), else -1 with error set
+// (and opened, when given, telling whether the open itself succeeded).
+int open_regular_file(const std::string& path, std::string& error, bool* opened = nullptr);
 
 // The longest excerpt of a bad token that an error line quotes.
 inline constexpr std::size_t quoted_excerpt = 40;
