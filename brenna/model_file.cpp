@@ -7,16 +7,18 @@
 
 #include <cctype>
 #include <cerrno>
-#include <filesystem>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "platform/file_read.h"
 
 namespace brenna {
 
 namespace {
+
+// A full model in generous layout is well under a megabyte.
+constexpr std::size_t model_file_limit = 16u << 20;
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -79,8 +81,11 @@ class NumberReader {
         last_number_line_ = line_;
         std::string token(text_.substr(start, at_ - start));
         value = std::strtof(token.c_str(), nullptr);
-        if (std::isinf(value)) {
-            problem = std::string(what) + " " + token + " is out of range";
+        // Far beyond any aircraft, yet small enough that rotating and
+        // projecting keeps every float finite and every truncated product
+        // within 32 bits.
+        if (std::isinf(value) || std::fabs(value) > max_coordinate) {
+            problem = std::string(what) + " " + token + " is out of range (-1000000 to 1000000)";
             return false;
         }
         return true;
@@ -230,24 +235,14 @@ bool parse_model(std::string_view text, Model& model, std::string& error) {
 }
 
 bool load_model(const std::string& path, Model& model, std::string& error) {
-    // A directory opens as a stream that reads as empty: say what it is.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": cannot be read: it is a directory";
+    const platform::FileBytes file = platform::read_data_file(path, model_file_limit);
+    if (!file.error.empty()) {
+        // Refused opening (missing, no permission), or opened and found to be
+        // no model file (a directory, a FIFO, a device, far too long).
+        error = path + (file.opened ? ": cannot be read: " : ": cannot be opened: ") + file.error;
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = path + ": cannot be opened: " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = path + ": could not be read";
-        return false;
-    }
-    if (!parse_model(text.str(), model, error)) {
+    if (!parse_model(file.bytes, model, error)) {
         error = path + ": " + error;
         return false;
     }

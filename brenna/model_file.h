@@ -19,6 +19,7 @@ inline constexpr int vertex_slots = 1024;   // slot 0 stays (0, 0, 0)
 inline constexpr int max_vertices = 1023;
 inline constexpr int max_polygons = 1024;
 inline constexpr int max_corners = 10;
+inline constexpr float max_coordinate = 1.0e6f;  // the largest magnitude of x, y or z
 
 struct Vertex {
     float x = 0, y = 0, z = 0;  // x right, y depth, z down the screen

@@ -2,9 +2,10 @@
 //
 // A file is read as one item of 1440 bytes. A short file fills only its
 // leading entries and leaves the rest 0, with a one-line warning; a file
-// that cannot be opened or read (missing, a directory, no permission) is
-// replaced by the tables computed by the generator's own rule, with a
-// one-line note. Both lines go to standard error.
+// that cannot be opened or read (missing, a directory, a FIFO or device, no
+// permission), or that holds an entry outside -256..256, is replaced by the
+// table computed by the generator's own rule, with a one-line note naming
+// the first bad entry. Both lines go to standard error.
 #pragma once
 
 #include <string>

@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/file_read.h"
 #include "platform/keys.h"
 
 namespace platform {
@@ -48,12 +46,7 @@ int button_bit(std::string_view name) {
     return -1;
 }
 
-std::string quoted(std::string_view word) {
-    std::string text(1, '\'');
-    text.append(word);
-    text.push_back('\'');
-    return text;
-}
+std::string quoted(std::string_view word) { return quoted_excerpt_of(word); }
 
 // Fills event from the words after the frame; returns an error or "".
 std::string parse_event(const std::vector<std::string_view>& w, InputEvent& event) {
@@ -90,56 +83,73 @@ std::string parse_event(const std::vector<std::string_view>& w, InputEvent& even
 
 }  // namespace
 
-ParsedScript parse_input_script(std::string_view text, std::string_view name) {
-    ParsedScript result;
-    uint64_t previous_frame = 0;
-    std::size_t line_number = 0;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        ++line_number;
-        line = line.substr(0, line.find('#'));
-        std::vector<std::string_view> words = split_words(line);
-        if (words.empty()) continue;
+bool ScriptParser::add_line(std::string_view line, std::size_t line_number) {
+    if (failed()) return false;
+    line = line.substr(0, line.find('#'));
+    std::vector<std::string_view> words = split_words(line);
+    if (words.empty()) return true;
 
-        auto fail = [&](const std::string& what) {
-            result.events.clear();
-            result.error = std::string(name) + ":" + std::to_string(line_number) + ": " + what;
-            return result;
-        };
-        InputEvent event;
-        if (!parse_frame(words[0], event.frame))
-            return fail("frame " + quoted(words[0]) + " is not a positive integer");
-        if (event.frame < previous_frame)
-            return fail("frame " + std::to_string(event.frame) + " comes after frame " +
-                        std::to_string(previous_frame));
-        if (words.size() < 2) return fail("missing event after the frame");
-        std::string error = parse_event(words, event);
-        if (!error.empty()) return fail(error);
-        previous_frame = event.frame;
-        result.events.push_back(event);
-    }
+    auto refuse = [&](std::string what) {
+        fail(std::move(what), line_number);
+        return false;
+    };
+    InputEvent event;
+    if (!parse_frame(words[0], event.frame))
+        return refuse("frame " + quoted(words[0]) + " is not a positive integer");
+    if (event.frame < previous_frame_)
+        return refuse("frame " + std::to_string(event.frame) + " comes after frame " +
+                      std::to_string(previous_frame_));
+    if (words.size() < 2) return refuse("missing event after the frame");
+    std::string error = parse_event(words, event);
+    if (!error.empty()) return refuse(error);
+    if (events_.size() >= max_script_events)
+        return refuse("more than " + std::to_string(max_script_events) + " events");
+    previous_frame_ = event.frame;
+    events_.push_back(event);
+    return true;
+}
+
+void ScriptParser::fail(std::string what, std::size_t line_number) {
+    if (failed()) return;
+    events_.clear();
+    events_.shrink_to_fit();
+    error_ = name_;
+    if (line_number > 0) error_.append(":").append(std::to_string(line_number));
+    error_.append(": ").append(what);
+}
+
+ParsedScript ScriptParser::take() {
+    ParsedScript result;
+    result.events = std::move(events_);
+    result.error = std::move(error_);
     return result;
 }
 
+ParsedScript parse_input_script(std::string_view text, std::string_view name) {
+    ScriptParser parser(name);
+    std::size_t line_number = 0;
+    while (!text.empty() && !parser.failed()) {
+        std::size_t end = text.find('\n');
+        parser.add_line(text.substr(0, end), ++line_number);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return parser.take();
+}
+
 ParsedScript load_input_script(const std::string& path) {
-    // A directory opens as a stream that reads as empty; it is no script.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    LineReader reader(path);
+    ScriptParser parser(stream_name(path));
+    std::string_view line;
+    while (reader.next(line))
+        if (!parser.add_line(line, reader.line_number())) return parser.take();
+    if (reader.beyond_bound()) {
+        parser.fail(reader.error(), reader.line_number());
+    } else if (!reader.error().empty()) {
         ParsedScript result;
-        result.error = "cannot read input script " + path + ": " + std::strerror(EISDIR);
+        result.error = "cannot read input script " + stream_name(path) + ": " + reader.error();
         return result;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        ParsedScript result;
-        result.error = "cannot read input script " + path + ": " + std::strerror(errno);
-        return result;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parse_input_script(text.str(), path);
+    return parser.take();
 }
 
 void apply_event(Machine& machine, const InputEvent& event) {

@@ -34,11 +34,37 @@ struct ParsedScript {
     std::string error;  // "FILE:LINE: what is wrong", empty when the script is good
 };
 
+// The most events a script may hold: far more than any session records,
+// and a bound on what an endless stream can make the parser keep.
+inline constexpr std::size_t max_script_events = 1'000'000;
+
 // The words of a script line, split at blanks, tabs and carriage returns.
 std::vector<std::string_view> split_words(std::string_view line);
+
+// Takes a script one line at a time, as it streams in.
+class ScriptParser {
+  public:
+    explicit ScriptParser(std::string_view name) : name_(name) {}
+    // One line without its '\n', numbered from 1. False once the script is
+    // refused; the error then names the file and the line.
+    bool add_line(std::string_view line, std::size_t line_number);
+    // The refusal of a whole stream (unreadable, a line too long).
+    void fail(std::string what, std::size_t line_number);
+    bool failed() const { return !error_.empty(); }
+    ParsedScript take();
+
+  private:
+    std::string name_;
+    std::vector<InputEvent> events_;
+    std::string error_;
+    uint64_t previous_frame_ = 0;
+};
+
 // name is what error messages call the file.
 ParsedScript parse_input_script(std::string_view text, std::string_view name);
-// Reads and parses a file; a file that cannot be read is an error too.
+// Reads and parses a file, a FIFO or standard input ("-") as a stream; a
+// file that cannot be read, a line longer than LineReader::max_line and
+// more than max_script_events events are errors too.
 ParsedScript load_input_script(const std::string& path);
 
 void apply_event(Machine& machine, const InputEvent& event);

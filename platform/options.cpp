@@ -2,9 +2,14 @@
 // with one line on standard error and exit status 2.
 #include "platform/options.h"
 
+#include "platform/file_read.h"
+#include "platform/recording/recording_file.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include "platform/version.h"
 #include "platform/recording/picture_store.h"
@@ -46,7 +51,20 @@ CLI::Validator whole_number(uint64_t low, uint64_t high) {
             bool ok = all_digits(text) && text.size() <= 19;
             if (ok) std::from_chars(text.data(), text.data() + text.size(), value);
             if (ok && value >= low && value <= high) return {};
-            return "'" + text + "' is not a whole number from " + range;
+            return quoted_excerpt_of(text) + " is not a whole number from " + range;
+        },
+        "");
+}
+
+// A real number that is a number: NaN compares false with every bound, so
+// a range check alone lets it through; infinities are refused with it.
+CLI::Validator finite_number() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double value = std::strtod(text.c_str(), &end);
+            if (end != text.c_str() && *end == '\0' && std::isfinite(value)) return {};
+            return quoted_excerpt_of(text) + " is not a finite number";
         },
         "");
 }
@@ -148,7 +166,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("N")->check(whole_number(1, 16));
     app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (Alt+Enter toggles)");
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
-        ->type_name("F")->check(CLI::Range(0.01, 100.0).description(""));
+        ->type_name("F")->check(finite_number().description(""))->check(CLI::Range(0.01, 100.0).description(""));
     app.add_option("--record", o.record_path,
                    "Write a recording: the run's input and the hash of every shown frame (an input script)")
         ->type_name("FILE");
@@ -201,12 +219,12 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     if (vbe == "none") {
         o.vbe_present = false;
     } else if (!parse_vbe_version(vbe, o.vbe_version)) {
-        return refuse("--vbe: '" + vbe + "' is not a version such as 2.0, or none");
+        return refuse("--vbe: " + quoted_excerpt_of(vbe) + " is not a version such as 2.0, or none");
     }
     for (const std::string& text : screenshots) {
         ScreenshotRequest request;
         if (!parse_screenshot(text, request))
-            return refuse("--screenshot: '" + text + "' is not K:PATH (K a frame number from 1, or last)");
+            return refuse("--screenshot: " + quoted_excerpt_of(text) + " is not K:PATH (K a frame number from 1, or last)");
         o.screenshots.push_back(request);
     }
     if (!o.verify_path.empty()) {
@@ -224,6 +242,9 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
             if (app.count(taken) > 0) return refuse(std::string(taken) + " cannot go with --bench");
     }
     if (o.record_pictures != 0 && o.record_path.empty()) return refuse("--record-pictures needs --record");
+    if (!o.record_path.empty() && o.frames > max_recording_frames)
+        return refuse("--frames: a recording holds at most " + std::to_string(max_recording_frames) +
+                      " frames, so --record cannot go with " + std::to_string(o.frames));
     return parsed;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/recording/picture_store.h"
 
 #include <zlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,12 +10,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_read.h"
+
 namespace platform {
 
 namespace {
 
 constexpr char magic[8] = {'V', 'P', 'I', 'C', 'T', 'S', '2', '\n'};
 constexpr std::size_t record_head = 8 + 2 + 2 + 1 + 256 * 3;
+// The largest screen of the modes the programs use (800 x 600, 1024 x 768,
+// the 640 x 400 text screen).
+constexpr int max_picture_width = 1024, max_picture_height = 768;
 
 void put_le(uint8_t* out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -44,8 +50,16 @@ bool difference_is_smaller(const Picture& picture, const Picture& previous) {
 // it returns true. Returns an error, or "" when found said stop.
 template <typename Found>
 std::string read_records(const std::string& path, Found found) {
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (file == nullptr) return "cannot read " + path + ": " + std::strerror(errno);
+    // Only a regular file: a FIFO would block the open, a device stream
+    // without end.
+    std::string why;
+    const int fd = open_regular_file(path, why);
+    if (fd < 0) return "cannot read " + path + ": " + why;
+    gzFile file = gzdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return "cannot read " + path + ": " + std::strerror(errno);
+    }
     char head_magic[sizeof magic];
     std::string error = "end";
     Picture current;
@@ -58,6 +72,15 @@ std::string read_records(const std::string& path, Found found) {
             Picture next;
             next.width = static_cast<int>(get_le(head + 8, 2));
             next.height = static_cast<int>(get_le(head + 10, 2));
+            // Sizes are checked before anything is allocated: a few bytes
+            // must not make a picture of gigabytes.
+            if (next.width < 1 || next.width > max_picture_width || next.height < 1 ||
+                next.height > max_picture_height) {
+                error = path + ": frame " + std::to_string(get_le(head, 8)) + " claims a picture of " +
+                        std::to_string(next.width) + " x " + std::to_string(next.height) +
+                        ", larger than any screen mode (1024 x 768)";
+                break;
+            }
             bool difference = head[12] != 0;
             std::memcpy(next.palette, head + 13, 256 * 3);
             next.pixels.resize(static_cast<std::size_t>(next.width) * static_cast<std::size_t>(next.height));

@@ -67,7 +67,16 @@ struct Recording {
 struct ParsedRecording {
     Recording recording;
     std::string error;  // "FILE:LINE: what is wrong" or "FILE: what is wrong"
+    // The error is a gap, a repeat or a step back in the frame lines, or an
+    // end that is not the last frame: the recording does not prove every
+    // frame it claims, which --verify counts as a failed check.
+    bool unproven = false;
 };
+
+// The most frames a recording may hold (about 18 hours at 60 Hz): frame
+// numbers, the end and the count of frame lines stay within it, so that a
+// stream of frame lines costs bounded memory and a replay bounded time.
+inline constexpr uint64_t max_recording_frames = 4'000'000;
 
 // This build, as recordings name it.
 std::string build_identity();
@@ -76,8 +85,10 @@ std::string build_identity();
 std::string vbe_text(bool present, uint16_t bcd);
 
 // Reads a recording: the script's events (with the script's own rules) and
-// the "#@" lines. A recording needs its program, seed, refresh and vbe lines.
+// the "#@" lines. A recording needs its program, seed, refresh and vbe
+// lines, and its frame lines run 1, 2, 3 ... to the frame its end names.
 ParsedRecording parse_recording(std::string_view text, std::string_view name);
+// A file, a FIFO or standard input ("-"), read as a stream of lines.
 ParsedRecording load_recording(const std::string& path);
 
 // Writes a recording as the run goes, as OutputFile writes: a regular file

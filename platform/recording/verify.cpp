@@ -84,7 +84,10 @@ class Checker : public FrontEnd {
 
 std::string build_note(const Recording& recording) {
     if (recording.header.build.empty() || recording.header.build == build_identity()) return {};
-    return " (recorded by build " + recording.header.build + "; this is " + build_identity() + ")";
+    // The build line is told, not checked: a short excerpt of it will do.
+    std::string build = recording.header.build.substr(0, 80);
+    if (build.size() < recording.header.build.size()) build += "...";
+    return " (recorded by build " + build + "; this is " + build_identity() + ")";
 }
 
 // Writes the expected, actual and difference pictures of one frame into
@@ -160,7 +163,7 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     ParsedRecording parsed = load_recording(request.recording_path);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s\n", name, parsed.error.c_str());
-        return bad_recording;
+        return parsed.unproven ? differs : bad_recording;
     }
     const Recording& recording = parsed.recording;
     if (recording.header.program != name) {

@@ -10,8 +10,10 @@
 // picture). The expected picture comes from the pictures kept beside the
 // recording (--record-pictures N); when only every Nth is kept, the replay
 // runs on to the next kept frame and K is that frame. Without kept
-// pictures only the actual picture is written. A recording that cannot be
-// read, or that another program made, returns 2.
+// pictures only the actual picture is written. A recording whose frame
+// lines do not run 1, 2, 3 ... to its end proves nothing and returns 1
+// before any replay. A recording that cannot be read, or that another
+// program made, returns 2.
 #pragma once
 
 #include <string>

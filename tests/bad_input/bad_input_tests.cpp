@@ -9,13 +9,17 @@
 // Rows whose answer was once wrong and has been mended are kept in a table
 // of their own at the end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <climits>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/bad_input/run_program.h"
@@ -60,15 +64,19 @@ std::string bare_executable(Program p) {
 
 // What lies in the program's current folder when it starts.
 struct File {
-    enum class Kind { text, directory, unreadable, shipped };
+    enum class Kind { text, directory, unreadable, shipped, fifo, link };
     std::string name;
     Kind kind = Kind::text;
-    std::string content;  // text: the bytes; shipped: the data file to copy
+    std::string content;  // text: the bytes; shipped: the data file to copy; link: its target
 };
 
 File text(std::string name, std::string content) { return {std::move(name), File::Kind::text, std::move(content)}; }
 File directory(std::string name) { return {std::move(name), File::Kind::directory, {}}; }
 File shipped(std::string name) { return {name, File::Kind::shipped, name}; }
+// A FIFO with no writer: opening it to read would wait for ever.
+File fifo(std::string name) { return {std::move(name), File::Kind::fifo, {}}; }
+// A name for a device: /dev/zero reads without end.
+File device(std::string name) { return {std::move(name), File::Kind::link, "/dev/zero"}; }
 
 struct Case {
     const char* name;        // the test's name
@@ -93,6 +101,8 @@ void lay_out(const fs::path& folder, const std::vector<File>& files) {
                 chmod(path.c_str(), 0);
                 break;
             case File::Kind::shipped: fs::copy_file(fs::path(DATA_DIR) / f.content, path); break;
+            case File::Kind::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); break;
+            case File::Kind::link: fs::create_symlink(f.content, path); break;
         }
     }
 }
@@ -111,7 +121,7 @@ TEST_P(BadInput, GetsItsOneLineAnswerAndStatus) {
 
     std::vector<std::string> args = {"--headless"};
     bool limited = false;
-    for (const std::string& a : c.args) limited |= a == "--frames";
+    for (const std::string& a : c.args) limited |= a == "--frames" || a == "--verify";
     if (!limited) args.insert(args.end(), {"--frames", "3"});
     // A run that goes on shows frames; one refused at start ends before.
     if (c.draws) args.insert(args.end(), {"--screenshot", "1:shot.png"});
@@ -144,7 +154,25 @@ std::vector<File> with(std::vector<File> files, const char* other) {
 }
 
 const std::string triangle_vertices = "0 0 0\n10 0 0\n0 10 0\n";
-const std::string one_table_entry_short(1436, '\x01');
+// The corners of a cube at the bound, one corner where the depth comes to
+// nothing, and faces of three to ten corners between them.
+const std::string extreme_model =
+    "9 5 0\n"
+    "1000000 1000000 1000000\n-1000000 1000000 1000000\n-1000000 -1000000 1000000\n1000000 -1000000 1000000\n"
+    "1000000 1000000 -1000000\n-1000000 1000000 -1000000\n-1000000 -1000000 -1000000\n"
+    "1000000 -1000000 -1000000\n1000000 50 -1000000\n"
+    "3 1 2 3\n3 3 2 1\n4 5 6 7 8\n4 9 1 4 8\n10 1 2 3 4 5 6 7 8 9 1\n";
+// A table of entries 1 with one entry changed, little-endian.
+std::string table_with(int entry, int32_t value) {
+    std::string bytes;
+    for (int k = 0; k < 360; ++k) {
+        const uint32_t v = static_cast<uint32_t>(k == entry ? value : 1);
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>(v >> (8 * b)));
+    }
+    return bytes;
+}
+
+const std::string one_table_entry_short = table_with(-1, 1).substr(0, 1436);
 
 const Case model_cases[] = {
     // Every place looked in is named: the current folder, data/ beside the
@@ -186,12 +214,27 @@ const Case model_cases[] = {
      "X29\\.geo: header \\(line 1\\): the vertex count 99999999999 is out of range", false},
     {"ModelHugeCoordinate", Program::brenna, {text("X29.geo", "3 1 0\n0 0 1e99\n10 0 0\n0 10 0\n3 1 2 3\n")},
      {}, 1, "X29\\.geo: vertex 1 \\(line 2\\): z 1e99 is out of range", false},
+    {"ModelCoordinateBeyondTheBound", Program::brenna,
+     {text("X29.geo", "3 1 0\n0 0 0\n-1000000.5 0 0\n0 10 0\n3 1 2 3\n")}, {}, 1,
+     "^brenna: X29\\.geo: vertex 2 \\(line 3\\): x -1000000\\.5 is out of range \\(-1000000 to 1000000\\)\n$",
+     false},
+    {"ModelAFifo", Program::brenna, {fifo("X29.geo")}, {}, 1,
+     "^brenna: X29\\.geo: cannot be read: it is a FIFO, not a file\n$", false},
+    {"ModelADevice", Program::brenna, {device("X29.geo")}, {}, 1,
+     "^brenna: X29\\.geo: cannot be read: it is a character device, not a file\n$", false},
     // Within the limits: a face of no corners reads one vertex number and
     // draws nothing; a face of ten corners is the most a face may have.
     {"ModelZeroCornersLoads", Program::brenna, {text("X29.geo", "3 1 0\n" + triangle_vertices + "0 1\n")}, {}, 0,
      "", true},
     {"ModelTenCornersLoads", Program::brenna,
      {text("X29.geo", "3 1 0\n" + triangle_vertices + "10 1 2 3 1 2 3 1 2 3 1\n")}, {}, 0, "", true},
+    // The largest coordinates a model may hold, turned, pitched and moved
+    // about: every product stays defined (the sanitizer build is the judge).
+    {"ModelExtremeCoordinatesDraw", Program::brenna,
+     {text("X29.geo", extreme_model),
+      text("s.txt", "1 down Left\n9 up Left\n9 down Home\n17 up Home\n17 down Down\n25 up Down\n"
+                    "25 down PgDn\n33 up PgDn\n33 down Up\n")},
+     {"--frames", "40", "--input", "s.txt"}, 0, "", true},
 };
 
 const Case table_cases[] = {
@@ -206,7 +249,22 @@ const Case table_cases[] = {
     {"SinTableShort", Program::dorvex, with({text("sin.tab", one_table_entry_short)}, "cos.tab"), {}, 0,
      "^dorvex: sin\\.tab \\(sin\\.tab\\) is 1436 bytes long, not 1440: the missing entries are 0\n$", true},
     {"CosTableADirectory", Program::dorvex, with({directory("cos.tab")}, "sin.tab"), {}, 0,
-     "^dorvex: cannot read cos\\.tab \\(cos\\.tab\\): computing the table instead\n$", true},
+     "^dorvex: cannot read cos\\.tab \\(cos\\.tab\\): it is a directory: computing the table instead\n$", true},
+    {"SinTableAFifo", Program::dorvex, with({fifo("sin.tab")}, "cos.tab"), {}, 0,
+     "^dorvex: cannot read sin\\.tab \\(sin\\.tab\\): it is a FIFO, not a file: computing the table instead\n$",
+     true},
+    {"CosTableADevice", Program::dorvex, with({device("cos.tab")}, "sin.tab"), {}, 0,
+     "^dorvex: cannot read cos\\.tab \\(cos\\.tab\\): it is a character device, not a file: computing the table "
+     "instead\n$",
+     true},
+    {"SinTableEntryOutOfRange", Program::dorvex, with({text("sin.tab", table_with(5, 0x7FFFFFFF))}, "cos.tab"), {},
+     0, "^dorvex: sin\\.tab \\(sin\\.tab\\): entry 5 is 2147483647, outside -256 to 256: computing the table "
+        "instead\n$",
+     true},
+    {"CosTableEntryJustOutside", Program::dorvex, with({text("cos.tab", table_with(359, -257))}, "sin.tab"), {}, 0,
+     "^dorvex: cos\\.tab \\(cos\\.tab\\): entry 359 is -257, outside -256 to 256: computing the table "
+     "instead\n$",
+     true},
 };
 
 // Input scripts: refused before the program starts, status 2.
@@ -237,6 +295,44 @@ const Case script_cases[] = {
      2, "s\\.txt:1: button state must be down or up, not 'sideways'\n$", false},
     {"ScriptBinaryJunk", Program::quillo, {text("s.txt", std::string("\x01\x02\xff\n", 4))}, {"--input", "s.txt"},
      2, "^quillo: s\\.txt:1: frame '.*' is not a positive integer\n$", false},
+    {"ScriptLineTooLong", Program::quillo, {text("s.txt", "1 down a\n" + std::string(5000, ' ') + "\n")},
+     {"--input", "s.txt"}, 2, "^quillo: s\\.txt:2: the line is longer than 4096 bytes\n$", false},
+    {"ScriptADevice", Program::talpin, {device("s.txt")}, {"--input", "s.txt"}, 2,
+     "^talpin: s\\.txt:1: the line is longer than 4096 bytes\n$", false},
+    {"ScriptLongBadWord", Program::dorvex, {text("s.txt", "1 down " + std::string(300, 'k') + "\n")},
+     {"--input", "s.txt"}, 2, "^dorvex: s\\.txt:1: unknown key 'k{40}\\.\\.\\.'\n$", false},
+};
+
+// Recordings given to --verify: frames that do not run 1, 2, 3 ... to the
+// end fail the check (status 1); headers and numbers out of bounds are a
+// bad recording (status 2). Nothing is replayed for either.
+const std::string talpin_header = "#@ program talpin\n#@ seed 0\n#@ refresh 60\n#@ vbe 3.0\n";
+const std::string frame_line(int k) { return "#@ frame " + std::to_string(k) + " 0123456789abcdef\n"; }
+
+const Case recording_cases[] = {
+    {"RecordingWithAGap", Program::talpin,
+     {text("r.rec", talpin_header + frame_line(1) + frame_line(2) + frame_line(4) + "#@ end 4 stopped\n")},
+     {"--verify", "r.rec"}, 1, "^talpin: r\\.rec:7: frame 4 follows frame 2: frame 3 is missing\n$", false},
+    {"RecordingFrameTwice", Program::talpin,
+     {text("r.rec", talpin_header + frame_line(1) + frame_line(1) + "#@ end 1 stopped\n")}, {"--verify", "r.rec"},
+     1, "^talpin: r\\.rec:6: frame 1 a second time\n$", false},
+    {"RecordingFramesBackwards", Program::talpin,
+     {text("r.rec", talpin_header + frame_line(1) + frame_line(2) + frame_line(1))}, {"--verify", "r.rec"}, 1,
+     "^talpin: r\\.rec:7: frame 1 comes after frame 2\n$", false},
+    {"RecordingEndElsewhere", Program::talpin,
+     {text("r.rec", talpin_header + frame_line(1) + frame_line(2) + "#@ end 90 stopped\n")}, {"--verify", "r.rec"},
+     1, "^talpin: r\\.rec:7: the end names frame 90, but the last frame line is frame 2\n$", false},
+    {"RecordingHugeFrame", Program::talpin,
+     {text("r.rec", talpin_header + "#@ frame 9999999999999999999 0123456789abcdef\n")}, {"--verify", "r.rec"}, 2,
+     "^talpin: r\\.rec:5: frame 9999999999999999999 is beyond 4000000, the most a recording holds\n$", false},
+    {"RecordingProgramNotAName", Program::talpin, {text("r.rec", "#@ program " + std::string(300, '*') + "\n")},
+     {"--verify", "r.rec"}, 2, "^talpin: r\\.rec:1: program needs one name in lower-case letters\n$", false},
+    {"RecordingExitStatusOutOfRange", Program::talpin,
+     {text("r.rec", talpin_header + "#@ end 0 exit 300 0123456789abcdef\n")}, {"--verify", "r.rec"}, 2,
+     "^talpin: r\\.rec:5: end needs a frame and 'stopped', or 'exit STATUS HASH' \\(STATUS 0 to 255\\)\n$",
+     false},
+    {"RecordingLineTooLong", Program::talpin, {text("r.rec", talpin_header + "#" + std::string(5000, '@') + "\n")},
+     {"--verify", "r.rec"}, 2, "^talpin: r\\.rec:5: the line is longer than 4096 bytes\n$", false},
 };
 
 // The command line: one line naming the option, status 2, for every program.
@@ -273,6 +369,8 @@ const OptionCase option_cases[] = {
     {"DiffDirEmptyPath", {"--diff-dir", ""}, "--diff-dir: the path is empty"},
     {"ScaleTooLarge", {"--scale", "17"}, "--scale: '17' is not a whole number from 1 to 16"},
     {"MouseScaleZero", {"--mouse-scale", "0"}, "--mouse-scale"},
+    {"MouseScaleNan", {"--mouse-scale", "nan"}, "--mouse-scale: 'nan' is not a finite number"},
+    {"MouseScaleInfinity", {"--mouse-scale", "-inf"}, "--mouse-scale: '-inf' is not a finite number"},
 };
 
 class BadOption : public ::testing::TestWithParam<OptionCase> {};
@@ -300,6 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Model, BadInput, ::testing::ValuesIn(model_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Tables, BadInput, ::testing::ValuesIn(table_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Recording, BadInput, ::testing::ValuesIn(recording_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Script, BadInput, ::testing::ValuesIn(script_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(CommandLine, BadOption, ::testing::ValuesIn(option_cases),
@@ -312,7 +412,7 @@ const Case mended_faults[] = {
     {"ModelADirectory", Program::brenna, {directory("X29.geo")}, {}, 1,
      "^brenna: X29\\.geo: .*([Ii]s a directory|cannot be read)", false},
     // A table file longer than 1440 bytes is read for its entries, with a word.
-    {"SinTableLong", Program::dorvex, with({text("sin.tab", std::string(1444, '\x01'))}, "cos.tab"), {}, 0,
+    {"SinTableLong", Program::dorvex, with({text("sin.tab", table_with(-1, 1) + std::string(4, '\x01'))}, "cos.tab"), {}, 0,
      "^dorvex: sin\\.tab \\(sin\\.tab\\) is 1444 bytes long, not 1440", true},
     // A directory given as the input script is refused, not played as empty.
     {"ScriptADirectory", Program::quillo, {directory("s.txt")}, {"--input", "s.txt"}, 2,
@@ -358,22 +458,75 @@ namespace {
 
 // Missing table files are computed by the rule the shipped files were made
 // by, so the flight looks exactly the same without them.
+// A table with an entry out of range is set aside the same way.
 TEST(BadInputTables, ComputedTablesDrawTheSamePictureAsTheShippedFiles) {
-    std::string pictures[2];
-    for (int missing = 0; missing < 2; ++missing) {
-        const fs::path folder = fs::path(WORK_DIR) / "computed_tables" / (missing ? "missing" : "shipped") / "run";
+    struct Variant { const char* name; std::vector<File> files; };
+    const Variant variants[] = {
+        {"shipped", {shipped("sin.tab"), shipped("cos.tab")}},
+        {"missing", {}},
+        {"out_of_range", {text("sin.tab", table_with(90, 0x7FFFFFFF)), text("cos.tab", table_with(0, INT32_MIN))}},
+    };
+    std::string pictures[3];
+    for (int v = 0; v < 3; ++v) {
+        const fs::path folder = fs::path(WORK_DIR) / "computed_tables" / variants[v].name / "run";
         fs::remove_all(folder.parent_path());
         fs::create_directories(folder);
-        if (!missing) lay_out(folder, {shipped("sin.tab"), shipped("cos.tab")});
+        lay_out(folder, variants[v].files);
         const bad_input::Outcome run = bad_input::run_program(
             bare_executable(Program::dorvex),
             {"--headless", "--seed", "7", "--frames", "40", "--screenshot", "last:end.png"}, folder.string());
         ASSERT_EQ(run.status, 0) << run.err;
         std::ifstream in(folder / "end.png", std::ios::binary);
-        pictures[missing].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        pictures[v].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     ASSERT_FALSE(pictures[0].empty());
     EXPECT_TRUE(pictures[0] == pictures[1]) << "the computed tables draw another picture";
+    EXPECT_TRUE(pictures[0] == pictures[2]) << "tables out of range are not replaced by the computed ones";
+}
+
+// A script or a recording may come on standard input ("-") or through a
+// FIFO, read as a stream.
+TEST(BadInputStreams, ScriptsAndRecordingsComeThroughStandardInputAndFifos) {
+    const fs::path root = fs::path(WORK_DIR) / "streams";
+    fs::remove_all(root);
+    const fs::path folder = root / "run";
+    fs::create_directories(folder);
+    lay_out(folder, {shipped("X29.geo")});
+    const std::string script = (root / "script.txt").string();
+    std::ofstream(script) << "# Esc ends brenna at frame 3\n3 down Esc\n";
+    const std::string golden = std::string(GOLDEN_DIR) + "/brenna-roll.rec";
+
+    // --input - with --record: the recording shows the script was played.
+    bad_input::Outcome run = bad_input::run_program(
+        bare_executable(Program::brenna), {"--headless", "--frames", "50", "--input", "-", "--record", "r.rec"},
+        folder.string(), 60, script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::ifstream in(folder / "r.rec");
+    const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(recorded.find("#@ end 3 exit 0 "), std::string::npos) << recorded;
+
+    // --verify - reads the golden recording from standard input.
+    run = bad_input::run_program(bare_executable(Program::brenna), {"--verify", "-"}, folder.string(), 120, golden);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "verified 150 frames\n");
+
+    // --verify FIFO, with a writer on the other end.
+    const fs::path fifo_path = root / "fifo.rec";
+    ASSERT_EQ(mkfifo(fifo_path.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ifstream from(golden, std::ios::binary);
+        std::ofstream(fifo_path, std::ios::binary) << from.rdbuf();
+    });
+    run = bad_input::run_program(bare_executable(Program::brenna), {"--verify", fifo_path.string()},
+                                 folder.string(), 120);
+    // Should the run have ended without opening the FIFO, a reader of our
+    // own lets the writer's open return (its writes then fail, unheard).
+    std::signal(SIGPIPE, SIG_IGN);
+    const int unblock = open(fifo_path.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (unblock >= 0) close(unblock);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "verified 150 frames\n");
 }
 
 }  // namespace

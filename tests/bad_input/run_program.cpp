@@ -26,7 +26,7 @@ std::string read_file(const std::string& path) {
 }  // namespace
 
 Outcome run_program(const std::string& executable, const std::vector<std::string>& args,
-                    const std::string& folder, int seconds) {
+                    const std::string& folder, int seconds, const std::string& stdin_path) {
     const std::string out_path = folder + "/../" + "stdout.txt";
     const std::string err_path = folder + "/../" + "stderr.txt";
     std::vector<char*> argv;
@@ -39,7 +39,7 @@ Outcome run_program(const std::string& executable, const std::vector<std::string
     if (child == 0) {
         const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int none = open("/dev/null", O_RDONLY);
+        const int none = open(stdin_path.c_str(), O_RDONLY);
         if (out < 0 || err < 0 || none < 0 || chdir(folder.c_str()) != 0) _exit(126);
         dup2(none, 0);
         dup2(out, 1);

@@ -16,7 +16,8 @@ struct Outcome {
     std::string out, err;   // what it wrote to standard output and standard error
 };
 
+// stdin_path: what the program reads as standard input.
 Outcome run_program(const std::string& executable, const std::vector<std::string>& args,
-                    const std::string& folder, int seconds = 60);
+                    const std::string& folder, int seconds = 60, const std::string& stdin_path = "/dev/null");
 
 }  // namespace bad_input

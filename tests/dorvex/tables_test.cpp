@@ -2,8 +2,11 @@
 // missing and unreadable files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -26,11 +29,14 @@ void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Entry k holds 1000 + k, little-endian, for as many bytes as asked.
+// Entry k holds 1 + k % 256 (within a table's -256..256, never 0, top
+// bytes 0), little-endian, for as many bytes as asked.
+int32_t counting_entry(int k) { return 1 + k % 256; }
+
 std::vector<uint8_t> counting_table_bytes(std::size_t length) {
     std::vector<uint8_t> bytes(length);
     for (std::size_t i = 0; i < length; ++i) {
-        const uint32_t value = static_cast<uint32_t>(1000 + i / 4);
+        const uint32_t value = static_cast<uint32_t>(counting_entry(static_cast<int>(i / 4)));
         bytes[i] = static_cast<uint8_t>(value >> (8 * (i % 4)));
     }
     return bytes;
@@ -118,8 +124,8 @@ TEST_F(TableFolder, FullAndLongFilesFillEveryEntryAndOnlyALongOneWarns) {
         EXPECT_EQ(load(path), dorvex::TableSource::file) << c.length;
         if (*c.message == '\0') EXPECT_EQ(message, "") << c.length;
         else EXPECT_NE(message.find(c.message), std::string::npos) << message;
-        EXPECT_EQ(table[0], 1000);
-        EXPECT_EQ(table[359], 1359);
+        EXPECT_EQ(table[0], counting_entry(0));
+        EXPECT_EQ(table[359], counting_entry(359));
     }
 }
 
@@ -127,9 +133,9 @@ TEST_F(TableFolder, ShortFileKeepsItsLeadingBytesTheRestZeroAndWarnsOnce) {
     struct Case { std::size_t length; int32_t entry0, entry1, entry2, entry3; };
     const Case cases[] = {
         {0, 0, 0, 0, 0},
-        {8, 1000, 1001, 0, 0},
-        {10, 1000, 1001, 1002, 0},  // a partial entry keeps its two low bytes (1002 < 65536)
-        {1439, 1000, 1001, 1002, 1003},
+        {8, 1, 2, 0, 0},
+        {9, 1, 2, 3, 0},  // a partial entry keeps the low byte it has
+        {1439, 1, 2, 3, 4},
     };
     for (const Case& c : cases) {
         const fs::path path = folder / "sin.tab";
@@ -141,7 +147,7 @@ TEST_F(TableFolder, ShortFileKeepsItsLeadingBytesTheRestZeroAndWarnsOnce) {
         EXPECT_EQ(table[2], c.entry2) << c.length;
         EXPECT_EQ(table[3], c.entry3) << c.length;
         // 1439 bytes lose only the top byte of entry 359, which is 0 anyway.
-        EXPECT_EQ(table[359], c.length == 1439 ? 1359 : 0) << c.length;
+        EXPECT_EQ(table[359], c.length == 1439 ? counting_entry(359) : 0) << c.length;
         EXPECT_NE(message.find("sin.tab"), std::string::npos) << message;
         EXPECT_NE(message.find(std::to_string(c.length) + " bytes"), std::string::npos) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
@@ -164,6 +170,48 @@ TEST_F(TableFolder, MissingOrUnreadableFileIsComputedWithANote) {
     }
 }
 
+// An entry outside -256..256 makes the whole file unusable: the table is
+// computed, and the one line names the first bad entry.
+TEST_F(TableFolder, EntryOutsideTheScaleIsComputedNamingTheFirstBadEntry) {
+    struct Case { int entry; int32_t value; const char* message; };
+    const Case cases[] = {
+        {0, 257, "entry 0 is 257, outside -256 to 256"},
+        {17, -257, "entry 17 is -257, outside -256 to 256"},
+        {358, INT32_MAX, "entry 358 is 2147483647, outside -256 to 256"},
+        {200, INT32_MIN, "entry 200 is -2147483648, outside -256 to 256"},
+    };
+    int32_t computed[dorvex::table_entries];
+    dorvex::compute_table(dorvex::Wave::sine, computed);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = counting_table_bytes(1440);
+        for (int b = 0; b < 4; ++b)
+            bytes[4 * c.entry + b] = static_cast<uint8_t>(static_cast<uint32_t>(c.value) >> (8 * b));
+        bytes[4 * 359] = 0xFF;  // a second bad entry, further on, is not the one named
+        bytes[4 * 359 + 1] = 0xFF;
+        write_bytes(folder / "sin.tab", bytes);
+        EXPECT_EQ(load(folder / "sin.tab"), dorvex::TableSource::computed) << c.message;
+        for (int k = 0; k < dorvex::table_entries; ++k) ASSERT_EQ(table[k], computed[k]) << c.message << " " << k;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_NE(message.find("computing the table instead"), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+// A FIFO (which would block an open) or a device (which reads without
+// end) is no table: one line at once, and the computed table.
+TEST_F(TableFolder, FifoOrDeviceIsRefusedAtOnceAndComputed) {
+    const fs::path fifo = folder / "fifo.tab";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<fs::path, const char*> cases[] = {{fifo, "it is a FIFO"}, {"/dev/zero", "character device"}};
+    for (const auto& [path, why] : cases) {
+        std::fill(std::begin(table), std::end(table), -7);
+        EXPECT_EQ(load(path), dorvex::TableSource::computed) << path;
+        EXPECT_EQ(table[90], 256);
+        EXPECT_NE(message.find(why), std::string::npos) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
 TEST_F(TableFolder, FileWithoutReadPermissionIsComputed) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     const fs::path path = folder / "sin.tab";
@@ -176,7 +224,7 @@ TEST_F(TableFolder, FileWithoutReadPermissionIsComputed) {
 TEST_F(TableFolder, ProgramFindsBothFilesInTheDataFolder) {
     write_bytes(folder / "sin.tab", counting_table_bytes(1440));
     std::vector<uint8_t> cos_bytes = counting_table_bytes(1440);
-    cos_bytes[0] = 0xFF;  // entry 0: 0x03E8 becomes 0x03FF
+    cos_bytes[0] = 0xFF;  // entry 0: 1 becomes 255
     write_bytes(folder / "cos.tab", cos_bytes);
     platform::Machine machine;
     machine.set_data_folder(folder.string());
@@ -184,10 +232,10 @@ TEST_F(TableFolder, ProgramFindsBothFilesInTheDataFolder) {
     ::testing::internal::CaptureStderr();
     dorvex::load_tables(machine, t);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(t.sin[0], 1000);
-    EXPECT_EQ(t.sin[359], 1359);
-    EXPECT_EQ(t.cos[0], 0x3FF);
-    EXPECT_EQ(t.cos[1], 1001);
+    EXPECT_EQ(t.sin[0], counting_entry(0));
+    EXPECT_EQ(t.sin[359], counting_entry(359));
+    EXPECT_EQ(t.cos[0], 255);
+    EXPECT_EQ(t.cos[1], counting_entry(1));
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 // - a text that loads gives counts, corner counts and vertex numbers within
 //   the tables (vertex count 0-1023, polygon count 0-1024, corner count at
 //   most 10, every corner read between 1 and the vertex count, the unread
-//   corner slots 0, vertex slot 0 at the origin), finite coordinates, and
+//   corner slots 0, vertex slot 0 at the origin), coordinates within
+//   +-max_coordinate, and
 //   empty records past the counts (nothing left from the model before);
 // - the loaded model, written back out in the file's format, loads again to
 //   exactly the same tables.
@@ -50,8 +51,9 @@ void check_loaded(const brenna::Model& m) {
     FUZZ_CHECK(origin.x == 0 && origin.y == 0 && origin.z == 0, "vertex slot 0 is not the origin");
     for (int32_t i = 1; i <= m.vertex_count; ++i) {
         const brenna::Vertex& v = m.file_vertices[i];
-        FUZZ_CHECK(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z),
-                   "vertex " + std::to_string(i) + " is not finite");
+        FUZZ_CHECK(std::fabs(v.x) <= brenna::max_coordinate && std::fabs(v.y) <= brenna::max_coordinate &&
+                       std::fabs(v.z) <= brenna::max_coordinate,
+                   "vertex " + std::to_string(i) + " is beyond the coordinate bound");
     }
     for (int32_t p = 0; p < m.polygon_count; ++p) {
         const brenna::Polygon& polygon = m.polygons[p];

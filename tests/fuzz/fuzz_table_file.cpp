@@ -7,7 +7,9 @@
 // - a shorter file fills the entries it has (a partial last entry keeps
 //   the bytes it has) and leaves every later entry 0, whatever the table
 //   held before;
-// - the reader reports which of the two it was.
+// - the reader reports which of the two it was;
+// - unless an entry so read lies outside -256..256: then the whole table is
+//   the computed one, and the reader says so.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -40,6 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const dorvex::TableSource source = dorvex::load_table_file(path, "sin.tab", dorvex::Wave::sine, table);
     close(fd);
 
+    bool in_range = true;
+    for (int k = 0; k < dorvex::table_entries; ++k) {
+        const int32_t entry = expected_entry(data, size, k);
+        in_range = in_range && entry >= -256 && entry <= 256;
+    }
+    if (!in_range) {
+        int32_t computed[dorvex::table_entries];
+        dorvex::compute_table(dorvex::Wave::sine, computed);
+        FUZZ_CHECK(source == dorvex::TableSource::computed, "a table out of range was used");
+        for (int k = 0; k < dorvex::table_entries; ++k)
+            FUZZ_CHECK(table[k] == computed[k], "entry " + std::to_string(k) + " is not the computed one");
+        return 0;
+    }
     const bool whole = size >= dorvex::table_file_bytes;
     FUZZ_CHECK(source == (whole ? dorvex::TableSource::file : dorvex::TableSource::short_file),
                "a file of " + std::to_string(size) + " bytes was read as the wrong kind");

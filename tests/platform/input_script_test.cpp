@@ -2,8 +2,16 @@
 // key-wait rule, and the recorder's lines reading back as the same events.
 #include <gtest/gtest.h>
 
-#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/file_read.h"
 #include "platform/input_script.h"
 #include "platform/keys.h"
 
@@ -85,6 +93,89 @@ TEST(InputScript, EqualFramesAreInOrder) {
 TEST(InputScript, MissingFileIsAnError) {
     platform::ParsedScript s = platform::load_input_script("/nonexistent/script.txt");
     EXPECT_NE(s.error.find("/nonexistent/script.txt"), std::string::npos);
+}
+
+// ---- scripts read as streams ----------------------------------------------------
+
+// A FIFO with a writer on the other end, as `--input FIFO` or a pipe gives.
+class StreamFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() /
+                 ("script-stream-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        fifo = (folder / "fifo").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    // Loads the FIFO while a thread writes text into it, then keeps writing
+    // filler until the reader goes (an endless stream).
+    platform::ParsedScript load_while_writing(const std::string& text, const std::string& filler = {}) {
+        std::thread writer([&] {
+            std::signal(SIGPIPE, SIG_IGN);
+            int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd < 0) return;
+            auto write_all = [fd](const std::string& bytes) {
+                for (std::size_t at = 0; at < bytes.size();) {
+                    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+                    if (n <= 0) return false;  // the reader has gone
+                    at += static_cast<std::size_t>(n);
+                }
+                return true;
+            };
+            std::string block;  // filler in blocks of about 64 KiB: a few writes carry millions of lines
+            while (!filler.empty() && block.size() < 65536) block += filler;
+            bool open = write_all(text);
+            while (open && !block.empty()) open = write_all(block);
+            ::close(fd);
+        });
+        platform::ParsedScript s = platform::load_input_script(fifo);
+        writer.join();
+        return s;
+    }
+    std::filesystem::path folder;
+    std::string fifo;
+};
+
+TEST_F(StreamFolder, AScriptFromAFifoPlaysLikeAFile) {
+    platform::ParsedScript s = load_while_writing("1 down a\n# note\n3 up a\n5 mouse 1 -1");
+    ASSERT_EQ(s.error, "");
+    ASSERT_EQ(s.events.size(), 3u);
+    EXPECT_EQ(s.events[2].frame, 5u);
+    EXPECT_EQ(s.events[2].dy, -1);
+}
+
+// An endless stream ends in a clear error at the bound it meets, in
+// bounded memory: a line without end (text or NULs, as from /dev/zero) at
+// the line-length limit, endless good lines at the event limit, endless
+// comments at the line limit.
+TEST_F(StreamFolder, AnEndlessStreamStopsAtABound) {
+    struct Case { std::string text, filler, error; };
+    const std::string too_long = ":2: the line is longer than 4096 bytes";
+    std::string too_many = ":1000001: more than 1000000 events";
+    ASSERT_EQ(platform::LineReader::max_line, 4096u);
+    ASSERT_EQ(platform::max_script_events, 1000000u);
+    ASSERT_EQ(platform::LineReader::max_lines, 16000000u);
+    const Case cases[] = {
+        {"1 down a\n", std::string(1000, 'x'), too_long},
+        {"1 down a\n", std::string(1000, '\0'), too_long},
+        {"", "7 mouse 1 1\n", too_many},
+        {"", "# a comment without end\n", ":16000001: the stream goes on beyond 16000000 lines"},
+    };
+    for (const Case& c : cases) {
+        platform::ParsedScript s = load_while_writing(c.text, c.filler);
+        EXPECT_EQ(s.error, fifo + c.error);
+        EXPECT_TRUE(s.events.empty());
+    }
+}
+
+// A bad word is quoted as a short excerpt, however long it is.
+TEST(InputScript, ALongBadWordIsQuotedAsAShortExcerpt) {
+    platform::ParsedScript s = platform::parse_input_script("1 down " + std::string(3000, 'k') + "\n", "s");
+    EXPECT_EQ(s.error, "s:1: unknown key '" + std::string(platform::quoted_excerpt, 'k') + "...'");
 }
 
 TEST(ScriptPlayer, AppliesEventsAtTheirFrameOnly) {

@@ -61,7 +61,7 @@ TEST(Options, EveryOptionIsRead) {
 TEST(Options, BadOptionsAndValuesGiveStatusTwoAndOneLine) {
     struct Case {
         std::vector<std::string> args;
-        const char* fragment;
+        std::string fragment;
     };
     const Case cases[] = {
         {{"--bogus"}, "--bogus"},
@@ -85,7 +85,19 @@ TEST(Options, BadOptionsAndValuesGiveStatusTwoAndOneLine) {
         {{"--scale", "17"}, "--scale"},
         {{"--mouse-scale", "0"}, "--mouse-scale"},
         {{"--mouse-scale", "fast"}, "--mouse-scale"},
+        // NaN passes any range check, so every real value must be finite first.
+        {{"--mouse-scale", "nan"}, "--mouse-scale: 'nan' is not a finite number"},
+        {{"--mouse-scale", "-NaN"}, "--mouse-scale: '-NaN' is not a finite number"},
+        {{"--mouse-scale", "inf"}, "--mouse-scale: 'inf' is not a finite number"},
+        {{"--mouse-scale", "-infinity"}, "--mouse-scale: '-infinity' is not a finite number"},
+        {{"--mouse-scale", "1e999"}, "--mouse-scale: '1e999' is not a finite number"},
+        // A long bad value is quoted as a short excerpt.
+        {{"--vbe", std::string(500, '9')}, "--vbe: '" + std::string(40, '9') + "...' is not a version"},
+        {{"--frames", std::string(500, '9')}, "--frames: '" + std::string(40, '9') + "...' is not a whole number"},
         {{"--verify", "r.rec", "--input", "s.txt"}, "--input"},
+        // A recording proves at most 4000000 frames, so it cannot be asked for more.
+        {{"--record", "r.rec", "--frames", "4000001"},
+         "--frames: a recording holds at most 4000000 frames, so --record cannot go with 4000001"},
         {{"stray"}, "stray"},
     };
     for (const Case& c : cases) {

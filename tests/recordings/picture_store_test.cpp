@@ -3,6 +3,7 @@
 // reported, not guessed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -70,6 +71,38 @@ TEST(PictureStore, BrokenFilesAreReported) {
         gzclose(out);
     }
     EXPECT_EQ(platform::read_stored_picture(cut, 1, p), cut + " is cut short");
+}
+
+// A record claims its picture's size before its pixels: a small file that
+// claims more than the largest screen mode is refused before anything is
+// allocated for it, and so is a pictures file that is no regular file.
+TEST(PictureStore, ClaimedSizesBeyondTheScreenModesAndNonFilesAreRefused) {
+    TempDir dir("picture-store-sizes");
+    struct Case { uint16_t width, height; const char* error; };
+    const Case cases[] = {
+        {65535, 65535, "frame 1 claims a picture of 65535 x 65535, larger than any screen mode (1024 x 768)"},
+        {1025, 768, "frame 1 claims a picture of 1025 x 768, larger than any screen mode (1024 x 768)"},
+        {1024, 769, "frame 1 claims a picture of 1024 x 769, larger than any screen mode (1024 x 768)"},
+        {0, 600, "frame 1 claims a picture of 0 x 600, larger than any screen mode (1024 x 768)"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir / "claims.pictures";
+        unsigned char head[8 + 8 + 2 + 2 + 1 + 768] = {'V', 'P', 'I', 'C', 'T', 'S', '2', '\n', 1};
+        head[16] = static_cast<unsigned char>(c.width), head[17] = static_cast<unsigned char>(c.width >> 8);
+        head[18] = static_cast<unsigned char>(c.height), head[19] = static_cast<unsigned char>(c.height >> 8);
+        gzFile out = gzopen(path.c_str(), "wb");
+        gzwrite(out, head, sizeof head);
+        gzclose(out);
+        platform::Picture p;
+        EXPECT_EQ(platform::read_stored_picture(path, 1, p), path + ": " + c.error);
+        EXPECT_TRUE(p.pixels.empty());
+    }
+    std::string fifo = dir / "fifo.pictures";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    platform::Picture p;
+    EXPECT_EQ(platform::read_stored_picture(fifo, 1, p), "cannot read " + fifo + ": it is a FIFO, not a file");
+    EXPECT_EQ(platform::read_stored_picture("/dev/zero", 1, p),
+              "cannot read /dev/zero: it is a character device, not a file");
 }
 
 }  // namespace

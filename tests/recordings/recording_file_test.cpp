@@ -87,35 +87,41 @@ TEST(RecordingFile, AWriterThatNeverFinishesLeavesNothing) {
 }
 
 TEST(RecordingFile, StoppedEndAndNoVbe) {
-    std::string text = "#@ program talpin\n#@ seed 0\n#@ refresh 60\n#@ vbe none\n#@ frame 3 0000000000000001\n"
-                       "#@ end 5 stopped\n";
+    std::string text = "#@ program talpin\n#@ seed 0\n#@ refresh 60\n#@ vbe none\n#@ frame 1 0000000000000001\n"
+                       "#@ frame 2 0000000000000001\n#@ end 2 stopped\n";
     platform::ParsedRecording parsed = platform::parse_recording(text, "r");
     ASSERT_EQ(parsed.error, "");
     EXPECT_FALSE(parsed.recording.header.vbe_present);
     ASSERT_TRUE(parsed.recording.end);
     EXPECT_FALSE(parsed.recording.end->exited);
-    EXPECT_EQ(parsed.recording.end->frame, 5u);
+    EXPECT_EQ(parsed.recording.end->frame, 2u);
 }
 
 struct BadCase {
-    const char* body;  // after the header
-    const char* error;
+    std::string body;  // after the header
+    std::string error;
 };
 
 TEST(RecordingFile, BadLinesAreRefusedWithFileAndLine) {
     const BadCase cases[] = {
         {"#@ frame 0 0000000000000001\n", "x.rec:6: frame needs a frame number and a hash of 16 hex digits"},
         {"#@ frame 2 12345\n", "x.rec:6: frame needs a frame number and a hash of 16 hex digits"},
-        {"#@ frame 2 0000000000000001\n#@ frame 2 0000000000000002\n", "x.rec:7: frame 2 comes after frame 2"},
+        {"#@ frame 2 12345\n", "x.rec:6: frame needs a frame number and a hash of 16 hex digits"},
         {"#@ seed 8\n", "x.rec:6: a second seed line"},
         {"#@ refresh 0\n", "x.rec:6: refresh needs a rate from 1 to 1000"},
         {"#@ vbe three\n", "x.rec:6: vbe needs a version such as 3.0, or none"},
-        {"#@ end 4 exit 0\n", "x.rec:6: end needs a frame and 'stopped', or 'exit STATUS HASH'"},
-        {"#@ frame 9 0000000000000001\n#@ end 4 stopped\n", "x.rec:7: the end comes before the last frame"},
-        {"#@ frame 1 0000000000000001\n#@ end 4 stopped\n#@ frame 5 0000000000000001\n",
+        {"#@ end 4 exit 0\n", "x.rec:6: end needs a frame and 'stopped', or 'exit STATUS HASH' (STATUS 0 to 255)"},
+        {"#@ end 0 exit 256 0000000000000001\n",
+         "x.rec:6: end needs a frame and 'stopped', or 'exit STATUS HASH' (STATUS 0 to 255)"},
+        {"#@ frame 1 0000000000000001\n#@ end 1 stopped\n#@ frame 2 0000000000000001\n",
          "x.rec:8: nothing may follow the end line"},
-        {"#@ pause\n", "x.rec:6: pause needs a frame number"},
+        {"#@ pause\n", "x.rec:6: pause needs a frame number up to 4000000"},
+        {"#@ pause 4000001\n", "x.rec:6: pause needs a frame number up to 4000000"},
+        {"#@ frame 9999999999999999999 0000000000000001\n",
+         "x.rec:6: frame 9999999999999999999 is beyond 4000000, the most a recording holds"},
+        {"#@ program Brenna\n", "x.rec:6: program needs one name in lower-case letters"},
         {"#@ colour red\n", "x.rec:6: unknown recording line 'colour'"},
+        {"#@ " + std::string(100, 'x') + "\n", "x.rec:6: unknown recording line '" + std::string(40, 'x') + "...'"},
         {"#@\n", "x.rec:6: an empty recording line"},
         // The script's own rules still hold.
         {"3 down Nokey\n", "x.rec:6: unknown key 'Nokey'"},
@@ -124,6 +130,35 @@ TEST(RecordingFile, BadLinesAreRefusedWithFileAndLine) {
         platform::ParsedRecording parsed = platform::parse_recording(std::string(header) + c.body, "x.rec");
         EXPECT_EQ(parsed.error, c.error) << c.body;
         EXPECT_TRUE(parsed.recording.frames.empty());
+    }
+}
+
+// The frame lines prove every frame only when they run 1, 2, 3 ... to the
+// frame the end names: a gap, a repeat, a step back or an end elsewhere is
+// named with its line, and marked as a failed proof rather than a bad file.
+TEST(RecordingFile, FramesMustRunWithoutAGapFromOneToTheEnd) {
+    const std::string f1 = "#@ frame 1 0000000000000001\n", f2 = "#@ frame 2 0000000000000002\n",
+                      f3 = "#@ frame 3 0000000000000003\n", f5 = "#@ frame 5 0000000000000005\n";
+    const BadCase cases[] = {
+        {f2, "x.rec:6: frame 2 follows frame 0: frame 1 is missing"},
+        {f1 + f5, "x.rec:7: frame 5 follows frame 1: frames 2 to 4 are missing"},
+        {f1 + f2 + f2, "x.rec:8: frame 2 a second time"},
+        {f1 + f2 + f3 + f1, "x.rec:9: frame 1 comes after frame 3"},
+        {f1 + f2 + "#@ end 3 stopped\n", "x.rec:8: the end names frame 3, but the last frame line is frame 2"},
+        {f1 + f2 + f3 + "#@ end 2 exit 0 0000000000000001\n",
+         "x.rec:9: the end names frame 2, but the last frame line is frame 3"},
+        {"#@ end 1 stopped\n", "x.rec:6: the end names frame 1, but the last frame line is frame 0"},
+    };
+    for (const BadCase& c : cases) {
+        platform::ParsedRecording parsed = platform::parse_recording(header + c.body, "x.rec");
+        EXPECT_EQ(parsed.error, c.error) << c.body;
+        EXPECT_TRUE(parsed.unproven) << c.body;
+    }
+    for (const std::string& good : {f1 + f2 + f3 + "#@ end 3 stopped\n", f1 + f2, std::string("#@ end 0 exit 1 "
+                                                                                                "00000000000000ff\n")}) {
+        platform::ParsedRecording parsed = platform::parse_recording(header + good, "x.rec");
+        EXPECT_EQ(parsed.error, "") << good;
+        EXPECT_FALSE(parsed.unproven) << good;
     }
 }
 

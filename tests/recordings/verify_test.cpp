@@ -254,7 +254,7 @@ TEST(Verify, TheEndOfTheRunIsCheckedToo) {
         // Another status.
         {"#@ end 20 exit 3 ", "#@ end 20 exit 4 ", "the replay ended with status 3, the recorded run with status 4"},
         // The program ends sooner than the recording goes.
-        {"#@ end 20 exit 3", "#@ frame 22 0000000000000000\n#@ end 22 exit 3",
+        {"#@ end 20 exit 3", "#@ frame 21 0000000000000000\n#@ frame 22 0000000000000000\n#@ end 22 exit 3",
          "the replay ended after frame 20 with status 3, but the recording goes on to frame 22"},
     };
     for (const Case& c : cases) {
