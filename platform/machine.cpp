@@ -25,6 +25,10 @@ int16_t saturate16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
 }
 
+int32_t saturating_add32(int32_t total, int64_t more) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{total} + more, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 // ---- traced page views -----------------------------------------------------
@@ -319,9 +323,10 @@ void Machine::mouse_motion(int16_t& dx, int16_t& dy) {
 }
 
 void Machine::mouse_move(int dx, int dy) {
-    // Kept within 16 bits as they accumulate, so no burst can overflow.
-    mickeys_x_ = saturate16(mickeys_x_ + std::clamp(dx, -65536, 65536));
-    mickeys_y_ = saturate16(mickeys_y_ + std::clamp(dy, -65536, 65536));
+    // Summed exactly (32 bits, saturating) and cut to 16 bits only when
+    // read, so a burst of events reads as one event of the same total.
+    mickeys_x_ = saturating_add32(mickeys_x_, dx);
+    mickeys_y_ = saturating_add32(mickeys_y_, dy);
 }
 
 void Machine::mouse_button(int bit, bool down) {

@@ -208,8 +208,8 @@ class Machine {
     int read_key();
 
     // ---- mouse driver ----------------------------------------------------
-    // Function 0Bh: mickeys since the previous call (saturated to 16 bits),
-    // reset by the call.
+    // Function 0Bh: mickeys since the previous call, their exact sum
+    // saturated to 16 bits, reset by the call.
     void mouse_motion(int16_t& dx, int16_t& dy);
     // Function 05h: bit 0 left, bit 1 right, bit 2 middle.
     uint16_t mouse_buttons() const { return buttons_; }
