@@ -38,13 +38,13 @@ fs::path folder_for(const std::string& name) {
 }
 
 // One run of an executable in its folder, standard output and error into
-// out.txt and err.txt beside it.
+// FOLDER.out and FOLDER.err beside it.
 class Launch {
   public:
     Launch(const std::string& exe, const std::vector<std::string>& args, const fs::path& folder) : folder_(folder) {
         std::vector<std::string> all = {exe};
         all.insert(all.end(), args.begin(), args.end());
-        const std::string out = (folder / "../out.txt").string(), err = (folder / "../err.txt").string();
+        const std::string out = folder.string() + ".out", err = folder.string() + ".err";
         pid_ = fork();
         if (pid_ == 0) {
             std::vector<char*> argv;
@@ -85,8 +85,8 @@ class Launch {
         ended_ = true;
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
-    std::string out() const { return read_file(folder_ / "../out.txt"); }
-    std::string err() const { return read_file(folder_ / "../err.txt"); }
+    std::string out() const { return read_file(folder_.string() + ".out"); }
+    std::string err() const { return read_file(folder_.string() + ".err"); }
 
   private:
     fs::path folder_;
