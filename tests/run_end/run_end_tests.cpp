@@ -5,7 +5,9 @@
 // frame with every output finished, no temporary file left, one line on
 // standard error and status 128 + the signal's number.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,18 +46,21 @@ class Launch {
     Launch(const std::string& exe, const std::vector<std::string>& args, const fs::path& folder) : folder_(folder) {
         std::vector<std::string> all = {exe};
         all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
         const std::string out = folder.string() + ".out", err = folder.string() + ".err";
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::vector<char*> argv;
-            for (std::string& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            if (chdir(folder.c_str()) != 0 || !freopen("/dev/null", "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
-                !freopen(err.c_str(), "w", stderr))
-                _exit(126);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        // posix_spawn rather than fork: no copy of this (sanitized, large)
+        // process, which a busy machine may refuse.
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
+        if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+        EXPECT_GT(pid_, 0) << "could not start " << exe;
     }
     ~Launch() {
         if (pid_ > 0 && !ended_) {
@@ -69,17 +74,21 @@ class Launch {
     bool wait_until(const std::function<bool()>& ready) {
         const auto limit = Clock::now() + std::chrono::seconds(60);
         while (!ready()) {
-            if (Clock::now() > limit || waitpid(pid_, &status_, WNOHANG) == pid_) return false;
+            if (pid_ <= 0 || Clock::now() > limit || waitpid(pid_, &status_, WNOHANG) == pid_) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
     }
     void signal(int number) { kill(pid_, number); }
-    // The exit status once it has ended (at most a minute); -1 if killed.
+    // The exit status once it has ended (at most a minute); -1 if killed
+    // or never started.
     int status() {
+        if (pid_ <= 0) return -1;
         const auto limit = Clock::now() + std::chrono::seconds(60);
-        while (!ended_ && waitpid(pid_, &status_, WNOHANG) == 0) {
-            if (Clock::now() > limit) return -1;
+        while (!ended_) {
+            const pid_t reaped = waitpid(pid_, &status_, WNOHANG);
+            if (reaped == pid_) break;
+            if (reaped < 0 || Clock::now() > limit) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ended_ = true;
