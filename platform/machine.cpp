@@ -25,12 +25,17 @@ int16_t saturate16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
 }
 
+int32_t saturating_add32(int32_t total, int64_t more) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{total} + more, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 Machine::Machine() : Machine(nullptr) {}
 
 Machine::Machine(FrontEnd* front_end)
     : front_end_(front_end ? front_end : &null_front_end), vram_(vram_bytes, 0) {
+    end_screen_.page.reserve(vram_bytes / 2);
     std::memset(text_screen_, ' ', sizeof text_screen_);
     load_default_palette();
 }
@@ -81,6 +86,7 @@ void Machine::set_active_page(int page) {
 }
 
 void Machine::set_visual_page(int page, bool wait_for_retrace) {
+    if (end_requested_) return;  // the run has ended: nothing more is shown
     if (!text_mode_ && page >= 0 && page <= 1) visible_page_ = page;
     ++shown_frames_;
     front_end_->frame_shown(*this, shown_frames_, wait_for_retrace);
@@ -208,12 +214,44 @@ void Machine::load_default_palette() {
     }
 }
 
-void Machine::dac_rgb8(uint8_t out[256][3]) const {
+void Machine::expand_dac(const uint8_t* dac, int bits, uint8_t out[256][3]) {
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) {
-            uint8_t v = dac_[3 * i + c];
-            out[i][c] = dac_bits_ == 8 ? v : static_cast<uint8_t>((v << 2) | (v >> 4));
+            uint8_t v = dac[3 * i + c];
+            out[i][c] = bits == 8 ? v : static_cast<uint8_t>((v << 2) | (v >> 4));
         }
+}
+
+// ---- the end of the run ------------------------------------------------------
+
+void Machine::request_end(int status) {
+    end_status_ = status;
+    if (end_requested_) return;
+    EndScreen& end = end_screen_;
+    ScreenView live = shown_screen();
+    if (!live.text_mode)
+        end.page.assign(live.page, live.page + static_cast<std::size_t>(live.pitch) * live.height);
+    std::memcpy(end.dac, dac_, sizeof end.dac);
+    std::memcpy(end.text, text_screen_, sizeof end.text);
+    end.view = live;
+    end.view.page = end.page.data();
+    end.view.dac = end.dac;
+    end.view.text = end.text;
+    end_requested_ = true;
+}
+
+Machine::ScreenView Machine::shown_screen() const {
+    if (end_requested_) return end_screen_.view;
+    ScreenView view;
+    view.text_mode = text_mode_;
+    view.width = width_;
+    view.height = height_;
+    view.pitch = pitch_;
+    view.page = text_mode_ ? nullptr : page_bytes(visible_page_);
+    view.dac = dac_;
+    view.dac_bits = dac_bits_;
+    view.text = text_screen_;
+    return view;
 }
 
 // ---- ports -----------------------------------------------------------------
@@ -289,9 +327,10 @@ void Machine::mouse_motion(int16_t& dx, int16_t& dy) {
 }
 
 void Machine::mouse_move(int dx, int dy) {
-    // Kept within 16 bits as they accumulate, so no burst can overflow.
-    mickeys_x_ = saturate16(mickeys_x_ + std::clamp(dx, -65536, 65536));
-    mickeys_y_ = saturate16(mickeys_y_ + std::clamp(dy, -65536, 65536));
+    // Summed exactly (32 bits, saturating) and cut to 16 bits only when
+    // read, so a burst of events reads as one event of the same total.
+    mickeys_x_ = saturating_add32(mickeys_x_, dx);
+    mickeys_y_ = saturating_add32(mickeys_y_, dy);
 }
 
 void Machine::mouse_button(int bit, bool down) {
@@ -331,6 +370,7 @@ void Machine::text_put_char(char c) {
 }
 
 void Machine::console_write(std::string_view text) {
+    if (end_requested_) return;  // the run has ended: the console is as it was
     for (char c : text) text_put_char(c);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

@@ -170,8 +170,8 @@ class Machine {
     int read_key();
 
     // ---- mouse driver ----------------------------------------------------
-    // Function 0Bh: mickeys since the previous call (saturated to 16 bits),
-    // reset by the call.
+    // Function 0Bh: mickeys since the previous call, their exact sum
+    // saturated to 16 bits, reset by the call.
     void mouse_motion(int16_t& dx, int16_t& dy);
     // Function 05h: bit 0 left, bit 1 right, bit 2 middle.
     uint16_t mouse_buttons() const { return buttons_; }
@@ -222,7 +222,9 @@ class Machine {
     // DAC as stored: 6-bit or 8-bit values, red, green, blue per entry.
     const uint8_t* dac() const { return dac_; }
     // The DAC expanded to 8 bits per component.
-    void dac_rgb8(uint8_t out[256][3]) const;
+    void dac_rgb8(uint8_t out[256][3]) const { expand_dac(dac_, dac_bits_, out); }
+    // DAC values of this width (6 or 8 bits) expanded to 8 bits per component.
+    static void expand_dac(const uint8_t* dac, int bits, uint8_t out[256][3]);
     uint8_t misc_output() const { return misc_output_; }
 
     // The 80 x 25 text screen after restore_text_mode (and before set_mode).
@@ -230,10 +232,27 @@ class Machine {
     static constexpr int text_rows = 25;
     const char* text_screen() const { return text_screen_; }
 
-    // A front end may ask the run to end (window closed, --frames reached).
-    void request_end(int status) { end_requested_ = true; end_status_ = status; }
+    // A front end ends the run (window closed, --frames reached, a signal).
+    // The screen as it stands is the run's last picture and is kept as it
+    // is: the program is not stepped again, and what it does until its
+    // current step returns is neither shown, counted as a frame, nor
+    // written to the console. A later call changes the status only.
+    void request_end(int status);
     bool end_requested() const { return end_requested_; }
     int end_status() const { return end_status_; }
+
+    // What the screen shows: the visible page through the DAC, or the text
+    // screen; once the run has been ended, as it stood then.
+    struct ScreenView {
+        bool text_mode = true;
+        int width = 0, height = 0;
+        uint32_t pitch = 0;
+        const uint8_t* page = nullptr;  // the visible page's pixels
+        const uint8_t* dac = nullptr;   // as stored, red, green, blue per entry
+        int dac_bits = 6;
+        const char* text = nullptr;     // text_columns x text_rows characters
+    };
+    ScreenView shown_screen() const;
 
   private:
     void load_default_palette();
@@ -288,6 +307,16 @@ class Machine {
 
     bool end_requested_ = false;
     int end_status_ = 0;
+    // The screen when the run was ended (end_requested_): a copy of what
+    // shown_screen() saw, its page reserved at construction so that ending
+    // a run allocates nothing.
+    struct EndScreen {
+        ScreenView view;
+        std::vector<uint8_t> page;
+        uint8_t dac[256 * 3] = {};
+        char text[text_columns * text_rows] = {};
+    };
+    EndScreen end_screen_;
 };
 
 

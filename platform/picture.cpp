@@ -101,23 +101,23 @@ void render_text_screen(const char* screen, uint8_t* pixels) {
 }
 
 Picture capture_screen(const Machine& machine) {
+    const Machine::ScreenView screen = machine.shown_screen();
     Picture picture;
-    if (machine.text_mode()) {
+    if (screen.text_mode) {
         picture.width = text_screen_width;
         picture.height = text_screen_height;
         picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-        render_text_screen(machine.text_screen(), picture.pixels.data());
+        render_text_screen(screen.text, picture.pixels.data());
         text_palette(picture.palette);
         return picture;
     }
-    picture.width = machine.width();
-    picture.height = machine.height();
+    picture.width = screen.width;
+    picture.height = screen.height;
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
-    const uint8_t* page = machine.page_bytes(machine.visible_page());
     for (int y = 0; y < picture.height; ++y)
         std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
-                    page + static_cast<std::size_t>(y) * machine.pitch(), picture.width);
-    machine.dac_rgb8(picture.palette);
+                    screen.page + static_cast<std::size_t>(y) * screen.pitch, picture.width);
+    Machine::expand_dac(screen.dac, screen.dac_bits, picture.palette);
     return picture;
 }
 

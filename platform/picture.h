@@ -26,7 +26,8 @@ inline constexpr uint8_t text_foreground = 7;
 inline constexpr int text_screen_width = Machine::text_columns * 8;   // 640
 inline constexpr int text_screen_height = Machine::text_rows * 16;    // 400
 
-// What is on the screen at this instant.
+// What is on the screen at this instant; once the run has been ended, the
+// picture shown when it ended (Machine::request_end).
 Picture capture_screen(const Machine& machine);
 // The 80 x 25 text screen alone, into pixels of text_screen_width x
 // text_screen_height, with the text palette.

@@ -12,6 +12,7 @@
 #include "platform/bench/bench_front_end.h"
 #include "platform/drive.h"
 #include "platform/headless/headless_front_end.h"
+#include "platform/headless/stop_signal.h"
 #include "platform/input_script.h"
 #include "platform/options.h"
 #include "platform/recording/frame_outputs.h"
@@ -70,6 +71,10 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
     outputs.finish(machine, !machine.end_requested(), status, errors);
     machine.set_front_end(nullptr);
     for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", program.name(), e.c_str());
+    if (front_end.stopped_by() != 0) {
+        std::fprintf(stderr, "%s: %s\n", program.name(), front_end.stop_line(machine).c_str());
+        return status;  // 128 + the signal's number
+    }
     return errors.empty() ? status : bad_usage;
 }
 
@@ -130,6 +135,7 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
     Machine machine;
     machine.set_vbe_version(options.vbe_version, options.vbe_present);
     machine.set_data_folders(data_folders(argc > 0 ? argv[0] : nullptr));
+    if (options.headless || options.bench_frames != 0 || !options.verify_path.empty()) catch_stop_signals();
     if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));

@@ -96,7 +96,7 @@ void read_mouse(View& view, platform::Machine& machine) {
     machine.mouse_motion(horizontal, vertical);
     view.travel -= static_cast<float>(vertical / mouse_travel_divisor);
     view.previous_heading = view.heading;
-    view.heading += static_cast<float>(horizontal) * mouse_turn;
+    view.heading = static_cast<float>(static_cast<double>(view.heading) + horizontal * mouse_turn);
 }
 
 // While F1 is held the palette alternates every frame: the first F1 frame

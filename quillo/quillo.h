@@ -32,7 +32,9 @@ inline constexpr uint8_t f1 = 0x3B;
 // 2 pi / 100 as a 32-bit float: the turn of one frame of an arrow key.
 inline constexpr float angle_step = 0.06283186f;
 inline constexpr float bank_decay = angle_step * 0.25f;
-inline constexpr float mouse_turn = 0.0125f;  // radians per horizontal mickey
+// Radians per horizontal mickey. A double: it meets the integer count, so
+// the turn is added to the 32-bit heading in double and rounded once.
+inline constexpr double mouse_turn = 0.0125;
 inline constexpr int mouse_travel_divisor = 4;  // vertical mickeys per unit of travel
 
 inline constexpr int status_line_size = 256;

@@ -115,14 +115,26 @@ UpwardWalk walk_from_lower_end(const Segment& s, const Slope& slope) {
     return {s.x2, s.y2, slope.whole, slope.fraction};
 }
 
-// Mode 0: rows y2 up to y1. A group whose start column rounding put off
-// the row (column -1) is not stored; mode 8 never stores one either.
+// Page offset of a walk's row: rows are 1024 bytes apart and the page is
+// linear, so a column past either side of the row continues on the next or
+// the previous row (column -1 is column 1023 of the row above).
+int64_t offset_of(int64_t row, int64_t column, int64_t bytes_per_row) { return row * bytes_per_row + column; }
+
+// The column a page offset lies in, for the horizon: o mod 1024.
+int64_t column_of(uint32_t offset) { return offset & (page_width - 1); }
+
+// Rounding can put the last row of a walk one column left of the clipped
+// end, at column -1: that row is not stored, in either mode, and changes no
+// horizon entry.
+bool rounded_off_the_left(int64_t column, bool last_row) { return last_row && column == -1; }
+
+// Mode 0: rows y2 up to y1, every one stored.
 void walk_erase(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
     int64_t bytes_per_row = raster.frame.bytes_per_scan_line;
     UpwardWalk walk = walk_from_lower_end(s, slope);
     for (int64_t rows = s.y2 - s.y1 + 1; rows > 0; --rows, walk.next())
-        if (column_on_page(walk.column))
-            raster.page.store32(static_cast<uint32_t>(walk.row * bytes_per_row + walk.column), colour);
+        if (!rounded_off_the_left(walk.column, rows == 1))
+            raster.page.store32(static_cast<uint32_t>(offset_of(walk.row, walk.column, bytes_per_row)), colour);
 }
 
 uint32_t pattern_value(const Raster& raster, int64_t k) {
@@ -133,23 +145,25 @@ uint32_t pattern_value(const Raster& raster, int64_t k) {
 // Mode 8 for step < 65536 (going up the walk moves right, or at most one
 // column left a row): a stored group closes its column, the previous row's
 // column and the one left of that a quarter row higher, and every column
-// the walk jumped over to the right.
+// the walk jumped over to the right. Columns are those of the offsets, so a
+// walk that has left columns 0-1023 goes on storing where linear memory
+// puts it; horizon entries outside the table are dropped.
 void walk_horizon_rightward(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
     UpwardWalk walk = walk_from_lower_end(s, slope);
-    int64_t previous = walk.column;
-    for (int64_t k = 0; k < s.y2 - s.y1; ++k, walk.next()) {
-        int64_t x = walk.column;
-        if (column_on_page(x)) {
-            uint32_t o = static_cast<uint32_t>(walk.row * page_width + x);
-            if (o < raster.horizon[x]) {
-                raster.page.store32(o, pattern_value(raster, k) + colour);
-                uint32_t h = o - 256;
-                set_horizon(raster, x, h);
-                set_horizon(raster, previous, h);
-                set_horizon(raster, previous - 1, h);
-                for (int64_t between = previous + 1; between < x; ++between)
-                    set_horizon(raster, between, h);
-            }
+    const int64_t rows = s.y2 - s.y1;
+    int64_t previous = -1;
+    for (int64_t k = 0; k < rows; ++k, walk.next()) {
+        if (rounded_off_the_left(walk.column, k == rows - 1)) break;
+        uint32_t o = static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width));
+        int64_t x = column_of(o);
+        if (k == 0) previous = x;
+        if (o < raster.horizon[x]) {
+            raster.page.store32(o, pattern_value(raster, k) + colour);
+            uint32_t h = o - 256;
+            set_horizon(raster, x, h);
+            set_horizon(raster, previous, h);
+            set_horizon(raster, previous - 1, h);
+            for (int64_t between = previous + 1; between < x; ++between) set_horizon(raster, between, h);
         }
         previous = x;
     }
@@ -160,19 +174,19 @@ void walk_horizon_rightward(Raster& raster, const Segment& s, const Slope& slope
 // column, the one right of it, and every column jumped over to the left.
 void walk_horizon_leftward(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
     UpwardWalk walk = walk_from_lower_end(s, slope);
-    int64_t previous = walk.column;
-    for (int64_t k = 0; k < s.y2 - s.y1; ++k, walk.next()) {
-        int64_t x = walk.column;
-        if (column_on_page(x)) {
-            uint32_t o = static_cast<uint32_t>(walk.row * page_width + x);
-            if (o < raster.horizon[x]) {
-                raster.page.store32(o, pattern_value(raster, k) + colour);
-                set_horizon(raster, x, o);
-                set_horizon(raster, previous, o);
-                set_horizon(raster, x + 1, o);
-                for (int64_t between = x + 1; between < previous; ++between)
-                    set_horizon(raster, between, o);
-            }
+    const int64_t rows = s.y2 - s.y1;
+    int64_t previous = -1;
+    for (int64_t k = 0; k < rows; ++k, walk.next()) {
+        if (rounded_off_the_left(walk.column, k == rows - 1)) break;
+        uint32_t o = static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width));
+        int64_t x = column_of(o);
+        if (k == 0) previous = x;
+        if (o < raster.horizon[x]) {
+            raster.page.store32(o, pattern_value(raster, k) + colour);
+            set_horizon(raster, x, o);
+            set_horizon(raster, previous, o);
+            set_horizon(raster, x + 1, o);
+            for (int64_t between = x + 1; between < previous; ++between) set_horizon(raster, between, o);
         }
         previous = x;
     }

@@ -238,6 +238,10 @@ int run_bench(Machine& machine, Program& program, const RunOptions& options, std
     std::printf("%s\n", bench_line(program.name(), summary).c_str());
     for (const std::string& error : front_end.errors())
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+    if (front_end.stopped_by() != 0) {
+        std::fprintf(stderr, "%s: %s\n", program.name(), front_end.stop_line(machine).c_str());
+        return status;  // 128 + the signal's number
+    }
     return front_end.errors().empty() ? status : 2;
 }
 

@@ -2,6 +2,7 @@
 // input, screenshots on request.
 #include "platform/headless/headless_front_end.h"
 
+#include "platform/headless/stop_signal.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
 
@@ -19,7 +20,12 @@ void HeadlessFrontEnd::frame_shown(Machine& machine, uint64_t k, bool wait_retra
     if (machine.end_requested()) return;
     script_.apply_due(machine, k);
     write_requested_screenshots(machine, screenshots_, k, errors_);
-    if (frames_ != 0 && k == frames_) machine.request_end(0);
+    if (int signal = caught_stop_signal()) {
+        stopped_by_ = signal;
+        machine.request_end(128 + signal);
+    } else if (frames_ != 0 && k == frames_) {
+        machine.request_end(0);
+    }
 }
 
 uint32_t HeadlessFrontEnd::clock_ticks(const Machine& machine) {
@@ -40,7 +46,12 @@ void HeadlessFrontEnd::deliver_key(Machine& machine) {
 
 void HeadlessFrontEnd::finish(Machine& machine, int status) {
     write_requested_screenshots(machine, screenshots_, 0, errors_);
-    report_unreached_screenshots(machine, screenshots_, status, errors_);
+    // A stopped run says where it stopped; later frames were never asked to come.
+    if (stopped_by_ == 0) report_unreached_screenshots(machine, screenshots_, status, errors_);
+}
+
+std::string HeadlessFrontEnd::stop_line(const Machine& machine) const {
+    return "stopped by " + stop_signal_name(stopped_by_) + " at frame " + std::to_string(machine.shown_frames());
 }
 
 }  // namespace platform

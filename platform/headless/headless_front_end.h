@@ -4,7 +4,8 @@
 // At shown frame k, in this order: the page is visible (the machine did
 // that); virtual time has advanced by one refresh period (time is computed
 // from k); the input events stamped k are applied; the screenshots asked
-// for frame k are written; if k is the last frame asked for, the run ends
+// for frame k are written; if a stop signal has arrived, the run ends with
+// 128 + its number (stop_signal.h), else if k is the last frame asked for,
 // with status 0.
 #pragma once
 
@@ -37,6 +38,10 @@ class HeadlessFrontEnd : public FrontEnd {
     void finish(Machine& machine, int status);
     // Screenshot or other output failures, one line each.
     const std::vector<std::string>& errors() const { return errors_; }
+    // The stop signal that ended the run (0: none), and the line that says
+    // so: "stopped by SIGINT at frame K".
+    int stopped_by() const { return stopped_by_; }
+    std::string stop_line(const Machine& machine) const;
 
   private:
     std::vector<ScreenshotRequest> screenshots_;
@@ -45,6 +50,7 @@ class HeadlessFrontEnd : public FrontEnd {
     uint32_t refresh_hz_;
     uint32_t seed_;
     bool retrace_ = false;
+    int stopped_by_ = 0;
     std::vector<std::string> errors_;
 };
 

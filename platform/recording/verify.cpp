@@ -214,6 +214,10 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     Picture final_screen = capture_screen(machine);
     machine.set_front_end(nullptr);
     for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", name, e.c_str());
+    if (front_end.stopped_by() != 0) {  // checked as far as it went; outputs finished there
+        std::fprintf(stderr, "%s: %s\n", name, front_end.stop_line(machine).c_str());
+        return 128 + front_end.stopped_by();
+    }
 
     std::vector<std::string> lines;
     std::string note = build_note(recording);

@@ -143,6 +143,9 @@ class Window : public FrontEnd, public Driver {
 
     FrameOutputs outputs_;  // --record, --capture, --gif
     bool paused_ = false, advance_ = false;
+    // The window was closed (or Ctrl+C). The run ends at a frame boundary
+    // or in a key wait, so that its last picture is one that was shown.
+    bool closed_ = false;
     bool pause_noted_ = false;  // the recording says paused and not yet resumed
     uint64_t held_frame_ = 0;   // the shown frame a pause holds, named in the title
     bool waiting_for_key_ = false;  // the program waits for a key; the title says so
@@ -225,6 +228,7 @@ void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     if (wait_retrace) wait_for_retrace(machine);
     else if (last_presented_tick_ < tick_at(Clock::now())) present(machine);
     pump_events(machine);
+    if (closed_) machine.request_end(0);
     outputs_.frame_shown(machine, k);
     hold_while_paused(machine, k);
     apply_pending(machine, k, false);
@@ -233,6 +237,7 @@ void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     if (options_.frames != 0 && k == options_.frames) machine.request_end(0);
 }
 
+// A close seen here ends the run at the next shown frame (or key wait).
 void Window::after_step(Machine& machine) {
     if (last_presented_tick_ >= tick_at(Clock::now())) return;
     present(machine);
@@ -244,6 +249,10 @@ void Window::after_step(Machine& machine) {
 // Events applied here are stamped with the frame after the last one shown,
 // so a replay applies them during the same wait.
 void Window::deliver_key(Machine& machine) {
+    if (closed_) {
+        machine.request_end(0);
+        return;
+    }
     uint64_t stamp = machine.shown_frames() + 1;
     auto recorded = [this, stamp](const InputEvent& e) {
         InputEvent copy = e;
@@ -258,6 +267,7 @@ void Window::deliver_key(Machine& machine) {
     while (!machine.key_waiting() && !machine.end_requested()) {
         wait_for_retrace(machine);
         pump_events(machine);
+        if (closed_) machine.request_end(0);
         apply_pending(machine, stamp, true);
     }
     waiting_for_key_ = false;
@@ -279,6 +289,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / hz_));
         present(machine);
         pump_events(machine);
+        if (closed_) machine.request_end(0);
     }
     // The emulated clock and the retrace schedule skip the time spent here.
     start_ += Clock::now() - began;
@@ -444,7 +455,7 @@ void Window::pump_events(Machine& machine) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: machine.request_end(0); break;
+            case SDL_QUIT: closed_ = true; break;
             case SDL_KEYDOWN: on_key(e.key, true, machine); break;
             case SDL_KEYUP: on_key(e.key, false, machine); break;
             case SDL_MOUSEMOTION: on_motion(e.motion); break;

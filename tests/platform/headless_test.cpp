@@ -41,6 +41,7 @@ struct Probe : platform::Program {
     bool started = false;
     const platform::VbeInfo* info = nullptr;
     std::function<void(Machine&)> at_start;
+    std::function<void(Machine&)> after_show;  // the rest of a step, after its frame is shown
     std::vector<Seen> seen;
 
     const char* name() const override { return "probe"; }
@@ -65,6 +66,7 @@ struct Probe : platform::Program {
         int16_t dx, dy;
         m.mouse_motion(dx, dy);
         seen.push_back({k, m.clock_ticks(), m.time_of_day(), m.inp(platform::port::keyboard_data), dx});
+        if (after_show) after_show(m);
         if (exit_after != 0 && static_cast<int>(seen.size()) == exit_after) return Step::exit(exit_status);
         return Step::run();
     }
@@ -213,6 +215,51 @@ TEST(HeadlessExit, FramesEndsTheRunWithZeroAfterThatFrame) {
     probe.exit_status = 5;
     EXPECT_EQ(run_probe(probe, {"--headless", "--frames", "4"}), 0);
     EXPECT_EQ(probe.seen.size(), 4u);
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The run ends at the frame --frames names. What the program does in the
+// rest of that step (a palette load, drawing on the shown page, console
+// output, another flip) reaches no output: the last screenshot, the
+// capture, the recording and its replay all end with frame 4's picture.
+TEST(HeadlessEnd, NothingAfterTheLastShownFrameReachesAnOutput) {
+    std::string at4 = temp_path("end4.png"), last = temp_path("endlast.png"), rec = temp_path("end.rec");
+    std::string capture = temp_path("endcapture");
+    auto late_work = [](Machine& m) {
+        m.outp(platform::port::dac_write_index, 4);  // frame 4's own entry, made white
+        for (int c = 0; c < 3; ++c) m.outp(platform::port::dac_data, 255);
+        m.set_active_page(m.visible_page());
+        m.clear(200);
+        m.console_write("late\n");
+        if (m.end_requested()) m.set_visual_page(m.visible_page(), true);
+    };
+    Probe probe;
+    probe.after_show = late_work;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_probe(probe, {"--headless", "--frames", "4", "--screenshot", "4:" + at4, "--screenshot",
+                                "last:" + last, "--record", rec, "--capture", capture}), 0);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    Png end = read_png(last);
+    ASSERT_EQ(end.width, 800u);
+    EXPECT_EQ(std::count(end.pixels.begin(), end.pixels.end(), 4), 800 * 600);
+    EXPECT_EQ(end.palette[4].red, 4);  // as frame 4 was shown, not the white loaded after it
+    EXPECT_EQ(read_bytes(at4), read_bytes(last));
+    EXPECT_EQ(read_bytes(capture + "/frame-000004.png"), read_bytes(last));
+    EXPECT_FALSE(fs::exists(capture + "/frame-000005.png"));
+    EXPECT_EQ(out, "late\nlate\nlate\n");  // steps 1 to 3
+    std::string text = read_bytes(rec);
+    EXPECT_NE(text.find("#@ end 4 stopped\n"), std::string::npos) << text;
+    Probe replay;
+    replay.after_show = late_work;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_probe(replay, {"--verify", rec}), 0);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("verified 4 frames"), std::string::npos);
+    for (const std::string& path : {at4, last, rec}) fs::remove(path);
+    fs::remove_all(capture);
 }
 
 TEST(HeadlessVbe, DetectReportsTheVersionAskedFor) {

@@ -212,12 +212,32 @@ TEST(Mouse, MotionCountersAreResetByEachRead) {
     m.mouse_motion(dx, dy);
     EXPECT_EQ(dx, 0);
     EXPECT_EQ(dy, 0);
-    // The counters are 16-bit: a huge motion stops at their ends.
-    m.mouse_move(40000, -40000);
-    m.mouse_move(1000, 0);
-    m.mouse_motion(dx, dy);
-    EXPECT_EQ(dx, 32767);
-    EXPECT_EQ(dy, -32768);
+}
+
+// The events of one frame add up exactly; only the total read by function
+// 0Bh is cut to 16 bits, so a burst reads as one event of the same sum.
+TEST(Mouse, EventsAddUpExactlyAndTheReadSaturatesTheTotal) {
+    const struct {
+        std::vector<int> events;
+        int16_t read;
+    } cases[] = {
+        {{14332, 29938, 8, -15928}, 28350},  // passes 32767 on the way, ends inside
+        {{28350}, 28350},
+        {{40000, 1000}, 32767},
+        {{-40000, -1000}, -32768},
+        {{-40000, 40000, -5}, -5},
+        {{INT32_MAX, INT32_MAX, -1}, 32767},  // the sum itself saturates, never wraps
+        {{INT32_MIN, INT32_MIN, 1}, -32768},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.events));
+        Machine m;
+        for (int e : c.events) m.mouse_move(e, e);
+        int16_t dx, dy;
+        m.mouse_motion(dx, dy);
+        EXPECT_EQ(dx, c.read);
+        EXPECT_EQ(dy, c.read);
+    }
 }
 
 TEST(Mouse, ButtonStatusBits) {

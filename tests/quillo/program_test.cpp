@@ -244,6 +244,32 @@ TEST(QuilloControls, MouseTravelsByWholeQuartersAndTurns) {
     }
 }
 
+// The turn is the count times the double 0.0125, added to the heading in
+// double and rounded once to 32 bits; a turn worked out in float differs
+// from it in the last bit for these counts.
+TEST(QuilloControls, MouseTurnIsAddedInDoubleAndRoundedOnce) {
+    const struct {
+        float heading;  // before the frame
+        int16_t cx;
+        uint32_t heading_bits;  // after it
+    } cases[] = {
+        {0.0f, 23414, 0x43925666u},         // a float product gives 0x43925667
+        {quillo::angle_step, -20484, 0xC37FFCB7u},  // a float product gives 0xC37FFCB8
+        {quillo::angle_step, -20482, 0xC37FF651u},  // and 0xC37FF650 here
+        {0.0f, -32768, 0xC3CCCCCDu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cx);
+        Session run;
+        run.state().view.heading = c.heading;
+        run.machine.mouse_move(c.cx, 0);
+        run.steps(1);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &run.state().view.heading, 4);
+        EXPECT_EQ(bits, c.heading_bits);
+    }
+}
+
 TEST(QuilloControls, HoldingF1AlternatesThePaletteEveryFrame) {
     for (int frames = 1; frames <= 4; ++frames) {
         SCOPED_TRACE(frames);

@@ -273,6 +273,30 @@ TEST(QuilloRasterRecord, ModeEightRecordsAsPassedInThePageFlagsList) {
 // Whatever a mode-8 line stores, the mode-0 erase of the same segment
 // covers: lines over the whole 32-bit range, drawn and then erased, leave a
 // clean page.
+// Page stores are linear: a walk whose columns have left 0-1023 stores its
+// groups where the offsets put them, column -2 of a row being column 1022
+// of the row above (its group runs on into columns 0 and 1 of its own row).
+// The horizon follows the offsets' columns.
+TEST(QuilloRasterWalk, AWalkOffTheLeftOfItsRowsStoresAtTheEndOfThePreviousRows) {
+    RasterPage page;
+    // Both ends left of the page: no run; the bottom cut moves x2 to -2 at
+    // row 767, and the walk (step 30) climbs columns -2 and -3 up to row 201.
+    draw_line(*page.raster, -179, -382708, -399, -875539, colour, mode_horizon);
+    int groups = 0;
+    for (int32_t k = 0; k < 567; ++k) {
+        int32_t row = 767 - k;
+        int64_t column = -2 - ceil_div_65536(int64_t{k} * 30);
+        int64_t o = int64_t{row} * 1024 + column;
+        int32_t x = static_cast<int32_t>(o % 1024), y = static_cast<int32_t>(o / 1024);
+        SCOPED_TRACE(row);
+        uint32_t pattern = page.raster->pattern[quillo::pattern_start + k];
+        if (page.group(x, y) == colour + pattern) ++groups;
+    }
+    EXPECT_EQ(groups, 567);
+    // Nothing else: every non-background pixel lies in columns 1021-1023 or 0-2.
+    for (const Dash& d : page.dashes()) EXPECT_TRUE(d.column >= 1021 || d.column + d.length <= 3) << d.row;
+}
+
 TEST(QuilloRasterErase, ErasingEveryDrawnLineRestoresTheBackground) {
     RasterPage page;
     display::Random random;

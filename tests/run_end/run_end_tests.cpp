@@ -1,0 +1,230 @@
+// Where a run ends, seen from outside: the real executables, run in a
+// folder of their own. A run that --frames ends at frame N leaves frame N's
+// picture as its last, whatever the program does after it; SIGINT or
+// SIGTERM stops a headless run, the timedemo or a replay at the next shown
+// frame with every output finished, no temporary file left, one line on
+// standard error and status 128 + the signal's number.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh folder for one case.
+fs::path folder_for(const std::string& name) {
+    fs::path folder = fs::path(WORK_DIR) / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// One run of an executable in its folder, standard output and error into
+// FOLDER.out and FOLDER.err beside it.
+class Launch {
+  public:
+    Launch(const std::string& exe, const std::vector<std::string>& args, const fs::path& folder) : folder_(folder) {
+        std::vector<std::string> all = {exe};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = folder.string() + ".out", err = folder.string() + ".err";
+        // posix_spawn rather than fork: no copy of this (sanitized, large)
+        // process, which a busy machine may refuse.
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
+        if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+        EXPECT_GT(pid_, 0) << "could not start " << exe;
+    }
+    ~Launch() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Waits (at most a minute) until the run has done what ready tells;
+    // false if it ended or the minute passed first.
+    bool wait_until(const std::function<bool()>& ready) {
+        const auto limit = Clock::now() + std::chrono::seconds(60);
+        while (!ready()) {
+            if (pid_ <= 0 || Clock::now() > limit || waitpid(pid_, &status_, WNOHANG) == pid_) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    void signal(int number) { kill(pid_, number); }
+    // The exit status once it has ended (at most a minute); -1 if killed
+    // or never started.
+    int status() {
+        if (pid_ <= 0) return -1;
+        const auto limit = Clock::now() + std::chrono::seconds(60);
+        while (!ended_) {
+            const pid_t reaped = waitpid(pid_, &status_, WNOHANG);
+            if (reaped == pid_) break;
+            if (reaped < 0 || Clock::now() > limit) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ended_ = true;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    std::string out() const { return read_file(folder_.string() + ".out"); }
+    std::string err() const { return read_file(folder_.string() + ".err"); }
+
+  private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};
+
+int run_to_end(const std::string& exe, const std::vector<std::string>& args, const fs::path& folder) {
+    Launch run(exe, args, folder);
+    return run.status();
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string capture_name(int frame) {
+    char name[40];
+    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+    return name;
+}
+
+// --frames N ends the run at shown frame N. Each script makes the program
+// change the picture right after frame N (quillo and talpin load a palette
+// for an F1 still held, dorvex draws its exit picture for Esc): the last
+// screenshot, the last captured frame and frame N's screenshot are the
+// same file, and the recording's replay ends there too.
+TEST(EndAtFrame, TheLastPictureIsTheOneShownAtThatFrame) {
+    const struct {
+        const char* name;
+        std::string exe;
+        const char* script;
+        int frame;
+    } cases[] = {
+        {"quillo-f1-held", QUILLO_EXE, "1 down F1\n", 5},
+        {"talpin-f1-held", TALPIN_EXE, "2 down F1\n", 6},
+        {"dorvex-esc", DORVEX_EXE, "1 down F1\n2 up F1\n9 down Esc\n", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = folder_for(c.name);
+        std::ofstream(folder / "input.txt") << c.script;
+        const std::string n = std::to_string(c.frame);
+        ASSERT_EQ(run_to_end(c.exe, {"--headless", "--frames", n, "--input", "input.txt", "--screenshot",
+                                     n + ":at.png", "--screenshot", "last:last.png", "--record", "run.rec",
+                                     "--capture", "frames"},
+                             folder),
+                  0);
+        const std::string at = read_file(folder / "at.png");
+        ASSERT_FALSE(at.empty());
+        EXPECT_TRUE(read_file(folder / "last.png") == at) << "last.png differs from frame " << n << "'s";
+        EXPECT_TRUE(read_file(folder / "frames" / capture_name(c.frame)) == at) << "the last captured frame differs";
+        EXPECT_EQ(names_in(folder / "frames").size(), static_cast<std::size_t>(c.frame));
+        EXPECT_NE(read_file(folder / "run.rec").find("#@ end " + n + " stopped\n"), std::string::npos);
+        Launch verify(c.exe, {"--verify", "run.rec"}, folder);
+        EXPECT_EQ(verify.status(), 0) << verify.out() << verify.err();
+        EXPECT_EQ(verify.out(), "verified " + n + " frames\n");
+    }
+}
+
+// A recording long enough that its replay is still running when it is
+// stopped.
+void make_long_recording(const fs::path& folder) {
+    ASSERT_EQ(run_to_end(QUILLO_EXE, {"--headless", "--frames", "5000", "--record", "long.rec"}, folder), 0);
+}
+
+// The signal goes in once the run has shown a few frames (its capture
+// folder or screenshot says so); the run stops at a frame K it names.
+TEST(StopSignal, EndsAtTheNextFrameWithEveryOutputFinished) {
+    const struct {
+        const char* name;
+        int signal;
+        std::vector<std::string> args;  // besides the outputs below
+    } cases[] = {
+        {"headless-int", SIGINT, {"--headless", "--frames", "100000000"}},
+        {"headless-term", SIGTERM, {"--headless"}},  // quillo runs until Esc: only the signal ends it
+        {"bench-term", SIGTERM, {"--bench", "100000000"}},
+        {"verify-int", SIGINT, {"--verify", "long.rec"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = folder_for(std::string("stop-") + c.name);
+        const bool bench = c.args[0] == "--bench", verifying = c.args[0] == "--verify";
+        if (verifying) make_long_recording(folder);
+        std::vector<std::string> args = c.args;
+        if (bench) {
+            args.insert(args.end(), {"--screenshot", "3:shot.png"});  // the timedemo writes no capture
+        } else {
+            args.insert(args.end(), {"--capture", "frames", "--gif", "run.gif"});
+            if (!verifying) args.insert(args.end(), {"--record", "run.rec", "--record-pictures", "2"});
+        }
+        std::set<std::string> before = names_in(folder);
+        Launch run(QUILLO_EXE, args, folder);
+        ASSERT_TRUE(run.wait_until([&] {
+            return fs::exists(folder / (bench ? "shot.png" : "frames/" + capture_name(3)));
+        })) << run.err();
+        run.signal(c.signal);
+        ASSERT_EQ(run.status(), 128 + c.signal) << run.err();
+
+        std::smatch m;
+        const std::string err = run.err();
+        const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
+        ASSERT_TRUE(std::regex_match(err, m, std::regex("quillo: stopped by " + name + " at frame ([0-9]+)\n"))) << err;
+        const int k = std::stoi(m[1]);
+        EXPECT_GE(k, 3);
+
+        std::set<std::string> expected = before;
+        if (bench) expected.insert("shot.png");
+        else expected.insert({"frames", "run.gif"});
+        if (!bench && !verifying) expected.insert({"run.rec", "run.rec.pictures"});
+        EXPECT_EQ(names_in(folder), expected);  // nothing else: no temporary file
+        if (bench) {
+            EXPECT_NE(run.out().find("bench quillo frames=" + std::to_string(k) + " "), std::string::npos) << run.out();
+            continue;
+        }
+        EXPECT_EQ(names_in(folder / "frames").size(), static_cast<std::size_t>(k));
+        EXPECT_TRUE(fs::exists(folder / "frames" / capture_name(k)));
+        const std::string gif = read_file(folder / "run.gif");
+        ASSERT_FALSE(gif.empty());
+        EXPECT_EQ(gif.back(), ';');  // the trailer: the file is whole
+        if (verifying) continue;
+        EXPECT_NE(read_file(folder / "run.rec").find("#@ end " + std::to_string(k) + " stopped\n"), std::string::npos);
+        Launch verify(QUILLO_EXE, {"--verify", "run.rec"}, folder);
+        EXPECT_EQ(verify.status(), 0) << verify.out() << verify.err();
+        EXPECT_EQ(verify.out(), "verified " + std::to_string(k) + " frames\n");
+    }
+}
+
+}  // namespace
