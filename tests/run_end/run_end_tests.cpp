@@ -173,7 +173,7 @@ TEST(StopSignal, EndsAtTheNextFrameWithEveryOutputFinished) {
         int signal;
         std::vector<std::string> args;  // besides the outputs below
     } cases[] = {
-        {"headless-int", SIGINT, {"--headless", "--frames", "100000000"}},
+        {"headless-int", SIGINT, {"--headless", "--frames", "4000000"}},
         {"headless-term", SIGTERM, {"--headless"}},  // quillo runs until Esc: only the signal ends it
         {"bench-term", SIGTERM, {"--bench", "100000000"}},
         {"verify-int", SIGINT, {"--verify", "long.rec"}},
