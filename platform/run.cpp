@@ -54,21 +54,6 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
 
 }  // namespace
 
-int drive(Machine& machine, Program& program, Driver& driver) {
-    Step step = program.start(machine);
-    driver.after_step(machine);
-    while (!machine.end_requested()) {
-        if (step.kind == Step::Kind::exit) return dos_exit_status(step.status);
-        if (step.kind == Step::Kind::wait_key && !machine.key_waiting()) {
-            driver.deliver_key(machine);
-            if (machine.end_requested()) break;
-        }
-        step = program.step(machine);
-        driver.after_step(machine);
-    }
-    return machine.end_status();
-}
-
 int run(int argc, char** argv, Program& program) {
     ParsedOptions parsed = parse_options(argc, argv, program.name());
     if (parsed.exit_status >= 0) {

@@ -100,7 +100,6 @@ class RecordingWriter {
   private:
     std::FILE* file_ = nullptr;
     std::string path_, temp_;
-    bool failed_ = false;
 };
 
 }  // namespace platform
