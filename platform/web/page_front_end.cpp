@@ -74,6 +74,7 @@ class PageSession : public FrontEnd {
     // Writes the session so far as a recording; returns an error or "".
     std::string save_recording(const std::string& path) const;
     bool palette_black() const;
+    uint64_t shown_frames() const { return machine_.shown_frames(); }
 
     // ---- FrontEnd -----------------------------------------------------------
     void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
@@ -354,6 +355,9 @@ EMSCRIPTEN_KEEPALIVE void page_set_hidden(int hidden) {
 }
 EMSCRIPTEN_KEEPALIVE void page_request_screenshot() {
     if (platform::session) platform::session->request_screenshot();
+}
+EMSCRIPTEN_KEEPALIVE double page_shown_frames() {
+    return platform::session ? static_cast<double>(platform::session->shown_frames()) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int page_palette_black() { return platform::session && platform::session->palette_black(); }
 // Writes the recording at path in the page's file system; 0 on success.

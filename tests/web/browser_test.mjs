@@ -1,0 +1,224 @@
+// The browser edition in headless Chromium, checked against the native
+// build: every golden recording verifies in the page, a tampered one names
+// its frame, each program's picture after F1 equals the native screenshot
+// of the same frame pixel for pixel, and Esc reaches the programs.
+//   node browser_test.mjs WEB_BUILD NATIVE_BUILD GOLDEN_FOLDER
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const [webBuild, nativeBuild, goldenFolder] = process.argv.slice(2).map((p) => path.resolve(p));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'browser-test-'));
+const timeout = 60000;  // per wait; a busy machine is slow, never wrong
+let failures = 0;
+
+function check(ok, what, detail = '') {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what + (ok || !detail ? '' : ': ' + detail));
+  if (!ok) ++failures;
+}
+
+// ---- files: the build at /, the golden recordings at /golden/, this run's at /scratch/ ----
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png'};
+function serve() {
+  const roots = [['/golden/', goldenFolder], ['/scratch/', scratch], ['/', webBuild]];
+  const server = http.createServer((request, response) => {
+    const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const [prefix, root] = roots.find(([p]) => url.startsWith(p));
+    const file = path.join(root, url.slice(prefix.length) || 'index.html');
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] ?? 'text/plain'});
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ---- PNG pixels as red, green, blue (8-bit indexed, any filter) ----
+function decodePng(bytes) {
+  let at = 8, width = 0, height = 0, palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at), type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') [width, height] = [body.readUInt32BE(0), body.readUInt32BE(4)];
+    if (type === 'PLTE') palette = body;
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const indices = Buffer.alloc(width * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (width + 1)];
+    for (let x = 0; x < width; ++x) {
+      const a = x > 0 ? indices[y * width + x - 1] : 0, b = y > 0 ? indices[(y - 1) * width + x] : 0;
+      const c = x > 0 && y > 0 ? indices[(y - 1) * width + x - 1] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      indices[y * width + x] = (raw[y * (width + 1) + 1 + x] + predicted) & 0xFF;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) palette.copy(rgb, i * 3, indices[i] * 3, indices[i] * 3 + 3);
+  return {width, height, rgb};
+}
+
+// ---- the native build ----
+function native(program, args) {
+  try {
+    return {status: 0, out: execFileSync(path.join(nativeBuild, program), args, {encoding: 'utf8', stdio: 'pipe'})};
+  } catch (error) {
+    return {status: error.status, out: String(error.stdout) + String(error.stderr)};
+  }
+}
+
+// ---- the browser ----
+async function launch() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--disable-background-timer-throttling',
+                '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+  return puppeteer.launch({executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args,
+                           userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')), protocolTimeout: timeout});
+}
+
+async function verifiedInPage(browser, base, program, url) {
+  const page = await browser.newPage();
+  await page.goto(`${base}/index.html?program=${program}&verify=${url}`);
+  await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+  const result = await page.evaluate(() => [document.getElementById('result').textContent, document.title]);
+  await page.close();
+  return result;
+}
+
+async function openProgram(browser, base, program) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1100, height: 850});
+  await page.goto(`${base}/index.html?program=${program}`);
+  await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
+  return page;
+}
+
+async function framesPass(page, count) {
+  const from = await page.evaluate(() => session.frame());
+  await page.waitForFunction((until) => session.frame() >= until, {timeout}, from + count);
+}
+
+async function stateBecomes(page, text) {
+  try {
+    await page.waitForFunction((t) => session.state() === t, {timeout}, text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// F1 loads the grey ramp in dorvex; the others load the black palette first.
+async function showPicture(page, program) {
+  for (let i = 0; i < (program === 'dorvex' ? 1 : 2); ++i) {
+    await page.keyboard.press('F1');
+    await framesPass(page, 2);
+  }
+}
+
+async function testGoldenRecordings(browser, base) {
+  for (const file of fs.readdirSync(goldenFolder).filter((f) => f.endsWith('.rec')).sort()) {
+    const program = file.split('-')[0];
+    const expected = native(program, ['--verify', path.join(goldenFolder, file)]).out.trim().split('\n').pop();
+    const [result, title] = await verifiedInPage(browser, base, program, 'golden/' + file);
+    check(result === expected && title === result && /^verified \d+ frames$/.test(result),
+          `${file} verifies in the page as natively`, `page "${result}", native "${expected}"`);
+  }
+}
+
+async function testTamperedRecording(browser, base) {
+  const lines = fs.readFileSync(path.join(goldenFolder, 'brenna-roll.rec'), 'utf8').split('\n');
+  const frameLines = lines.map((l, i) => [l, i]).filter(([l]) => l.startsWith('#@ frame '));
+  const [line, index] = frameLines[Math.floor(frameLines.length / 2)];
+  const frame = line.split(' ')[2];
+  const hash = line.split(' ')[3];
+  lines[index] = `#@ frame ${frame} ${hash.slice(0, 15)}${hash[15] === '0' ? '1' : '0'}`;
+  fs.writeFileSync(path.join(scratch, 'tampered.rec'), lines.join('\n'));
+  const [result, title] = await verifiedInPage(browser, base, 'brenna', 'scratch/tampered.rec');
+  check(result.startsWith(`frame ${frame} differs`) && title === result, `a tampered recording names frame ${frame}`,
+        result);
+}
+
+// Keys typed into the page reach the program (F1 shows the picture), and the
+// page's screenshot and recording agree with the native build's replay.
+async function testPictureAfterF1(browser, base, program) {
+  const page = await openProgram(browser, base, program);
+  await showPicture(page, program);
+  const shot = await page.evaluate(async () => {
+    const {frame, png} = await session.screenshot();
+    return {frame, png: Array.from(png)};
+  });
+  const recording = await page.evaluate(() => session.recording());
+  await page.close();
+  const recordingPath = path.join(scratch, `${program}.rec`), nativePath = path.join(scratch, `${program}-native.png`);
+  fs.writeFileSync(recordingPath, recording);
+  const replay = native(program, ['--verify', recordingPath, '--screenshot', `${shot.frame}:${nativePath}`]);
+  check(replay.status === 0, `${program}: the page's recording verifies natively`, replay.out.trim());
+  if (replay.status !== 0) return;
+  const inPage = decodePng(Buffer.from(shot.png)), natively = decodePng(fs.readFileSync(nativePath));
+  const lit = inPage.rgb.some((v) => v !== 0);
+  check(lit && inPage.width === natively.width && inPage.height === natively.height && inPage.rgb.equals(natively.rgb),
+        `${program}: the screenshot at frame ${shot.frame} after F1 equals the native one`,
+        lit ? 'pixels differ' : 'the picture is still black');
+}
+
+async function testEscape(browser, base) {
+  let page = await openProgram(browser, base, 'brenna');
+  await showPicture(page, 'brenna');
+  await page.keyboard.press('Escape');
+  check(await stateBecomes(page, 'ended with status 0'), 'Esc ends brenna with status 0');
+  await page.close();
+
+  // The browser ends the pointer lock on Esc itself; the program still gets its Esc.
+  page = await openProgram(browser, base, 'brenna');
+  await page.click('#screen');
+  const locked = await page.waitForFunction(() => document.pointerLockElement !== null, {timeout}).then(() => true,
+                                                                                                        () => false);
+  check(locked, 'a click on the picture takes the pointer');
+  await page.evaluate(() => document.exitPointerLock());
+  check(await stateBecomes(page, 'ended with status 0'), 'Esc that only ends the pointer lock still ends brenna');
+  await page.close();
+
+  page = await openProgram(browser, base, 'dorvex');
+  await showPicture(page, 'dorvex');
+  await page.keyboard.press('Escape');
+  check(await stateBecomes(page, 'waiting for a key'), 'Esc in dorvex shows the exit picture and waits for a key');
+  const waitedAt = await page.evaluate(() => session.frame());
+  await page.evaluate(() => new Promise((resolve) => {
+    let ticks = 0;
+    const next = () => (++ticks === 30 ? resolve() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }));
+  check(await page.evaluate(() => session.state()) === 'waiting for a key' &&
+        await page.evaluate(() => session.frame()) === waitedAt, 'dorvex stays on its exit picture until a key');
+  await page.keyboard.press('KeyA');
+  check(await stateBecomes(page, 'ended with status 97'), "the next key ends dorvex with that key's code ('a', 97)");
+  await page.close();
+}
+
+const server = await serve();
+const base = `http://127.0.0.1:${server.address().port}`;
+const browser = await launch();
+try {
+  await testGoldenRecordings(browser, base);
+  await testTamperedRecording(browser, base);
+  for (const program of ['brenna', 'quillo', 'dorvex', 'talpin']) await testPictureAfterF1(browser, base, program);
+  await testEscape(browser, base);
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(scratch, {recursive: true, force: true});
+}
+console.log(failures === 0 ? 'browser tests passed' : `${failures} browser test(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
