@@ -137,7 +137,10 @@ void PageSession::tick(double now_ms) {
         run_frame();
     } else if (running) {
         if (epoch_ms_ < 0) {
-            epoch_ms_ = now_ms;
+            // Frame slots start half a period before the animation frames,
+            // so a monitor at the emulated rate runs one frame per tick
+            // however its ticks jitter.
+            epoch_ms_ = now_ms - 500.0 / hz_;
             slots_run_ = 0;
         }
         int64_t due = static_cast<int64_t>((now_ms - epoch_ms_) * hz_ / 1000.0) + 1 - slots_run_;
