@@ -88,17 +88,28 @@ async function launch() {
                            userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')), protocolTimeout: timeout});
 }
 
+// Each page in a context of its own, closed with it: no page sees another's
+// storage, focus or pointer lock.
+async function newPage(browser) {
+  const context = await browser.createBrowserContext();
+  return context.newPage();
+}
+
+async function closePage(page) {
+  await page.browserContext().close();
+}
+
 async function verifiedInPage(browser, base, program, url) {
-  const page = await browser.newPage();
+  const page = await newPage(browser);
   await page.goto(`${base}/index.html?program=${program}&verify=${url}`);
   await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
   const result = await page.evaluate(() => [document.getElementById('result').textContent, document.title]);
-  await page.close();
+  await closePage(page);
   return result;
 }
 
 async function openProgram(browser, base, program) {
-  const page = await browser.newPage();
+  const page = await newPage(browser);
   await page.setViewport({width: 1100, height: 850});
   await page.goto(`${base}/index.html?program=${program}`);
   await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
@@ -119,11 +130,27 @@ async function stateBecomes(page, text) {
   }
 }
 
+// How many frames a key tap spans in a running page depends on the load; a
+// paused page takes the taps in its queue and runs one frame per '.', so
+// each tap is seen by exactly one frame.
+async function pause(page) {
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => session.state() === 'paused', {timeout});
+}
+
+async function advance(page, count) {
+  for (let i = 0; i < count; ++i) {
+    const from = await page.evaluate(() => session.frame());
+    await page.keyboard.press('Period');
+    await page.waitForFunction((f) => session.frame() > f, {timeout}, from);
+  }
+}
+
 // F1 loads the grey ramp in dorvex; the others load the black palette first.
 async function showPicture(page, program) {
   for (let i = 0; i < (program === 'dorvex' ? 1 : 2); ++i) {
     await page.keyboard.press('F1');
-    await framesPass(page, 2);
+    await advance(page, 2);
   }
 }
 
@@ -154,13 +181,16 @@ async function testTamperedRecording(browser, base) {
 // page's screenshot and recording agree with the native build's replay.
 async function testPictureAfterF1(browser, base, program) {
   const page = await openProgram(browser, base, program);
+  await pause(page);
   await showPicture(page, program);
-  const shot = await page.evaluate(async () => {
+  const taken = page.evaluate(async () => {
     const {frame, png} = await session.screenshot();
     return {frame, png: Array.from(png)};
   });
+  await advance(page, 1);
+  const shot = await taken;
   const recording = await page.evaluate(() => session.recording());
-  await page.close();
+  await closePage(page);
   const recordingPath = path.join(scratch, `${program}.rec`), nativePath = path.join(scratch, `${program}-native.png`);
   fs.writeFileSync(recordingPath, recording);
   const replay = native(program, ['--verify', recordingPath, '--screenshot', `${shot.frame}:${nativePath}`]);
@@ -175,10 +205,9 @@ async function testPictureAfterF1(browser, base, program) {
 
 async function testEscape(browser, base) {
   let page = await openProgram(browser, base, 'brenna');
-  await showPicture(page, 'brenna');
   await page.keyboard.press('Escape');
   check(await stateBecomes(page, 'ended with status 0'), 'Esc ends brenna with status 0');
-  await page.close();
+  await closePage(page);
 
   // The browser ends the pointer lock on Esc itself; the program still gets its Esc.
   page = await openProgram(browser, base, 'brenna');
@@ -188,33 +217,70 @@ async function testEscape(browser, base) {
   check(locked, 'a click on the picture takes the pointer');
   await page.evaluate(() => document.exitPointerLock());
   check(await stateBecomes(page, 'ended with status 0'), 'Esc that only ends the pointer lock still ends brenna');
-  await page.close();
+  await closePage(page);
 
   page = await openProgram(browser, base, 'dorvex');
+  await pause(page);
   await showPicture(page, 'dorvex');
+  await page.keyboard.press('Pause');
   await page.keyboard.press('Escape');
   check(await stateBecomes(page, 'waiting for a key'), 'Esc in dorvex shows the exit picture and waits for a key');
   const waitedAt = await page.evaluate(() => session.frame());
-  await page.evaluate(() => new Promise((resolve) => {
-    let ticks = 0;
-    const next = () => (++ticks === 30 ? resolve() : requestAnimationFrame(next));
-    requestAnimationFrame(next);
-  }));
+  await animationFrames(page, 30);
   check(await page.evaluate(() => session.state()) === 'waiting for a key' &&
         await page.evaluate(() => session.frame()) === waitedAt, 'dorvex stays on its exit picture until a key');
   await page.keyboard.press('KeyA');
   check(await stateBecomes(page, 'ended with status 97'), "the next key ends dorvex with that key's code ('a', 97)");
-  await page.close();
+  await closePage(page);
+}
+
+async function animationFrames(page, count) {
+  await page.evaluate((n) => new Promise((resolve) => {
+    let ticks = 0;
+    const next = () => (++ticks === n ? resolve() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), count);
+}
+
+// The page tells the program when the tab is hidden; the program holds
+// between frames until it shows again.
+async function testHiddenTabPauses(browser, base) {
+  const page = await openProgram(browser, base, 'quillo');
+  await framesPass(page, 2);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  const heldAt = await page.evaluate(() => session.frame());
+  await animationFrames(page, 30);
+  check(await page.evaluate(() => session.frame()) === heldAt, 'a hidden tab holds the program');
+  await setHidden(false);
+  await framesPass(page, 2);
+  await closePage(page);
+}
+
+// Each program is one script with everything inside: the page works from a file.
+async function testOpensFromFile(browser) {
+  const page = await newPage(browser);
+  await page.goto('file://' + path.join(webBuild, 'index.html') + '?program=quillo');
+  const running = await page.waitForFunction(() => window.session && session.state() === 'running', {timeout})
+    .then(() => true, () => false);
+  check(running, 'the page runs a program opened from the file');
+  await closePage(page);
 }
 
 const server = await serve();
 const base = `http://127.0.0.1:${server.address().port}`;
 const browser = await launch();
 try {
-  await testGoldenRecordings(browser, base);
+  if (!process.env.QUICK) await testGoldenRecordings(browser, base);
   await testTamperedRecording(browser, base);
   for (const program of ['brenna', 'quillo', 'dorvex', 'talpin']) await testPictureAfterF1(browser, base, program);
   await testEscape(browser, base);
+  await testHiddenTabPauses(browser, base);
+  await testOpensFromFile(browser);
+  await testOpensFromFile(browser);
 } finally {
   await browser.close();
   server.close();
