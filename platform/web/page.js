@@ -73,11 +73,20 @@ function acceptDroppedRecordings() {
       return;
     }
     sessionStorage.setItem('dropped-recording', text);
+    sessionStorage.setItem('dropped-name', file.name);
     location.href = '?program=' + named[1] + '&verify=dropped';
   });
 }
 
 // ---- verify: replay a recording, no animation frames --------------------
+
+// The name messages give the recording: its URL when that is a plain
+// relative path, else its last part.
+function recordingName(url) {
+  if (url === 'dropped') url = sessionStorage.getItem('dropped-name') ?? 'dropped.rec';
+  if (/^[\w.-]+(\/[\w.-]+)*$/.test(url) && !url.split('/').includes('..')) return url;
+  return url.replace(/[?#].*$/, '').split('/').pop().replace(/[^\w.-]/g, '_') || 'recording';
+}
 
 async function verify(program, url) {
   $('player').hidden = true;
@@ -95,9 +104,14 @@ async function verify(program, url) {
     if (!response.ok) return report('cannot read ' + url + ': ' + response.status + ' ' + response.statusText, 2);
     text = await response.text();
   }
+  const file = recordingName(url);
   window.Module = {
-    arguments: ['--verify', '/verify.rec'],
-    preRun: [() => FS.writeFile('/verify.rec', text)],
+    arguments: ['--verify', file],
+    preRun: [() => {
+      FS.mkdirTree('/page/' + file.split('/').slice(0, -1).join('/'));
+      FS.chdir('/page');
+      FS.writeFile(file, text);
+    }],
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
     page: {verified: report, present() {}, state() {}, screenshot() {}},

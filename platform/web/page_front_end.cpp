@@ -75,6 +75,7 @@ class PageSession : public FrontEnd {
     std::string save_recording(const std::string& path) const;
     bool palette_black() const;
     uint64_t shown_frames() const { return machine_.shown_frames(); }
+    bool ended() const { return ended_; }
 
     // ---- FrontEnd -----------------------------------------------------------
     void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
@@ -308,7 +309,12 @@ void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) {
 
 std::unique_ptr<PageSession> session;
 
-void tick_session() { session->tick(emscripten_get_now()); }
+// Once the program has ended the picture stands: the loop stops, the
+// session stays for a recording to be saved.
+void tick_session() {
+    session->tick(emscripten_get_now());
+    if (session->ended()) emscripten_cancel_main_loop();
+}
 
 }  // namespace
 

@@ -103,7 +103,10 @@ async function verifiedInPage(browser, base, program, url) {
   const page = await newPage(browser);
   await page.goto(`${base}/index.html?program=${program}&verify=${url}`);
   await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
-  const result = await page.evaluate(() => [document.getElementById('result').textContent, document.title]);
+  const result = await page.evaluate(() => {
+    const element = document.getElementById('result');
+    return [element.textContent, document.title, Number(element.dataset.status)];
+  });
   await closePage(page);
   return result;
 }
@@ -175,6 +178,37 @@ async function testTamperedRecording(browser, base) {
   const [result, title] = await verifiedInPage(browser, base, 'brenna', 'scratch/tampered.rec');
   check(result.startsWith(`frame ${frame} differs`) && title === result, `a tampered recording names frame ${frame}`,
         result);
+}
+
+// Bad recordings get one line naming the file, and status 2.
+async function testBadRecordings(browser, base) {
+  fs.writeFileSync(path.join(scratch, 'notes.txt'), '# notes, not a recording\n');
+  const cases = [
+    ['golden/missing.rec', /^cannot read golden\/missing\.rec: 404\b/],
+    ['scratch/notes.txt', /^scratch\/notes\.txt: not a recording \(no '#@ program' line\)$/],
+    ['golden/quillo-mouse.rec', /^golden\/quillo-mouse\.rec is a recording of quillo, not of brenna$/],
+  ];
+  for (const [url, expected] of cases) {
+    const [result, , status] = await verifiedInPage(browser, base, 'brenna', url);
+    check(expected.test(result) && status === 2 && !result.includes('\n'), `brenna refuses ${url} in one line`,
+          `"${result}", status ${status}`);
+  }
+}
+
+async function testDroppedRecording(browser, base) {
+  const page = await newPage(browser);
+  await page.goto(`${base}/index.html`);
+  const text = fs.readFileSync(path.join(goldenFolder, 'dorvex-exit.rec'), 'utf8');
+  await Promise.all([page.waitForNavigation(), page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.items.add(new File([t], 'dorvex-exit.rec'));
+    document.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+  }, text)]);
+  await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+  const result = await page.evaluate(() => document.getElementById('result').textContent);
+  const expected = native('dorvex', ['--verify', path.join(goldenFolder, 'dorvex-exit.rec')]).out.trim();
+  check(result === expected, 'a recording dropped on the page is verified by its program', result);
+  await closePage(page);
 }
 
 // Keys typed into the page reach the program (F1 shows the picture), and the
@@ -276,6 +310,8 @@ const browser = await launch();
 try {
   if (!process.env.QUICK) await testGoldenRecordings(browser, base);
   await testTamperedRecording(browser, base);
+  await testBadRecordings(browser, base);
+  await testDroppedRecording(browser, base);
   for (const program of ['brenna', 'quillo', 'dorvex', 'talpin']) await testPictureAfterF1(browser, base, program);
   await testEscape(browser, base);
   await testHiddenTabPauses(browser, base);
