@@ -196,7 +196,10 @@ function play(program) {
   function state(text) {
     $('state').textContent = text;
     ended = text.startsWith('ended');
-    if (ended) document.title = program + ' ' + text;
+    if (ended) {
+      document.title = program + ' ' + text;
+      $('hint').hidden = true;
+    }
   }
   function screenshot(png, frame) {
     const fileName = program + '-' + String(frame).padStart(6, '0') + '.png';

@@ -249,6 +249,15 @@ async function testEscape(browser, base) {
   const locked = await page.waitForFunction(() => document.pointerLockElement !== null, {timeout}).then(() => true,
                                                                                                         () => false);
   check(locked, 'a click on the picture takes the pointer');
+  await page.mouse.move(600, 400);
+  await page.mouse.move(640, 380);
+  await page.mouse.down({button: 'right'});
+  await page.mouse.up({button: 'right'});
+  await framesPass(page, 2);
+  const events = (await page.evaluate(() => session.recording())).split('\n');
+  check(events.some((l) => /^\d+ mouse -?\d+ -?\d+$/.test(l)) && events.some((l) => /^\d+ button right down$/.test(l)),
+        'mouse motion and buttons reach the program while the pointer is taken',
+        events.filter((l) => !l.startsWith('#')).join(' | '));
   await page.evaluate(() => document.exitPointerLock());
   check(await stateBecomes(page, 'ended with status 0'), 'Esc that only ends the pointer lock still ends brenna');
   await closePage(page);
