@@ -161,7 +161,7 @@ function play(program) {
     else $('stage').requestFullscreen().catch(() => {});
   }
 
-  // ---- overlays: the first-minute hint, and help ----
+  // ---- overlays: the hint (the first seconds, and while the palette is black), and help ----
   const info = programs[program];
   $('hint').innerHTML = '<h2></h2><p></p><p>F9 shows the keys.</p>';
   $('hint').querySelector('h2').textContent = program;
@@ -182,7 +182,7 @@ function play(program) {
     if (now - hintCheckedAt < 250) return;
     hintCheckedAt = now;
     const black = Module._page_palette_black() !== 0;
-    $('hint').hidden = !help.hidden || !(black || now - started < 60000) || ended;
+    $('hint').hidden = !help.hidden || !(black || now - started < 10000) || ended;
   }
   function toggleHelp() {
     help.hidden = !help.hidden;
