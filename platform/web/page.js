@@ -193,7 +193,10 @@ function play(program) {
   let ended = false;
   let paused = false;
   const screenshotWaiters = [];
+  let ready = false;  // the program has started: its functions can be called
   function state(text) {
+    if (!ready && document.hidden) Module._page_set_hidden(1);
+    ready = true;
     $('state').textContent = text;
     ended = text.startsWith('ended');
     if (ended) {
@@ -208,18 +211,20 @@ function play(program) {
     for (const resolve of waiters) resolve({frame, png});
   }
   function takeScreenshot() {
-    Module._page_request_screenshot();
+    if (ready) Module._page_request_screenshot();
   }
   function recordingText() {
     if (Module.ccall('page_save_recording', 'number', ['string'], ['/session.rec']) !== 0) return null;
     return FS.readFile('/session.rec', {encoding: 'utf8'});
   }
   function saveRecording() {
+    if (!ready) return;
     const text = recordingText();
     if (text === null) report('the recording could not be written', 2);
     else download(text, program + '.rec', 'text/plain');
   }
   function setPaused(on) {
+    if (!ready) return;
     paused = on;
     Module._page_set_paused(on ? 1 : 0);
     $('pause').textContent = on ? 'Resume' : 'Pause';
@@ -229,9 +234,11 @@ function play(program) {
   const held = new Set();
   let lastEscapeDown = -1e9, injectedEscapeAt = -1e9, swallowEscapeUp = false;
   function sendKey(code, down, shifted) {
+    if (!ready) return 0;
     return Module.ccall('page_key', 'number', ['string', 'number', 'number'], [code, down ? 1 : 0, shifted ? 1 : 0]);
   }
   function pageKey(e) {
+    if (!ready) return false;
     if (e.code === 'F12') return takeScreenshot(), true;
     if (e.code === 'F9') return toggleHelp(), true;
     if (e.code === 'Enter' && e.altKey) return toggleFullscreen(), true;
@@ -276,7 +283,9 @@ function play(program) {
     for (let bit = 0; bit < 3; ++bit) if (buttons & (1 << bit)) Module._page_mouse_button(bit, 0);
     buttons = 0;
   });
-  document.addEventListener('visibilitychange', () => Module._page_set_hidden(document.hidden ? 1 : 0));
+  document.addEventListener('visibilitychange', () => {
+    if (ready) Module._page_set_hidden(document.hidden ? 1 : 0);
+  });
 
   // ---- pointer: Pointer Lock on a click; the click itself is not passed on ----
   let buttons = 0, releasing = false;
@@ -293,7 +302,7 @@ function play(program) {
       return;
     }
     const bit = e.button === 0 ? 0 : e.button === 2 ? 1 : -1;
-    if (bit < 0) return;
+    if (bit < 0 || !ready) return;
     buttons |= 1 << bit;
     Module._page_mouse_button(bit, 1);
   });
@@ -305,7 +314,7 @@ function play(program) {
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
   document.addEventListener('mousemove', (e) => {
-    if (locked() && (e.movementX || e.movementY)) Module._page_mouse_move(e.movementX, e.movementY);
+    if (ready && locked() && (e.movementX || e.movementY)) Module._page_mouse_move(e.movementX, e.movementY);
   });
   // The browser ends the lock on Esc and may keep the key from the page; Esc
   // is a program key, so a lock that ended while the page kept the focus,

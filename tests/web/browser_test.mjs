@@ -241,6 +241,12 @@ async function testEscape(browser, base) {
   let page = await openProgram(browser, base, 'brenna');
   await page.keyboard.press('Escape');
   check(await stateBecomes(page, 'ended with status 0'), 'Esc ends brenna with status 0');
+  // The recording of a run that ended names its end, status and last picture.
+  const recordingPath = path.join(scratch, 'brenna-esc.rec');
+  fs.writeFileSync(recordingPath, await page.evaluate(() => session.recording()));
+  const replay = native('brenna', ['--verify', recordingPath]);
+  check(replay.status === 0 && /^#@ end \d+ exit 0 [0-9a-f]{16}$/m.test(fs.readFileSync(recordingPath, 'utf8')),
+        "the recording of brenna's run to Esc verifies natively, end and all", replay.out.trim());
   await closePage(page);
 
   // The browser ends the pointer lock on Esc itself; the program still gets its Esc.
