@@ -69,7 +69,10 @@ class PageSession : public FrontEnd {
     void mouse_button(int bit, bool down);
     void set_paused(bool paused);
     void advance() { advance_ = paused_ && !ended_; }
-    void set_hidden(bool hidden) { hidden_ = hidden; epoch_ms_ = -1; }
+    void set_hidden(bool hidden) {
+        hidden_ = hidden;
+        counting_ = false;
+    }
     void request_screenshot() { screenshot_wanted_ = true; }
     // Writes the session so far as a recording; returns an error or "".
     std::string save_recording(const std::string& path) const;
@@ -117,7 +120,8 @@ class PageSession : public FrontEnd {
     int status_ = 0;
     uint64_t end_hash_ = 0;
 
-    double epoch_ms_ = -1;     // when frame slot 0 began; negative: start counting afresh
+    bool counting_ = false;    // false: frame slots are counted afresh from the next tick
+    double epoch_ms_ = 0;      // when frame slot 0 began
     int64_t slots_run_ = 0;    // frame slots run since epoch_ms_
     bool hidden_ = false, paused_ = false, advance_ = false;
     bool screenshot_wanted_ = false;
@@ -137,7 +141,8 @@ void PageSession::tick(double now_ms) {
         note("advance");
         run_frame();
     } else if (running) {
-        if (epoch_ms_ < 0) {
+        if (!counting_) {
+            counting_ = true;
             // Frame slots start half a period before the animation frames,
             // so a monitor at the emulated rate runs one frame per tick
             // however its ticks jitter.
@@ -198,7 +203,7 @@ void PageSession::set_paused(bool paused) {
     if (paused == paused_ || ended_) return;
     paused_ = paused;
     advance_ = false;
-    epoch_ms_ = -1;
+    counting_ = false;
     note(paused ? "pause" : "resume");
 }
 

@@ -309,6 +309,38 @@ async function testHiddenTabPauses(browser, base) {
   await closePage(page);
 }
 
+// The program runs at the emulated rate whatever the monitor's: the page's
+// clock and animation frames are replaced by ones the test drives, ticking
+// at a monitor's rate for one second of that clock.
+async function testPacing(browser, base) {
+  const cases = [  // monitor Hz, emulated Hz, frames shown in that second
+    [60, 60, 60], [144, 60, 60], [120, 60, 60], [30, 60, 60], [60, 70, 70], [144, 30, 30],
+    [1, 60, 1],  // after a stall the run goes on from now, it does not race
+  ];
+  for (const [monitor, refresh, expected] of cases) {
+    const page = await newPage(browser);
+    await page.evaluateOnNewDocument(() => {
+      let now = 0;
+      const waiting = [];
+      Object.defineProperty(performance, 'now', {value: () => now, configurable: true});
+      window.requestAnimationFrame = (callback) => waiting.push(callback);
+      window.tickMonitor = (hz, ticks) => {
+        for (let i = 0; i < ticks; ++i) {
+          now += 1000 / hz;
+          for (const callback of waiting.splice(0)) callback(now);
+        }
+      };
+    });
+    await page.goto(`${base}/index.html?program=quillo&refresh=${refresh}`);
+    await page.waitForFunction(() => window.Module && Module.calledRun, {timeout, polling: 50});
+    const first = await page.evaluate((hz) => (tickMonitor(hz, 1), session.frame()), monitor);
+    const shown = await page.evaluate((hz) => (tickMonitor(hz, hz), session.frame()), monitor) - first;
+    check(first === 1 && shown === expected, `a ${monitor} Hz monitor shows ${expected} frames a second at ${refresh} Hz`,
+          `first tick showed ${first}, the next second ${shown}`);
+    await closePage(page);
+  }
+}
+
 // Each program is one script with everything inside: the page works from a file.
 async function testOpensFromFile(browser) {
   const page = await newPage(browser);
@@ -330,6 +362,7 @@ try {
   for (const program of ['brenna', 'quillo', 'dorvex', 'talpin']) await testPictureAfterF1(browser, base, program);
   await testEscape(browser, base);
   await testHiddenTabPauses(browser, base);
+  await testPacing(browser, base);
   await testOpensFromFile(browser);
   await testOpensFromFile(browser);
 } finally {
