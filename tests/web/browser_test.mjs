@@ -2,7 +2,7 @@
 // build: every golden recording verifies in the page, a tampered one names
 // its frame, each program's picture after F1 equals the native screenshot
 // of the same frame pixel for pixel, and Esc reaches the programs.
-//   node browser_test.mjs WEB_BUILD NATIVE_BUILD GOLDEN_FOLDER
+//   node browser_test.mjs WEB_BUILD NATIVE_BUILD GOLDEN_FOLDER   (QUICK=1: not the golden recordings)
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
