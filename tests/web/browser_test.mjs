@@ -195,6 +195,25 @@ async function testBadRecordings(browser, base) {
   }
 }
 
+// The page's settings go through the command line's option checks.
+async function testBadSettings(browser, base) {
+  const cases = [
+    ['refresh=0', "brenna: --refresh: '0' is not a whole number from 1 to 1000"],
+    ['vbe=9', "brenna: --vbe: '9' is not a version such as 2.0, or none"],
+  ];
+  for (const [setting, expected] of cases) {
+    const page = await newPage(browser);
+    await page.goto(`${base}/index.html?program=brenna&${setting}`);
+    await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+    const [result, status] = await page.evaluate(() => {
+      const element = document.getElementById('result');
+      return [element.textContent, Number(element.dataset.status)];
+    });
+    check(result === expected && status === 2, `the page refuses ${setting} as the command line does`, result);
+    await closePage(page);
+  }
+}
+
 async function testDroppedRecording(browser, base) {
   const page = await newPage(browser);
   await page.goto(`${base}/index.html`);
@@ -359,6 +378,7 @@ try {
   await testTamperedRecording(browser, base);
   await testBadRecordings(browser, base);
   await testDroppedRecording(browser, base);
+  await testBadSettings(browser, base);
   for (const program of ['brenna', 'quillo', 'dorvex', 'talpin']) await testPictureAfterF1(browser, base, program);
   await testEscape(browser, base);
   await testHiddenTabPauses(browser, base);
