@@ -1,0 +1,378 @@
+// The page around the programs: the list, and one program's canvas,
+// keyboard, pointer, buttons and overlays. The program itself comes from
+// NAME.js (the emscripten build); its C++ side calls Module.page.* and is
+// called through Module._page_* (page_front_end.cpp).
+'use strict';
+
+const programs = {
+  brenna: {
+    first: 'F1 twice (or held for two frames) shows the picture; holding it flashes the screen.',
+    keys: ['Left / Right: roll the aircraft and slide the ground', 'Home / End: pitch it',
+           'Up / Down: closer / further', 'PgUp / PgDn: down / up on the screen',
+           'Keypad + / -: next / previous face', 'Mouse: slide the ground', 'F1: palette; Esc: quit'],
+  },
+  quillo: {
+    first: 'F1 twice (or held for two frames) shows the picture; holding it flashes the screen.',
+    keys: ['Up / Down: forward / back', 'Left / Right: turn', 'PgUp / PgDn: raise / lower the eye',
+           'Mouse: travel and turn', 'F1: palette; Esc: quit'],
+  },
+  dorvex: {
+    first: 'F1 shows the picture.',
+    keys: ['Mouse sideways: turn; forward / back: speed', 'Left button held: climb / descend with the mouse',
+           'w: retrace wait on / off', 'F1: palette and sky; F2: grey palette',
+           'Esc: end the flight and show the colour map; then any key ends the program'],
+  },
+  talpin: {
+    first: 'F1 twice (or held for two frames) shows the picture; holding it flashes the screen.',
+    keys: ['Left / Right: slide the relief', 'Up / Down: eye distance', 'Mouse: slide the relief',
+           'F1: palette; Esc: quit'],
+  },
+};
+const pageKeys = ['Click the picture: the mouse goes to the program (Esc or the middle button frees it)',
+                  'F12: screenshot (PNG)', 'Pause: pause / resume; . while paused: one frame',
+                  'Alt+Enter: fullscreen', 'F9: this help'];
+
+const params = new URLSearchParams(location.search);
+const name = params.get('program');
+const $ = (id) => document.getElementById(id);
+
+function download(bytes, fileName, type) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([bytes], {type}));
+  link.download = fileName;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+function loadProgram(program) {
+  const script = document.createElement('script');
+  script.src = program + '.js';
+  script.onerror = () => report('cannot load ' + script.src, 2);
+  document.body.appendChild(script);
+}
+
+function report(text, status) {
+  $('result').textContent = text;
+  $('result').dataset.status = String(status);
+  document.title = text;
+}
+
+// A recording dropped anywhere is checked by the program it names.
+function acceptDroppedRecordings() {
+  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    const text = await file.text();
+    const named = /^#@ program (\w+)/m.exec(text);
+    if (!named || !programs[named[1]]) {
+      report(file.name + ': not a recording of one of these programs', 2);
+      return;
+    }
+    sessionStorage.setItem('dropped-recording', text);
+    sessionStorage.setItem('dropped-name', file.name);
+    location.href = '?program=' + named[1] + '&verify=dropped';
+  });
+}
+
+// ---- verify: replay a recording, no animation frames --------------------
+
+// The name messages give the recording: its URL when that is a plain
+// relative path, else its last part.
+function recordingName(url) {
+  if (url === 'dropped') url = sessionStorage.getItem('dropped-name') ?? 'dropped.rec';
+  if (/^[\w.-]+(\/[\w.-]+)*$/.test(url) && !url.split('/').includes('..')) return url;
+  return url.replace(/[?#].*$/, '').split('/').pop().replace(/[^\w.-]/g, '_') || 'recording';
+}
+
+async function verify(program, url) {
+  $('player').hidden = true;
+  let text;
+  if (url === 'dropped') {
+    text = sessionStorage.getItem('dropped-recording');
+    if (text === null) return report('no dropped recording to check', 2);
+  } else {
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (error) {
+      return report('cannot read ' + url + ': ' + error.message, 2);
+    }
+    if (!response.ok) return report('cannot read ' + url + ': ' + response.status + ' ' + response.statusText, 2);
+    text = await response.text();
+  }
+  const file = recordingName(url);
+  window.Module = {
+    arguments: ['--verify', file],
+    preRun: [() => {
+      FS.mkdirTree('/page/' + file.split('/').slice(0, -1).join('/'));
+      FS.chdir('/page');
+      FS.writeFile(file, text);
+    }],
+    print: (line) => console.log(line),
+    printErr: (line) => console.warn(line),
+    page: {verified: report, present() {}, state() {}, screenshot() {}},
+  };
+  loadProgram(program);
+}
+
+// ---- play -----------------------------------------------------------------
+
+function play(program) {
+  const canvas = $('screen');
+  const context = canvas.getContext('2d');
+  let image = null;
+  let scaling = params.get('scaling') === 'fit' ? 'fit' : 'integer';
+  $('scaling').value = scaling;
+  $('name').textContent = program;
+  document.title = program;
+
+  // ---- picture ----
+  function fitCanvas() {
+    const stage = $('stage');
+    const width = canvas.width, height = canvas.height;
+    const room = Math.min(stage.clientWidth / width, stage.clientHeight / height);
+    const factor = scaling === 'fit' || room < 1 ? room : Math.floor(room);
+    canvas.style.width = Math.max(1, Math.floor(width * factor)) + 'px';
+    canvas.style.height = Math.max(1, Math.floor(height * factor)) + 'px';
+  }
+  function present(rgba, width, height) {
+    if (canvas.width !== width || canvas.height !== height || image === null) {
+      canvas.width = width;
+      canvas.height = height;
+      image = context.createImageData(width, height);
+      fitCanvas();
+    }
+    image.data.set(rgba);
+    context.putImageData(image, 0, 0);
+    updateHint();
+  }
+  window.addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', fitCanvas);
+  $('scaling').addEventListener('change', () => {
+    scaling = $('scaling').value;
+    fitCanvas();
+  });
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else $('stage').requestFullscreen().catch(() => {});
+  }
+
+  // ---- overlays: the hint (the first seconds, and while the palette is black), and help ----
+  const info = programs[program];
+  $('hint').innerHTML = '<h2></h2><p></p><p>F9 shows the keys.</p>';
+  $('hint').querySelector('h2').textContent = program;
+  $('hint').querySelector('p').textContent = info.first;
+  const help = $('help');
+  help.innerHTML = '<h2></h2><ul id="program-keys"></ul><h2>Page</h2><ul id="page-keys"></ul>';
+  help.querySelector('h2').textContent = program;
+  for (const [list, lines] of [['program-keys', info.keys], ['page-keys', pageKeys]])
+    for (const line of lines) {
+      const item = document.createElement('li');
+      item.textContent = line;
+      help.querySelector('#' + list).appendChild(item);
+    }
+  const started = performance.now();
+  let hintCheckedAt = -1e9;
+  function updateHint() {
+    const now = performance.now();
+    if (now - hintCheckedAt < 250) return;
+    hintCheckedAt = now;
+    const black = Module._page_palette_black() !== 0;
+    $('hint').hidden = !help.hidden || !(black || now - started < 10000) || ended;
+  }
+  function toggleHelp() {
+    help.hidden = !help.hidden;
+    hintCheckedAt = -1e9;
+  }
+
+  // ---- state, screenshots, recordings ----
+  let ended = false;
+  let paused = false;
+  const screenshotWaiters = [];
+  let ready = false;  // the program has started: its functions can be called
+  function state(text) {
+    if (!ready && document.hidden) Module._page_set_hidden(1);
+    ready = true;
+    $('state').textContent = text;
+    ended = text.startsWith('ended');
+    if (ended) {
+      document.title = program + ' ' + text;
+      $('hint').hidden = true;
+    }
+  }
+  function screenshot(png, frame) {
+    const fileName = program + '-' + String(frame).padStart(6, '0') + '.png';
+    const waiters = screenshotWaiters.splice(0);
+    if (waiters.length === 0) download(png, fileName, 'image/png');
+    for (const resolve of waiters) resolve({frame, png});
+  }
+  function takeScreenshot() {
+    if (ready) Module._page_request_screenshot();
+  }
+  function recordingText() {
+    if (Module.ccall('page_save_recording', 'number', ['string'], ['/session.rec']) !== 0) return null;
+    return FS.readFile('/session.rec', {encoding: 'utf8'});
+  }
+  function saveRecording() {
+    if (!ready) return;
+    const text = recordingText();
+    if (text === null) report('the recording could not be written', 2);
+    else download(text, program + '.rec', 'text/plain');
+  }
+  function setPaused(on) {
+    if (!ready) return;
+    paused = on;
+    Module._page_set_paused(on ? 1 : 0);
+    $('pause').textContent = on ? 'Resume' : 'Pause';
+  }
+
+  // ---- keyboard ----
+  const held = new Set();
+  let lastEscapeDown = -1e9, injectedEscapeAt = -1e9, swallowEscapeUp = false;
+  function sendKey(code, down, shifted) {
+    if (!ready) return 0;
+    return Module.ccall('page_key', 'number', ['string', 'number', 'number'], [code, down ? 1 : 0, shifted ? 1 : 0]);
+  }
+  function pageKey(e) {
+    if (!ready) return false;
+    if (e.code === 'F12') return takeScreenshot(), true;
+    if (e.code === 'F9') return toggleHelp(), true;
+    if (e.code === 'Enter' && e.altKey) return toggleFullscreen(), true;
+    if (e.code === 'Pause') return setPaused(!paused), true;
+    if (e.code === 'Period' && paused) return Module._page_advance(), true;
+    return false;
+  }
+  window.addEventListener('keydown', (e) => {
+    if (e.target instanceof HTMLSelectElement) return;
+    if (e.code === 'Escape') {
+      lastEscapeDown = performance.now();
+      // The lock's end already gave the program its Esc.
+      if (lastEscapeDown - injectedEscapeAt < 500) {
+        swallowEscapeUp = true;
+        e.preventDefault();
+        return;
+      }
+    }
+    if (!e.repeat && pageKey(e)) {
+      e.preventDefault();
+      return;
+    }
+    if (['F12', 'F9', 'Pause'].includes(e.code)) return e.preventDefault();
+    const shifted = e.getModifierState('Shift') !== e.getModifierState('CapsLock');
+    if (sendKey(e.code, true, shifted)) {
+      held.add(e.code);
+      e.preventDefault();
+    }
+  }, true);
+  window.addEventListener('keyup', (e) => {
+    if (e.code === 'Escape' && swallowEscapeUp) {
+      swallowEscapeUp = false;
+      return;
+    }
+    held.delete(e.code);
+    if (sendKey(e.code, false, false)) e.preventDefault();
+  }, true);
+  // Keys held when the page loses the keyboard are let go, so none sticks.
+  window.addEventListener('blur', () => {
+    for (const code of held) sendKey(code, false, false);
+    held.clear();
+    for (let bit = 0; bit < 3; ++bit) if (buttons & (1 << bit)) Module._page_mouse_button(bit, 0);
+    buttons = 0;
+  });
+  document.addEventListener('visibilitychange', () => {
+    if (ready) Module._page_set_hidden(document.hidden ? 1 : 0);
+  });
+
+  // ---- pointer: Pointer Lock on a click; the click itself is not passed on ----
+  let buttons = 0, releasing = false;
+  const locked = () => document.pointerLockElement === canvas;
+  canvas.addEventListener('mousedown', (e) => {
+    e.preventDefault();
+    if (!locked()) {
+      canvas.requestPointerLock();
+      return;
+    }
+    if (e.button === 1) {
+      releasing = true;
+      document.exitPointerLock();
+      return;
+    }
+    const bit = e.button === 0 ? 0 : e.button === 2 ? 1 : -1;
+    if (bit < 0 || !ready) return;
+    buttons |= 1 << bit;
+    Module._page_mouse_button(bit, 1);
+  });
+  window.addEventListener('mouseup', (e) => {
+    const bit = e.button === 0 ? 0 : e.button === 2 ? 1 : -1;
+    if (bit < 0 || !(buttons & (1 << bit))) return;
+    buttons &= ~(1 << bit);
+    Module._page_mouse_button(bit, 0);
+  });
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  document.addEventListener('mousemove', (e) => {
+    if (ready && locked() && (e.movementX || e.movementY)) Module._page_mouse_move(e.movementX, e.movementY);
+  });
+  // The browser ends the lock on Esc and may keep the key from the page; Esc
+  // is a program key, so a lock that ended while the page kept the focus,
+  // without an Esc press seen, gives the program the Esc it asked for.
+  document.addEventListener('pointerlockchange', () => {
+    if (locked()) return;
+    if (releasing || !document.hasFocus() || document.hidden) {
+      releasing = false;
+      return;
+    }
+    setTimeout(() => {
+      if (performance.now() - lastEscapeDown < 500) return;
+      injectedEscapeAt = performance.now();
+      sendKey('Escape', true, false);
+      sendKey('Escape', false, false);
+    }, 50);
+  });
+
+  $('pause').addEventListener('click', () => setPaused(!paused));
+  $('shot').addEventListener('click', takeScreenshot);
+  $('record').addEventListener('click', saveRecording);
+  $('fullscreen').addEventListener('click', toggleFullscreen);
+  $('help-button').addEventListener('click', toggleHelp);
+  for (const button of document.querySelectorAll('#bar button')) button.addEventListener('keydown', (e) => {
+    if (e.code === 'Space' || e.code === 'Enter') e.preventDefault();  // keys go to the program, not the button
+  });
+
+  // For checks from outside (the browser tests).
+  window.session = {
+    state: () => $('state').textContent,
+    frame: () => Module._page_shown_frames(),
+    screenshot: () => new Promise((resolve) => {
+      screenshotWaiters.push(resolve);
+      takeScreenshot();
+    }),
+    recording: recordingText,
+  };
+
+  const seed = params.get('seed') ?? String(Math.floor(Date.now() / 1000));
+  const args = ['--seed', seed, '--refresh', params.get('refresh') ?? '60'];
+  if (params.get('vbe')) args.push('--vbe', params.get('vbe'));
+  window.Module = {
+    arguments: args,
+    print: (line) => console.log(line),
+    printErr: (line) => console.warn(line),
+    page: {present, state, screenshot, verified: report},
+  };
+  loadProgram(program);
+}
+
+acceptDroppedRecordings();
+if (name === null) {
+  $('list').hidden = false;
+} else if (!programs[name]) {
+  report('no program called ' + name + ' here', 2);
+} else if (params.get('verify') !== null) {
+  verify(name, params.get('verify'));
+} else {
+  $('player').hidden = false;
+  play(name);
+}

@@ -1,0 +1,394 @@
+// The browser edition in headless Chromium, checked against the native
+// build: every golden recording verifies in the page, a tampered one names
+// its frame, each program's picture after F1 equals the native screenshot
+// of the same frame pixel for pixel, and Esc reaches the programs.
+//   node browser_test.mjs WEB_BUILD NATIVE_BUILD GOLDEN_FOLDER   (QUICK=1: not the golden recordings)
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const [webBuild, nativeBuild, goldenFolder] = process.argv.slice(2).map((p) => path.resolve(p));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'browser-test-'));
+const timeout = 60000;  // per wait; a busy machine is slow, never wrong
+let failures = 0;
+
+function check(ok, what, detail = '') {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what + (ok || !detail ? '' : ': ' + detail));
+  if (!ok) ++failures;
+}
+
+// ---- files: the build at /, the golden recordings at /golden/, this run's at /scratch/ ----
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png'};
+function serve() {
+  const roots = [['/golden/', goldenFolder], ['/scratch/', scratch], ['/', webBuild]];
+  const server = http.createServer((request, response) => {
+    const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const [prefix, root] = roots.find(([p]) => url.startsWith(p));
+    const file = path.join(root, url.slice(prefix.length) || 'index.html');
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] ?? 'text/plain'});
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// ---- PNG pixels as red, green, blue (8-bit indexed, any filter) ----
+function decodePng(bytes) {
+  let at = 8, width = 0, height = 0, palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at), type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') [width, height] = [body.readUInt32BE(0), body.readUInt32BE(4)];
+    if (type === 'PLTE') palette = body;
+    if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const indices = Buffer.alloc(width * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (width + 1)];
+    for (let x = 0; x < width; ++x) {
+      const a = x > 0 ? indices[y * width + x - 1] : 0, b = y > 0 ? indices[(y - 1) * width + x] : 0;
+      const c = x > 0 && y > 0 ? indices[(y - 1) * width + x - 1] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      indices[y * width + x] = (raw[y * (width + 1) + 1 + x] + predicted) & 0xFF;
+    }
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; ++i) palette.copy(rgb, i * 3, indices[i] * 3, indices[i] * 3 + 3);
+  return {width, height, rgb};
+}
+
+// ---- the native build ----
+function native(program, args) {
+  try {
+    return {status: 0, out: execFileSync(path.join(nativeBuild, program), args, {encoding: 'utf8', stdio: 'pipe'})};
+  } catch (error) {
+    return {status: error.status, out: String(error.stdout) + String(error.stderr)};
+  }
+}
+
+// ---- the browser ----
+async function launch() {
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--disable-background-timer-throttling',
+                '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+  return puppeteer.launch({executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args,
+                           userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')), protocolTimeout: timeout});
+}
+
+// Each page in a context of its own, closed with it: no page sees another's
+// storage, focus or pointer lock.
+async function newPage(browser) {
+  const context = await browser.createBrowserContext();
+  return context.newPage();
+}
+
+async function closePage(page) {
+  await page.browserContext().close();
+}
+
+async function verifiedInPage(browser, base, program, url) {
+  const page = await newPage(browser);
+  await page.goto(`${base}/index.html?program=${program}&verify=${url}`);
+  await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+  const result = await page.evaluate(() => {
+    const element = document.getElementById('result');
+    return [element.textContent, document.title, Number(element.dataset.status)];
+  });
+  await closePage(page);
+  return result;
+}
+
+async function openProgram(browser, base, program) {
+  const page = await newPage(browser);
+  await page.setViewport({width: 1100, height: 850});
+  await page.goto(`${base}/index.html?program=${program}`);
+  await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
+  return page;
+}
+
+async function framesPass(page, count) {
+  const from = await page.evaluate(() => session.frame());
+  await page.waitForFunction((until) => session.frame() >= until, {timeout}, from + count);
+}
+
+async function stateBecomes(page, text) {
+  try {
+    await page.waitForFunction((t) => session.state() === t, {timeout}, text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// How many frames a key tap spans in a running page depends on the load; a
+// paused page takes the taps in its queue and runs one frame per '.', so
+// each tap is seen by exactly one frame.
+async function pause(page) {
+  await page.keyboard.press('Pause');
+  await page.waitForFunction(() => session.state() === 'paused', {timeout});
+}
+
+async function advance(page, count) {
+  for (let i = 0; i < count; ++i) {
+    const from = await page.evaluate(() => session.frame());
+    await page.keyboard.press('Period');
+    await page.waitForFunction((f) => session.frame() > f, {timeout}, from);
+  }
+}
+
+// F1 loads the grey ramp in dorvex; the others load the black palette first.
+async function showPicture(page, program) {
+  for (let i = 0; i < (program === 'dorvex' ? 1 : 2); ++i) {
+    await page.keyboard.press('F1');
+    await advance(page, 2);
+  }
+}
+
+async function testGoldenRecordings(browser, base) {
+  for (const file of fs.readdirSync(goldenFolder).filter((f) => f.endsWith('.rec')).sort()) {
+    const program = file.split('-')[0];
+    const expected = native(program, ['--verify', path.join(goldenFolder, file)]).out.trim().split('\n').pop();
+    const [result, title] = await verifiedInPage(browser, base, program, 'golden/' + file);
+    check(result === expected && title === result && /^verified \d+ frames$/.test(result),
+          `${file} verifies in the page as natively`, `page "${result}", native "${expected}"`);
+  }
+}
+
+async function testTamperedRecording(browser, base) {
+  const lines = fs.readFileSync(path.join(goldenFolder, 'brenna-roll.rec'), 'utf8').split('\n');
+  const frameLines = lines.map((l, i) => [l, i]).filter(([l]) => l.startsWith('#@ frame '));
+  const [line, index] = frameLines[Math.floor(frameLines.length / 2)];
+  const frame = line.split(' ')[2];
+  const hash = line.split(' ')[3];
+  lines[index] = `#@ frame ${frame} ${hash.slice(0, 15)}${hash[15] === '0' ? '1' : '0'}`;
+  fs.writeFileSync(path.join(scratch, 'tampered.rec'), lines.join('\n'));
+  const [result, title] = await verifiedInPage(browser, base, 'brenna', 'scratch/tampered.rec');
+  check(result.startsWith(`frame ${frame} differs`) && title === result, `a tampered recording names frame ${frame}`,
+        result);
+}
+
+// Bad recordings get one line naming the file, and status 2.
+async function testBadRecordings(browser, base) {
+  fs.writeFileSync(path.join(scratch, 'notes.txt'), '# notes, not a recording\n');
+  const cases = [
+    ['golden/missing.rec', /^cannot read golden\/missing\.rec: 404\b/],
+    ['scratch/notes.txt', /^scratch\/notes\.txt: not a recording \(no '#@ program' line\)$/],
+    ['golden/quillo-mouse.rec', /^golden\/quillo-mouse\.rec is a recording of quillo, not of brenna$/],
+  ];
+  for (const [url, expected] of cases) {
+    const [result, , status] = await verifiedInPage(browser, base, 'brenna', url);
+    check(expected.test(result) && status === 2 && !result.includes('\n'), `brenna refuses ${url} in one line`,
+          `"${result}", status ${status}`);
+  }
+}
+
+// The page's settings go through the command line's option checks.
+async function testBadSettings(browser, base) {
+  const cases = [
+    ['refresh=0', "brenna: --refresh: '0' is not a whole number from 1 to 1000"],
+    ['vbe=9', "brenna: --vbe: '9' is not a version such as 2.0, or none"],
+  ];
+  for (const [setting, expected] of cases) {
+    const page = await newPage(browser);
+    await page.goto(`${base}/index.html?program=brenna&${setting}`);
+    await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+    const [result, status] = await page.evaluate(() => {
+      const element = document.getElementById('result');
+      return [element.textContent, Number(element.dataset.status)];
+    });
+    check(result === expected && status === 2, `the page refuses ${setting} as the command line does`, result);
+    await closePage(page);
+  }
+}
+
+async function testDroppedRecording(browser, base) {
+  const page = await newPage(browser);
+  await page.goto(`${base}/index.html`);
+  const text = fs.readFileSync(path.join(goldenFolder, 'dorvex-exit.rec'), 'utf8');
+  await Promise.all([page.waitForNavigation(), page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.items.add(new File([t], 'dorvex-exit.rec'));
+    document.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+  }, text)]);
+  await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+  const result = await page.evaluate(() => document.getElementById('result').textContent);
+  const expected = native('dorvex', ['--verify', path.join(goldenFolder, 'dorvex-exit.rec')]).out.trim();
+  check(result === expected, 'a recording dropped on the page is verified by its program', result);
+  await closePage(page);
+}
+
+// Keys typed into the page reach the program (F1 shows the picture), and the
+// page's screenshot and recording agree with the native build's replay.
+async function testPictureAfterF1(browser, base, program) {
+  const page = await openProgram(browser, base, program);
+  await pause(page);
+  await showPicture(page, program);
+  const taken = page.evaluate(async () => {
+    const {frame, png} = await session.screenshot();
+    return {frame, png: Array.from(png)};
+  });
+  await advance(page, 1);
+  const shot = await taken;
+  const recording = await page.evaluate(() => session.recording());
+  await closePage(page);
+  const recordingPath = path.join(scratch, `${program}.rec`), nativePath = path.join(scratch, `${program}-native.png`);
+  fs.writeFileSync(recordingPath, recording);
+  const replay = native(program, ['--verify', recordingPath, '--screenshot', `${shot.frame}:${nativePath}`]);
+  check(replay.status === 0, `${program}: the page's recording verifies natively`, replay.out.trim());
+  if (replay.status !== 0) return;
+  const inPage = decodePng(Buffer.from(shot.png)), natively = decodePng(fs.readFileSync(nativePath));
+  const lit = inPage.rgb.some((v) => v !== 0);
+  check(lit && inPage.width === natively.width && inPage.height === natively.height && inPage.rgb.equals(natively.rgb),
+        `${program}: the screenshot at frame ${shot.frame} after F1 equals the native one`,
+        lit ? 'pixels differ' : 'the picture is still black');
+}
+
+async function testEscape(browser, base) {
+  let page = await openProgram(browser, base, 'brenna');
+  await page.keyboard.press('Escape');
+  check(await stateBecomes(page, 'ended with status 0'), 'Esc ends brenna with status 0');
+  // The recording of a run that ended names its end, status and last picture.
+  const recordingPath = path.join(scratch, 'brenna-esc.rec');
+  fs.writeFileSync(recordingPath, await page.evaluate(() => session.recording()));
+  const replay = native('brenna', ['--verify', recordingPath]);
+  check(replay.status === 0 && /^#@ end \d+ exit 0 [0-9a-f]{16}$/m.test(fs.readFileSync(recordingPath, 'utf8')),
+        "the recording of brenna's run to Esc verifies natively, end and all", replay.out.trim());
+  await closePage(page);
+
+  // The browser ends the pointer lock on Esc itself; the program still gets its Esc.
+  page = await openProgram(browser, base, 'brenna');
+  await page.click('#screen');
+  const locked = await page.waitForFunction(() => document.pointerLockElement !== null, {timeout}).then(() => true,
+                                                                                                        () => false);
+  check(locked, 'a click on the picture takes the pointer');
+  await page.mouse.move(600, 400);
+  await page.mouse.move(640, 380);
+  await page.mouse.down({button: 'right'});
+  await page.mouse.up({button: 'right'});
+  await framesPass(page, 2);
+  const events = (await page.evaluate(() => session.recording())).split('\n');
+  check(events.some((l) => /^\d+ mouse -?\d+ -?\d+$/.test(l)) && events.some((l) => /^\d+ button right down$/.test(l)),
+        'mouse motion and buttons reach the program while the pointer is taken',
+        events.filter((l) => !l.startsWith('#')).join(' | '));
+  await page.evaluate(() => document.exitPointerLock());
+  check(await stateBecomes(page, 'ended with status 0'), 'Esc that only ends the pointer lock still ends brenna');
+  await closePage(page);
+
+  page = await openProgram(browser, base, 'dorvex');
+  await pause(page);
+  await showPicture(page, 'dorvex');
+  await page.keyboard.press('Pause');
+  await page.keyboard.press('Escape');
+  check(await stateBecomes(page, 'waiting for a key'), 'Esc in dorvex shows the exit picture and waits for a key');
+  const waitedAt = await page.evaluate(() => session.frame());
+  await animationFrames(page, 30);
+  check(await page.evaluate(() => session.state()) === 'waiting for a key' &&
+        await page.evaluate(() => session.frame()) === waitedAt, 'dorvex stays on its exit picture until a key');
+  await page.keyboard.press('KeyA');
+  check(await stateBecomes(page, 'ended with status 97'), "the next key ends dorvex with that key's code ('a', 97)");
+  await closePage(page);
+}
+
+async function animationFrames(page, count) {
+  await page.evaluate((n) => new Promise((resolve) => {
+    let ticks = 0;
+    const next = () => (++ticks === n ? resolve() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), count);
+}
+
+// The page tells the program when the tab is hidden; the program holds
+// between frames until it shows again.
+async function testHiddenTabPauses(browser, base) {
+  const page = await openProgram(browser, base, 'quillo');
+  await framesPass(page, 2);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  const heldAt = await page.evaluate(() => session.frame());
+  await animationFrames(page, 30);
+  check(await page.evaluate(() => session.frame()) === heldAt, 'a hidden tab holds the program');
+  await setHidden(false);
+  await framesPass(page, 2);
+  await closePage(page);
+}
+
+// The program runs at the emulated rate whatever the monitor's: the page's
+// clock and animation frames are replaced by ones the test drives, ticking
+// at a monitor's rate for one second of that clock.
+async function testPacing(browser, base) {
+  const cases = [  // monitor Hz, emulated Hz, frames shown in that second
+    [60, 60, 60], [144, 60, 60], [120, 60, 60], [30, 60, 60], [60, 70, 70], [144, 30, 30],
+    [1, 60, 1],  // after a stall the run goes on from now, it does not race
+  ];
+  for (const [monitor, refresh, expected] of cases) {
+    const page = await newPage(browser);
+    await page.evaluateOnNewDocument(() => {
+      let now = 0;
+      const waiting = [];
+      Object.defineProperty(performance, 'now', {value: () => now, configurable: true});
+      window.requestAnimationFrame = (callback) => waiting.push(callback);
+      window.tickMonitor = (hz, ticks) => {
+        for (let i = 0; i < ticks; ++i) {
+          now += 1000 / hz;
+          for (const callback of waiting.splice(0)) callback(now);
+        }
+      };
+    });
+    await page.goto(`${base}/index.html?program=quillo&refresh=${refresh}`);
+    await page.waitForFunction(() => window.Module && Module.calledRun, {timeout, polling: 50});
+    const first = await page.evaluate((hz) => (tickMonitor(hz, 1), session.frame()), monitor);
+    const shown = await page.evaluate((hz) => (tickMonitor(hz, hz), session.frame()), monitor) - first;
+    check(first === 1 && shown === expected, `a ${monitor} Hz monitor shows ${expected} frames a second at ${refresh} Hz`,
+          `first tick showed ${first}, the next second ${shown}`);
+    await closePage(page);
+  }
+}
+
+// Each program is one script with everything inside: the page works from a file.
+async function testOpensFromFile(browser) {
+  const page = await newPage(browser);
+  await page.goto('file://' + path.join(webBuild, 'index.html') + '?program=quillo');
+  const running = await page.waitForFunction(() => window.session && session.state() === 'running', {timeout})
+    .then(() => true, () => false);
+  check(running, 'the page runs a program opened from the file');
+  await closePage(page);
+}
+
+const server = await serve();
+const base = `http://127.0.0.1:${server.address().port}`;
+const browser = await launch();
+try {
+  if (!process.env.QUICK) await testGoldenRecordings(browser, base);
+  await testTamperedRecording(browser, base);
+  await testBadRecordings(browser, base);
+  await testDroppedRecording(browser, base);
+  await testBadSettings(browser, base);
+  for (const program of ['brenna', 'quillo', 'dorvex', 'talpin']) await testPictureAfterF1(browser, base, program);
+  await testEscape(browser, base);
+  await testHiddenTabPauses(browser, base);
+  await testPacing(browser, base);
+  await testOpensFromFile(browser);
+  await testOpensFromFile(browser);
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(scratch, {recursive: true, force: true});
+}
+console.log(failures === 0 ? 'browser tests passed' : `${failures} browser test(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
