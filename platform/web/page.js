@@ -30,7 +30,7 @@ const programs = {
 };
 const pageKeys = ['Click the picture: the mouse goes to the program (Esc or the middle button frees it)',
                   'F12: screenshot (PNG)', 'Pause: pause / resume; . while paused: one frame',
-                  'Alt+Enter: fullscreen', 'F9: this help'];
+                  'Alt+Enter: fullscreen', 'F10: this help'];
 
 const params = new URLSearchParams(location.search);
 const name = params.get('program');
@@ -163,7 +163,7 @@ function play(program) {
 
   // ---- overlays: the hint (the first seconds, and while the palette is black), and help ----
   const info = programs[program];
-  $('hint').innerHTML = '<h2></h2><p></p><p>F9 shows the keys.</p>';
+  $('hint').innerHTML = '<h2></h2><p></p><p>F10 shows the keys.</p>';
   $('hint').querySelector('h2').textContent = program;
   $('hint').querySelector('p').textContent = info.first;
   const help = $('help');
@@ -240,7 +240,7 @@ function play(program) {
   function pageKey(e) {
     if (!ready) return false;
     if (e.code === 'F12') return takeScreenshot(), true;
-    if (e.code === 'F9') return toggleHelp(), true;
+    if (e.code === 'F10') return toggleHelp(), true;
     if (e.code === 'Enter' && e.altKey) return toggleFullscreen(), true;
     if (e.code === 'Pause') return setPaused(!paused), true;
     if (e.code === 'Period' && paused) return Module._page_advance(), true;
@@ -261,7 +261,7 @@ function play(program) {
       e.preventDefault();
       return;
     }
-    if (['F12', 'F9', 'Pause'].includes(e.code)) return e.preventDefault();
+    if (['F12', 'F10', 'Pause'].includes(e.code)) return e.preventDefault();
     const shifted = e.getModifierState('Shift') !== e.getModifierState('CapsLock');
     if (sendKey(e.code, true, shifted)) {
       held.add(e.code);
