@@ -41,7 +41,9 @@ class FrameSink {
     virtual void frame_shown(Machine& machine, uint64_t k) = 0;
     // The run is over; the machine still shows its last picture. Adds a
     // line to errors for everything that could not be written.
-    virtual void finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) = 0;
+    virtual void finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) {
+        (void)machine, (void)end, (void)errors;
+    }
 };
 
 class Session {

@@ -54,7 +54,6 @@ class Checker : public FrameSink {
         ++next_;
         checked_ = next_;
     }
-    void finish(const Machine&, const RunEnd&, std::vector<std::string>&) override {}
 
     uint64_t first_bad_ = 0, expected_hash_ = 0, actual_hash_ = 0;
     uint64_t picture_frame_ = 0;  // the frame actual_ shows: first_bad_, or the next one with a kept picture
