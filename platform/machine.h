@@ -215,7 +215,8 @@ class Machine {
     static constexpr int text_rows = 25;
     const char* text_screen() const { return text_screen_; }
 
-    // A front end ends the run (window closed, --frames reached, a signal).
+    // The host or an output ends the run (window closed, --frames reached, a
+    // signal, a replay that differs).
     // The screen as it stands is the run's last picture and is kept as it
     // is: the program is not stepped again, and what it does until its
     // current step returns is neither shown, counted as a frame, nor
