@@ -5,6 +5,7 @@
 // one advance() at a time ends exactly as run_to_end() does.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ struct Case {
     int process;        // finish()'s
     uint64_t frames;    // the last frame every output got
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case cases[] = {
     {"ProgramExits", never, 4, never, never, true, false, true, 44, 44, 4},
