@@ -137,7 +137,6 @@ void BenchHost::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
         diffed_page_ = 1 - machine.visible_page();
         diff_.begin(machine.page_bytes(diffed_page_), machine.pitch() * static_cast<uint32_t>(machine.height()));
     }
-    frame_start_ = Clock::now();
 }
 
 // What the window does for each frame it presents, into a plain buffer in
@@ -225,12 +224,29 @@ BenchSummary BenchHost::finish_bench(Machine& machine) {
     return s;
 }
 
+namespace {
+
+// The last output of the run: the next frame's drawing starts once every
+// output (a screenshot) has had this one.
+class RestartClock : public FrameSink {
+  public:
+    explicit RestartClock(BenchHost& host) : host_(host) {}
+    void frame_shown(Machine&, uint64_t) override { host_.start_clock(); }
+
+  private:
+    BenchHost& host_;
+};
+
+}  // namespace
+
 int run_bench(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script) {
     if (options.input_path.empty()) script = bench_flight(program.name(), options.bench_frames);
     BenchHost host(options, std::move(script));
     Screenshots screenshots(options.screenshots);
     Session run(machine, program, host);
+    RestartClock restart_clock(host);
     run.add_output(screenshots);
+    run.add_output(restart_clock);
     host.start_clock();
     run.start();
     while (run.advance()) {

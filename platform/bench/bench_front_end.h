@@ -69,7 +69,8 @@ class BenchHost : public HeadlessHost {
     BenchHost(const RunOptions& options, std::vector<InputEvent> script);
 
     void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
-    // The program is about to start: the clock starts for the first frame.
+    // The clock starts for the next frame's drawing: before the program
+    // starts, and once every output of the run has had a shown frame.
     void start_clock();
     // The summary of the frames shown so far.
     BenchSummary finish_bench(Machine& machine);
