@@ -9,18 +9,12 @@
 
 #include "brenna/brenna.h"
 #include "dorvex/dorvex.h"
-#include "platform/drive.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
+#include "platform/session.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
 
 namespace {
-
-struct FirstFrame : platform::Driver {
-    platform::HeadlessFrontEnd& front_end;
-    explicit FirstFrame(platform::HeadlessFrontEnd& f) : front_end(f) {}
-    void deliver_key(platform::Machine& machine) override { front_end.deliver_key(machine); }
-};
 
 template <class Program>
 void start_up(benchmark::State& state) {
@@ -28,12 +22,11 @@ void start_up(benchmark::State& state) {
     options.headless = true;
     options.frames = 1;
     for (auto _ : state) {
-        platform::HeadlessFrontEnd front_end(options, {});
-        auto machine = std::make_unique<platform::Machine>(&front_end);
+        platform::HeadlessHost host(options, {});
+        auto machine = std::make_unique<platform::Machine>();
         machine->set_data_folder(BENCH_SUITE_DATA_DIR);
         auto program = std::make_unique<Program>();
-        FirstFrame driver(front_end);
-        const int status = platform::drive(*machine, *program, driver);
+        const int status = platform::drive(*machine, *program, host);
         if (status != 0 || machine->shown_frames() != 1) {
             state.SkipWithError("the program did not reach its first frame");
             break;

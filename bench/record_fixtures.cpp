@@ -20,7 +20,7 @@
 #include "brenna/brenna.h"
 #include "brenna/terrain_startup.h"
 #include "dorvex/dorvex.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
 #include "platform/input_script.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
@@ -127,8 +127,8 @@ bool record_dorvex(const std::string& data, const std::string& folder) {
     platform::RunOptions options;
     options.headless = true;
     platform::ParsedScript script = platform::parse_input_script(flight, "flight");
-    platform::HeadlessFrontEnd front_end(options, script.events);
-    platform::Machine machine(&front_end);
+    platform::HeadlessHost host(options, script.events);
+    platform::Machine machine(&host);
     machine.set_data_folder(data);
     auto program = std::make_unique<dorvex::Dorvex>();
     std::vector<bench_fixtures::Viewpoint> views;

@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-NullFrontEnd null_front_end;
+NullHost null_host;
 
 // Enough video memory for two pages of the largest mode (1024 x 768).
 constexpr std::size_t vram_bytes = 2 * 786432;
@@ -33,8 +33,8 @@ int32_t saturating_add32(int32_t total, int64_t more) {
 
 Machine::Machine() : Machine(nullptr) {}
 
-Machine::Machine(FrontEnd* front_end)
-    : front_end_(front_end ? front_end : &null_front_end), vram_(vram_bytes, 0) {
+Machine::Machine(Host* host)
+    : host_(host ? host : &null_host), vram_(vram_bytes, 0) {
     end_screen_.page.reserve(vram_bytes / 2);
     std::memset(text_screen_, ' ', sizeof text_screen_);
     load_default_palette();
@@ -42,9 +42,9 @@ Machine::Machine(FrontEnd* front_end)
 
 Machine::~Machine() = default;
 
-void Machine::set_front_end(FrontEnd* front_end) {
-    front_end_ = front_end ? front_end : &null_front_end;
-}
+void Machine::set_host(Host* host) { host_ = host ? host : &null_host; }
+
+void NullHost::deliver_key(Machine& machine) { machine.request_end(0); }
 
 void Machine::set_vbe_version(uint16_t bcd, bool present) {
     info_.vbe_version = bcd;
@@ -89,7 +89,7 @@ void Machine::set_visual_page(int page, bool wait_for_retrace) {
     if (end_requested_) return;  // the run has ended: nothing more is shown
     if (!text_mode_ && page >= 0 && page <= 1) visible_page_ = page;
     ++shown_frames_;
-    front_end_->frame_shown(*this, shown_frames_, wait_for_retrace);
+    host_->frame_shown(*this, shown_frames_, wait_for_retrace);
 }
 
 PageView Machine::page_view(uint32_t address) {
@@ -260,7 +260,7 @@ uint8_t Machine::inp(uint16_t port) {
     switch (port) {
         case port::keyboard_data: return key_port_;
         case port::misc_output_read: return misc_output_;
-        case port::input_status: return front_end_->in_retrace(*this) ? 0x08 : 0x00;
+        case port::input_status: return host_->in_retrace(*this) ? 0x08 : 0x00;
         default: return 0xFF;
     }
 }
@@ -341,9 +341,9 @@ void Machine::mouse_button(int bit, bool down) {
 
 // ---- standard library ------------------------------------------------------
 
-uint32_t Machine::clock_ticks() { return front_end_->clock_ticks(*this); }
+uint32_t Machine::clock_ticks() { return host_->clock_ticks(*this); }
 
-uint32_t Machine::time_of_day() { return front_end_->time_of_day(*this); }
+uint32_t Machine::time_of_day() { return host_->time_of_day(*this); }
 
 void Machine::text_scroll_if_full() {
     if (cursor_y_ < text_rows) return;
@@ -374,7 +374,7 @@ void Machine::console_write(std::string_view text) {
     for (char c : text) text_put_char(c);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    front_end_->console_output(text);
+    host_->console_output(text);
 }
 
 void* Machine::allocate(std::size_t bytes) {

@@ -5,7 +5,7 @@
 // the VGA ports, the keyboard controller port and the DOS key buffer, the
 // mouse driver, and the few standard-library services that touch the world
 // (clock, time of day, console, memory, data files). Everything that differs
-// between the window and the headless runner sits behind FrontEnd.
+// between the window and the headless runner sits behind Host (platform/host.h).
 //
 // Video memory is one linear block that the programs see at the emulated
 // address lfb_address; page p starts at lfb_address + p * page_size.
@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/host.h"
 
 namespace platform {
 
@@ -74,27 +76,8 @@ struct PageView {
     }
 };
 
-// What differs between the window and the headless runner: when a page is
-// shown, how time passes, and whether the retrace bit is up.
-class FrontEnd {
-  public:
-    virtual ~FrontEnd() = default;
-    // Called by set_visual_page once the page is visible; k counts shown
-    // frames from 1. The headless runner applies scripted input here, the
-    // window presents and paces.
-    virtual void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) = 0;
-    // The standard library's 100-ticks-a-second clock.
-    virtual uint32_t clock_ticks(const Machine& machine) = 0;
-    // Time of day in seconds, used by dorvex as its seed.
-    virtual uint32_t time_of_day(const Machine& machine) = 0;
-    // Port 0x3DA bit 3. Polled in "wait while set, then until set" loops.
-    virtual bool in_retrace(Machine& machine) = 0;
-    // Console output has already been added to the text screen.
-    virtual void console_output(std::string_view text) { (void)text; }
-};
-
 // The result of a program's start or step: go on, wait for a key (the
-// front end delivers one and calls step again), or end with a status.
+// host delivers one and the program is stepped again), or end with a status.
 struct Step {
     enum class Kind { running, wait_key, exit };
     Kind kind = Kind::running;
@@ -127,7 +110,7 @@ inline constexpr uint16_t input_status = 0x3DA;
 class Machine {
   public:
     Machine();
-    explicit Machine(FrontEnd* front_end);
+    explicit Machine(Host* host);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -206,7 +189,7 @@ class Machine {
     void set_data_folder(std::string folder) { data_folders_ = {std::move(folder)}; }
     void set_data_folders(std::vector<std::string> folders) { data_folders_ = std::move(folders); }
     void fail_allocation(int number) { fail_allocation_number_ = number; }  // 1-based, 0 none
-    void set_front_end(FrontEnd* front_end);
+    void set_host(Host* host);
 
     bool text_mode() const { return text_mode_; }
     int width() const { return width_; }
@@ -232,7 +215,8 @@ class Machine {
     static constexpr int text_rows = 25;
     const char* text_screen() const { return text_screen_; }
 
-    // A front end ends the run (window closed, --frames reached, a signal).
+    // The host or an output ends the run (window closed, --frames reached, a
+    // signal, a replay that differs).
     // The screen as it stands is the run's last picture and is kept as it
     // is: the program is not stepped again, and what it does until its
     // current step returns is neither shown, counted as a frame, nor
@@ -259,7 +243,7 @@ class Machine {
     void text_put_char(char c);
     void text_scroll_if_full();
 
-    FrontEnd* front_end_;
+    Host* host_;
     VbeInfo info_{};
     bool vbe_present_ = true;
     std::vector<uint8_t> vram_;
@@ -320,14 +304,15 @@ class Machine {
 };
 
 
-// A front end that does nothing: time stands still, the retrace bit
-// toggles on every read. Used by unit tests.
-class NullFrontEnd : public FrontEnd {
+// A host that does nothing: time stands still, the retrace bit toggles on
+// every read, a key wait ends the run. Used by unit tests.
+class NullHost : public Host {
   public:
     void frame_shown(Machine&, uint64_t, bool) override {}
     uint32_t clock_ticks(const Machine&) override { return 0; }
     uint32_t time_of_day(const Machine&) override { return 0; }
     bool in_retrace(Machine&) override { return retrace_ = !retrace_; }
+    void deliver_key(Machine& machine) override;
 
   private:
     bool retrace_ = false;

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "platform/bench/bench_front_end.h"
-#include "platform/drive.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
 #include "platform/headless/stop_signal.h"
 #include "platform/input_script.h"
 #include "platform/options.h"
 #include "platform/recording/frame_outputs.h"
 #include "platform/recording/verify.h"
+#include "platform/session.h"
 #include "platform/sdl/window_front_end.h"
 
 namespace platform {
@@ -61,21 +61,12 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
         return bad_usage;
     }
     outputs.record_script(script);
-    HeadlessFrontEnd front_end(options, std::move(script));
-    FrontEndWithOutputs with_outputs(front_end, outputs);
-    machine.set_front_end(&with_outputs);
-    KeySourceDriver driver(front_end);
-    int status = drive(machine, program, driver);
-    front_end.finish(machine, status);
-    std::vector<std::string> errors = front_end.errors();
-    outputs.finish(machine, !machine.end_requested(), status, errors);
-    machine.set_front_end(nullptr);
-    for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", program.name(), e.c_str());
-    if (front_end.stopped_by() != 0) {
-        std::fprintf(stderr, "%s: %s\n", program.name(), front_end.stop_line(machine).c_str());
-        return status;  // 128 + the signal's number
-    }
-    return errors.empty() ? status : bad_usage;
+    Screenshots screenshots(options.screenshots);
+    HeadlessHost host(options, std::move(script));
+    Session run(machine, program, host);
+    run.add_output(screenshots);
+    run.add_output(outputs);
+    return run.run_to_end();
 }
 
 // What --help, --bench and --verify print is the run's answer: when it
@@ -90,10 +81,6 @@ int with_standard_output_written(const char* name, int status) {
                  error != 0 ? std::strerror(error) : "a write failed");
     return status == 0 ? bad_usage : status;
 }
-
-}  // namespace
-
-namespace {
 
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
     ParsedOptions parsed = parse_options(argc, argv, program.name(), help);

@@ -1,6 +1,7 @@
 // The runner every program's main calls: parses the platform's options,
-// builds the machine with the window or the headless front end, and drives
-// the program's start and step until it ends.
+// builds the machine and hands it to the window, the headless runner, the
+// timedemo or the verifier, each of which runs the program through the one
+// run (session.h).
 #pragma once
 
 #include "platform/machine.h"

@@ -1,4 +1,4 @@
-// The timedemo front end: the headless runner with a stopwatch around the
+// The timedemo host: the headless host with a stopwatch around the
 // program, the window's frame conversion, the page diff and the floors.
 #include "platform/bench/bench_front_end.h"
 
@@ -12,7 +12,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/drive.h"
+#include "platform/recording/frame_outputs.h"
+#include "platform/session.h"
 #include "platform/input_script.h"
 
 namespace platform {
@@ -106,8 +107,8 @@ RunOptions bench_options(const RunOptions& options) {
 
 }  // namespace
 
-BenchFrontEnd::BenchFrontEnd(const RunOptions& options, std::vector<InputEvent> script)
-    : HeadlessFrontEnd(bench_options(options), std::move(script)) {
+BenchHost::BenchHost(const RunOptions& options, std::vector<InputEvent> script)
+    : HeadlessHost(bench_options(options), std::move(script)) {
     std::size_t expected = options.bench_frames;
     draw_us_.reserve(expected);
     show_us_.reserve(expected);
@@ -116,9 +117,9 @@ BenchFrontEnd::BenchFrontEnd(const RunOptions& options, std::vector<InputEvent> 
         v->reserve(floors);
 }
 
-void BenchFrontEnd::start_clock() { frame_start_ = Clock::now(); }
+void BenchHost::start_clock() { frame_start_ = Clock::now(); }
 
-void BenchFrontEnd::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
+void BenchHost::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     const Clock::time_point drawn = Clock::now();
     // Frame 1 includes the start-up; a diffed frame (copied first) and the
     // one after it (after the floors) are not plain drawing.
@@ -128,7 +129,7 @@ void BenchFrontEnd::frame_shown(Machine& machine, uint64_t k, bool wait_retrace)
         diffed_words_ = diff_.words();
         measure_floors(machine);
     }
-    HeadlessFrontEnd::frame_shown(machine, k, wait_retrace);
+    HeadlessHost::frame_shown(machine, k, wait_retrace);
     if (!machine.text_mode()) show(machine);
     // The shown page stays as it is; the other one is drawn next.
     if (!machine.end_requested() && !machine.text_mode() && (k + 1) % diff_every == 3 % diff_every) {
@@ -136,12 +137,11 @@ void BenchFrontEnd::frame_shown(Machine& machine, uint64_t k, bool wait_retrace)
         diffed_page_ = 1 - machine.visible_page();
         diff_.begin(machine.page_bytes(diffed_page_), machine.pitch() * static_cast<uint32_t>(machine.height()));
     }
-    frame_start_ = Clock::now();
 }
 
 // What the window does for each frame it presents, into a plain buffer in
 // place of the locked texture.
-void BenchFrontEnd::convert(Machine& machine) {
+void BenchHost::convert(Machine& machine) {
     const int width = machine.width(), height = machine.height();
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (frame_.size() != pixels) {
@@ -155,7 +155,7 @@ void BenchFrontEnd::convert(Machine& machine) {
                        static_cast<uint32_t>(width) * 4u);
 }
 
-void BenchFrontEnd::show(Machine& machine) {
+void BenchHost::show(Machine& machine) {
     const Clock::time_point begin = Clock::now();
     convert(machine);
     show_us_.push_back(micros(Clock::now() - begin));
@@ -164,7 +164,7 @@ void BenchFrontEnd::show(Machine& machine) {
 // The replay floor, a memset of a page-sized buffer just used, one of a
 // buffer flushed from the caches after a conversion, and a memcpy and a
 // memset of the 32-bit frame; each a few times.
-void BenchFrontEnd::measure_floors(Machine& machine) {
+void BenchHost::measure_floors(Machine& machine) {
     const std::size_t page = static_cast<std::size_t>(machine.width()) * static_cast<std::size_t>(machine.height());
     if (page == 0) return;
     if (scratch_page_.size() != page) {
@@ -202,7 +202,7 @@ void BenchFrontEnd::measure_floors(Machine& machine) {
     }
 }
 
-BenchSummary BenchFrontEnd::finish_bench(Machine& machine) {
+BenchSummary BenchHost::finish_bench(Machine& machine) {
     BenchSummary s;
     s.frames = machine.shown_frames();
     s.draw_us_median = quantile(draw_us_, 0.5);
@@ -224,25 +224,36 @@ BenchSummary BenchFrontEnd::finish_bench(Machine& machine) {
     return s;
 }
 
+namespace {
+
+// The last output of the run: the next frame's drawing starts once every
+// output (a screenshot) has had this one.
+class RestartClock : public FrameSink {
+  public:
+    explicit RestartClock(BenchHost& host) : host_(host) {}
+    void frame_shown(Machine&, uint64_t) override { host_.start_clock(); }
+
+  private:
+    BenchHost& host_;
+};
+
+}  // namespace
+
 int run_bench(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script) {
     if (options.input_path.empty()) script = bench_flight(program.name(), options.bench_frames);
-    BenchFrontEnd front_end(options, std::move(script));
-    machine.set_front_end(&front_end);
-    KeySourceDriver driver(front_end);
-    front_end.start_clock();
-    int status = drive(machine, program, driver);
-    BenchSummary summary = front_end.finish_bench(machine);
-    front_end.finish(machine, status);
-    machine.set_front_end(nullptr);
-    // Flushed by the runner, which names the reason when the line cannot be written.
-    std::printf("%s\n", bench_line(program.name(), summary).c_str());
-    for (const std::string& error : front_end.errors())
-        std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
-    if (front_end.stopped_by() != 0) {
-        std::fprintf(stderr, "%s: %s\n", program.name(), front_end.stop_line(machine).c_str());
-        return status;  // 128 + the signal's number
+    BenchHost host(options, std::move(script));
+    Screenshots screenshots(options.screenshots);
+    Session run(machine, program, host);
+    RestartClock restart_clock(host);
+    run.add_output(screenshots);
+    run.add_output(restart_clock);
+    host.start_clock();
+    run.start();
+    while (run.advance()) {
     }
-    return front_end.errors().empty() ? status : 2;
+    // Flushed by the runner, which names the reason when the line cannot be written.
+    std::printf("%s\n", bench_line(program.name(), host.finish_bench(machine)).c_str());
+    return run.finish();
 }
 
 }  // namespace platform

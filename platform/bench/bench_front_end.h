@@ -21,8 +21,8 @@
 // fps is the frames a second that drawing and showing at their medians
 // allow. All of it is measured in the same run, side by side.
 //
-// The program still sees virtual time: this front end is the headless one
-// with a host clock read around the program, never handed to it.
+// The program still sees virtual time: this host is the headless one with
+// a host clock read around the program, never handed to it.
 #pragma once
 
 #include <chrono>
@@ -33,7 +33,7 @@
 
 #include "platform/bench/page_diff.h"
 #include "platform/frame_convert.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
 
 namespace platform {
 
@@ -60,16 +60,17 @@ std::string bench_line(const char* program, const BenchSummary& summary);
 // The value at fraction q (0 to 1) of the samples, nearest rank; 0 for none.
 double quantile(std::vector<double> samples, double q);
 
-class BenchFrontEnd : public HeadlessFrontEnd {
+class BenchHost : public HeadlessHost {
   public:
     // Every diff_every-th frame's page is diffed; it and the frame after
     // it (whose caches the floors disturbed) are left out of the drawing times.
     static constexpr uint64_t diff_every = 8;
 
-    BenchFrontEnd(const RunOptions& options, std::vector<InputEvent> script);
+    BenchHost(const RunOptions& options, std::vector<InputEvent> script);
 
     void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
-    // The program is about to start: the clock starts for the first frame.
+    // The clock starts for the next frame's drawing: before the program
+    // starts, and once every output of the run has had a shown frame.
     void start_clock();
     // The summary of the frames shown so far.
     BenchSummary finish_bench(Machine& machine);
@@ -93,7 +94,7 @@ class BenchFrontEnd : public HeadlessFrontEnd {
     std::size_t diffed_words_ = 0;
 };
 
-// Drives the program as the headless runner does, for options.bench_frames
+// Runs the program as the headless runner does, for options.bench_frames
 // frames, with the script or else bench_flight, and prints the line.
 // Returns the exit status.
 int run_bench(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script);

@@ -1,5 +1,5 @@
 // SIGINT and SIGTERM during a headless run, the timedemo or a --verify
-// replay. The handler only notes the signal; the headless front end looks
+// replay. The handler only notes the signal; the run (session.h) looks
 // at it at every shown frame and ends the run there, so every output is
 // finished as of that frame and the process exits with 128 + the signal's
 // number. The window does not use this: its library turns Ctrl+C into a

@@ -52,17 +52,38 @@ std::string FrameOutputs::open(const OutputRequest& request, const RecordingHead
     return error;
 }
 
-void FrameOutputs::record_script_until(uint64_t frame) {
-    while (script_next_ < script_.size() && script_[script_next_].frame <= frame)
-        recorder_.event(script_[script_next_++]);
+void FrameOutputs::record_script(const std::vector<InputEvent>& events) {
+    if (!recorder_.is_open()) return;
+    for (const InputEvent& event : events) input_.push_back({event, {}});
 }
 
-void FrameOutputs::frame_shown(const Machine& machine, uint64_t k) {
+void FrameOutputs::record_event(const InputEvent& event) {
+    if (recorder_.is_open()) input_.push_back({event, {}});
+}
+
+void FrameOutputs::record_note(std::string_view word, uint64_t frame) {
+    if (!recorder_.is_open()) return;
+    Line line;
+    line.event.frame = frame;
+    line.note = word;
+    input_.push_back(std::move(line));
+}
+
+void FrameOutputs::record_input_until(uint64_t frame) {
+    while (!input_.empty() && input_.front().event.frame <= frame) {
+        const Line& line = input_.front();
+        if (line.note.empty()) recorder_.event(line.event);
+        else recorder_.note(line.note, line.event.frame);
+        input_.pop_front();
+    }
+}
+
+void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
     if (!active()) return;
     Picture picture = capture_screen(machine);
     if (recorder_.is_open()) {
         recorder_.frame(k, picture_hash(picture));
-        record_script_until(k);
+        record_input_until(k);
     }
     if (pictures_.is_open() && k % pictures_every_ == 0) pictures_.add(k, picture);
     if (gif_.is_open()) gif_.add(k, picture);
@@ -73,9 +94,11 @@ void FrameOutputs::frame_shown(const Machine& machine, uint64_t k) {
     }
 }
 
-void FrameOutputs::finish(const Machine& machine, bool exited, int status, std::vector<std::string>& errors) {
+void FrameOutputs::finish(const Machine& machine, const RunEnd& run_end, std::vector<std::string>& errors) {
+    const bool exited = run_end.exited;
+    const int status = run_end.status;
     if (recorder_.is_open()) {
-        record_script_until(UINT64_MAX);
+        record_input_until(UINT64_MAX);
         RecordingEnd end;
         end.frame = machine.shown_frames();
         end.exited = exited;
@@ -93,10 +116,16 @@ void FrameOutputs::finish(const Machine& machine, bool exited, int status, std::
     errors_.clear();
 }
 
-void FrontEndWithOutputs::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
-    bool ended_before = machine.end_requested();
-    inner_.frame_shown(machine, k, wait_retrace);
-    if (!ended_before) outputs_.frame_shown(machine, k);
+void Screenshots::frame_shown(Machine& machine, uint64_t k) {
+    write_requested_screenshots(machine, requests_, k, errors_);
+}
+
+void Screenshots::finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) {
+    write_requested_screenshots(machine, requests_, 0, errors_);
+    // A stopped run says where it stopped; later frames were never asked to come.
+    if (end.stop_signal == 0) report_unreached_screenshots(machine, requests_, end.status, errors_);
+    errors.insert(errors.end(), errors_.begin(), errors_.end());
+    errors_.clear();
 }
 
 }  // namespace platform

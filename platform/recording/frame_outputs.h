@@ -1,11 +1,12 @@
 // What a run can write about every shown frame, headless or in the window:
 // a recording (input, picture hashes, and optionally the pictures
-// themselves), numbered PNGs of every frame, an animated GIF. The front end
-// calls frame_shown at each shown frame, after that frame's input, so the
-// screen is captured once and handed to each output.
+// themselves), numbered PNGs of every frame, an animated GIF. One output of
+// the run (session.h): the screen is captured once a frame and handed to
+// each file.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/input_script.h"
 #include "platform/machine.h"
 #include "platform/options.h"
+#include "platform/session.h"
 #include "platform/recording/gif_writer.h"
 #include "platform/recording/picture_store.h"
 #include "platform/recording/recording_file.h"
@@ -35,52 +37,50 @@ RecordingHeader recording_header_for(const char* program, const RunOptions& opti
 // The name --capture gives shown frame k in its folder.
 std::string capture_name(uint64_t frame);
 
-class FrameOutputs {
+class FrameOutputs : public FrameSink {
   public:
     // Creates the files and folders asked for; returns an error or "".
     std::string open(const OutputRequest& request, const RecordingHeader& header);
     bool active() const { return recorder_.is_open() || !capture_dir_.empty() || gif_.is_open(); }
     bool recording() const { return recorder_.is_open(); }
 
-    // Headless recording: the script's events, written before the hash of
-    // the frame they are stamped with.
-    void record_script(std::vector<InputEvent> events) { script_ = std::move(events); }
-    // The window: an event as it was applied.
-    void record_event(const InputEvent& event) { recorder_.event(event); }
-    void record_note(std::string_view word, uint64_t frame) { recorder_.note(word, frame); }
+    // The input of the run, as it was (or will be) applied: each event and
+    // note is written after the hash of the frame it is stamped with.
+    // Headless, the whole script up front; the window, each as it goes in.
+    void record_script(const std::vector<InputEvent>& events);
+    void record_event(const InputEvent& event);
+    void record_note(std::string_view word, uint64_t frame);
 
-    void frame_shown(const Machine& machine, uint64_t k);
-    // The run is over: exited tells whether the program ended by itself
-    // (then status is its exit status). Adds a line to errors for each
-    // output that could not be written.
-    void finish(const Machine& machine, bool exited, int status, std::vector<std::string>& errors);
+    void frame_shown(Machine& machine, uint64_t k) override;
+    void finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) override;
 
   private:
-    void record_script_until(uint64_t frame);
+    struct Line {
+        InputEvent event;
+        std::string note;  // a note at event.frame in place of the event, when not empty
+    };
+    void record_input_until(uint64_t frame);
 
     RecordingWriter recorder_;
     PictureStoreWriter pictures_;
     uint64_t pictures_every_ = 0;
     std::string capture_dir_;
     GifWriter gif_;
-    std::vector<InputEvent> script_;
-    std::size_t script_next_ = 0;
+    std::deque<Line> input_;  // not yet written
     std::vector<std::string> errors_;
 };
 
-// A front end that adds the outputs to another (the headless runner's).
-class FrontEndWithOutputs : public FrontEnd {
+// The --screenshot files: each at its frame, those asked for "last" at the
+// end, and a line for each whose frame never came.
+class Screenshots : public FrameSink {
   public:
-    FrontEndWithOutputs(FrontEnd& inner, FrameOutputs& outputs) : inner_(inner), outputs_(outputs) {}
-    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
-    uint32_t clock_ticks(const Machine& machine) override { return inner_.clock_ticks(machine); }
-    uint32_t time_of_day(const Machine& machine) override { return inner_.time_of_day(machine); }
-    bool in_retrace(Machine& machine) override { return inner_.in_retrace(machine); }
-    void console_output(std::string_view text) override { inner_.console_output(text); }
+    explicit Screenshots(std::vector<ScreenshotRequest> requests) : requests_(std::move(requests)) {}
+    void frame_shown(Machine& machine, uint64_t k) override;
+    void finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) override;
 
   private:
-    FrontEnd& inner_;
-    FrameOutputs& outputs_;
+    std::vector<ScreenshotRequest> requests_;
+    std::vector<std::string> errors_;
 };
 
 }  // namespace platform

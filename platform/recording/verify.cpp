@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/drive.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_hash.h"
 #include "platform/recording/picture_store.h"
 #include "platform/recording/recording_file.h"
+#include "platform/session.h"
 
 namespace platform {
 
@@ -20,20 +20,16 @@ constexpr int differs = 1;
 constexpr int bad_recording = 2;
 constexpr uint8_t marked = 255;  // the diff picture's red
 
-// The headless runner, checking each shown frame against the recording.
-class Checker : public FrontEnd {
+// The output that checks each shown frame against the recording; it ends
+// the run at the first difference (or at the next frame with a kept
+// picture) and when the replay goes past the recorded end.
+class Checker : public FrameSink {
   public:
     // stored: the frames whose pictures are kept beside the recording.
-    Checker(HeadlessFrontEnd& inner, FrameOutputs& outputs, const Recording& recording, uint64_t last_frame,
-            std::vector<uint64_t> stored)
-        : inner_(inner), outputs_(outputs), recording_(recording), last_frame_(last_frame),
-          stored_(std::move(stored)) {}
+    Checker(const Recording& recording, uint64_t last_frame, std::vector<uint64_t> stored)
+        : recording_(recording), last_frame_(last_frame), stored_(std::move(stored)) {}
 
-    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override {
-        bool ended_before = machine.end_requested();
-        inner_.frame_shown(machine, k, wait_retrace);
-        if (ended_before) return;
-        outputs_.frame_shown(machine, k);
+    void frame_shown(Machine& machine, uint64_t k) override {
         if (k > last_frame_) {
             overran_ = true;
             machine.request_end(0);
@@ -58,9 +54,6 @@ class Checker : public FrontEnd {
         ++next_;
         checked_ = next_;
     }
-    uint32_t clock_ticks(const Machine& machine) override { return inner_.clock_ticks(machine); }
-    uint32_t time_of_day(const Machine& machine) override { return inner_.time_of_day(machine); }
-    bool in_retrace(Machine& machine) override { return inner_.in_retrace(machine); }
 
     uint64_t first_bad_ = 0, expected_hash_ = 0, actual_hash_ = 0;
     uint64_t picture_frame_ = 0;  // the frame actual_ shows: first_bad_, or the next one with a kept picture
@@ -74,8 +67,6 @@ class Checker : public FrontEnd {
         machine.request_end(0);
     }
 
-    HeadlessFrontEnd& inner_;
-    FrameOutputs& outputs_;
     const Recording& recording_;
     uint64_t last_frame_;
     std::vector<uint64_t> stored_;
@@ -188,7 +179,6 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     options.frames = expect_exit ? last_frame + 1 : last_frame;
     options.refresh_hz = recording.header.refresh_hz;
     options.seed = recording.header.seed;
-    options.screenshots = request.screenshots;
     machine.set_vbe_version(recording.header.vbe_version, recording.header.vbe_present);
 
     FrameOutputs outputs;
@@ -199,25 +189,21 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
         std::fprintf(stderr, "%s: %s\n", name, error.c_str());
         return bad_recording;
     }
-    HeadlessFrontEnd front_end(options, recording.events);
+    HeadlessHost host(options, recording.events);
     std::string pictures = pictures_path_for(request.recording_path);
     bool have_pictures = !request.diff_dir.empty() && std::filesystem::exists(pictures);
-    Checker checker(front_end, outputs, recording, last_frame,
-                    have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{});
-    machine.set_front_end(&checker);
-    KeySourceDriver driver(front_end);
-    int status = drive(machine, program, driver);
-    bool exited = !machine.end_requested();
-    front_end.finish(machine, status);
-    std::vector<std::string> errors = front_end.errors();
-    outputs.finish(machine, exited, status, errors);
+    Checker checker(recording, last_frame, have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{});
+    Screenshots screenshots(request.screenshots);
+    Session run(machine, program, host);
+    run.add_output(screenshots);
+    run.add_output(outputs);
+    run.add_output(checker);
+    int run_status = run.run_to_end();
+    // Checked as far as it went; the outputs were finished there.
+    if (run.end().stop_signal != 0) return run_status;
+    const bool exited = run.end().exited;
+    const int status = run.end().status;
     Picture final_screen = capture_screen(machine);
-    machine.set_front_end(nullptr);
-    for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", name, e.c_str());
-    if (front_end.stopped_by() != 0) {  // checked as far as it went; outputs finished there
-        std::fprintf(stderr, "%s: %s\n", name, front_end.stop_line(machine).c_str());
-        return 128 + front_end.stopped_by();
-    }
 
     std::vector<std::string> lines;
     std::string note = build_note(recording);
@@ -263,7 +249,7 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
         return differs;
     }
     std::printf("verified %zu frames\n", checker.checked_);
-    return errors.empty() ? 0 : bad_recording;
+    return run.errors().empty() ? 0 : bad_recording;
 }
 
 }  // namespace platform

@@ -35,11 +35,11 @@
 #include <string>
 #include <thread>
 
-#include "platform/drive.h"
 #include "platform/frame_convert.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_outputs.h"
+#include "platform/session.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/mouse_motion.h"
 
@@ -58,11 +58,12 @@ void sleep_until_precisely(Clock::time_point when) {
     while (Clock::now() < when) std::this_thread::yield();
 }
 
-class Window : public FrontEnd, public Driver {
+class Window : public Host {
   public:
-    Window(const RunOptions& options, std::vector<InputEvent> script, const char* name)
+    Window(const RunOptions& options, std::vector<InputEvent> script, const char* name, FrameOutputs& outputs)
         : options_(options), script_(std::move(script)), name_(name),
-          hz_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()) {}
+          hz_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()),
+          outputs_(outputs) {}
     ~Window() override;
 
     std::string open();
@@ -72,9 +73,7 @@ class Window : public FrontEnd, public Driver {
     uint32_t time_of_day(const Machine& machine) override;
     bool in_retrace(Machine& machine) override;
     void deliver_key(Machine& machine) override;
-    void after_step(Machine& machine) override;
-    void finish(Machine& machine, int status);
-    const std::vector<std::string>& errors() const { return errors_; }
+    void between_steps(Machine& machine) override;
 
   private:
     // ---- emulated retrace: tick n starts at start_ + n / HZ seconds -------
@@ -141,7 +140,7 @@ class Window : public FrontEnd, public Driver {
     uint16_t buttons_down_ = 0;
     double carry_x_ = 0.0, carry_y_ = 0.0;  // fractions of a mickey left over
 
-    FrameOutputs outputs_;  // --record, --capture, --gif
+    FrameOutputs& outputs_;  // --record, --capture, --gif: opened here, written by the run
     bool paused_ = false, advance_ = false;
     // The window was closed (or Ctrl+C). The run ends at a frame boundary
     // or in a key wait, so that its last picture is one that was shown.
@@ -149,7 +148,6 @@ class Window : public FrontEnd, public Driver {
     bool pause_noted_ = false;  // the recording says paused and not yet resumed
     uint64_t held_frame_ = 0;   // the shown frame a pause holds, named in the title
     bool waiting_for_key_ = false;  // the program waits for a key; the title says so
-    std::vector<std::string> errors_;
 };
 
 Window::~Window() {
@@ -221,7 +219,7 @@ bool Window::in_retrace(Machine& machine) {
     return retrace_read_;
 }
 
-// ---- the front end's hooks ---------------------------------------------
+// ---- the host's calls ---------------------------------------------------
 
 void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     if (machine.end_requested()) return;
@@ -229,16 +227,14 @@ void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     else if (last_presented_tick_ < tick_at(Clock::now())) present(machine);
     pump_events(machine);
     if (closed_) machine.request_end(0);
-    outputs_.frame_shown(machine, k);
     hold_while_paused(machine, k);
     apply_pending(machine, k, false);
     script_.apply_due(machine, k, [this](const InputEvent& e) { record(e); });
-    write_requested_screenshots(machine, options_.screenshots, k, errors_);
     if (options_.frames != 0 && k == options_.frames) machine.request_end(0);
 }
 
 // A close seen here ends the run at the next shown frame (or key wait).
-void Window::after_step(Machine& machine) {
+void Window::between_steps(Machine& machine) {
     if (last_presented_tick_ >= tick_at(Clock::now())) return;
     present(machine);
     pump_events(machine);
@@ -302,12 +298,6 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
         pause_noted_ = false;
     }
     update_title();
-}
-
-void Window::finish(Machine& machine, int status) {
-    write_requested_screenshots(machine, options_.screenshots, 0, errors_);
-    report_unreached_screenshots(machine, options_.screenshots, status, errors_);
-    outputs_.finish(machine, !machine.end_requested(), status, errors_);
 }
 
 // ---- picture -------------------------------------------------------------
@@ -575,18 +565,18 @@ void Window::record(const InputEvent& event) { outputs_.record_event(event); }
 }  // namespace
 
 int run_window(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script) {
-    Window window(options, std::move(script), program.name());
+    FrameOutputs outputs;
+    Window window(options, std::move(script), program.name(), outputs);
     std::string error = window.open();
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
-    machine.set_front_end(&window);
-    int status = drive(machine, program, window);
-    window.finish(machine, status);
-    machine.set_front_end(nullptr);
-    for (const std::string& e : window.errors()) std::fprintf(stderr, "%s: %s\n", program.name(), e.c_str());
-    return window.errors().empty() ? status : bad_usage;
+    Screenshots screenshots(options.screenshots);
+    Session run(machine, program, window);
+    run.add_output(screenshots);
+    run.add_output(outputs);
+    return run.run_to_end();
 }
 
 }  // namespace platform

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive.h"
 #include "platform/keys.h"
 #include "platform/options.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_hash.h"
 #include "platform/recording/recording_file.h"
 #include "platform/run.h"
+#include "platform/session.h"
 #include "platform/web/dom_key_map.h"
 #include "platform/web/page_glue.h"
 #include "platform/web/page_verify.h"
@@ -46,13 +46,12 @@ constexpr int64_t most_frames_per_tick = 4;
 // control back to the page so it stays responsive.
 constexpr int most_steps_per_frame = 100000;
 
-class PageSession : public FrontEnd {
+class PageSession : public Host {
   public:
     PageSession(Program& program, const RunOptions& options)
-        : program_(program), hz_(options.refresh_hz), seed_(options.seed) {
+        : hz_(options.refresh_hz), seed_(options.seed), run_(machine_, program, *this) {
         machine_.set_vbe_version(options.vbe_version, options.vbe_present);
         machine_.set_data_folder(data_folder);
-        machine_.set_front_end(this);
         header_.program = program.name();
         header_.seed = options.seed;
         header_.refresh_hz = options.refresh_hz;
@@ -80,7 +79,7 @@ class PageSession : public FrontEnd {
     uint64_t shown_frames() const { return machine_.shown_frames(); }
     bool ended() const { return ended_; }
 
-    // ---- FrontEnd -----------------------------------------------------------
+    // ---- Host: the run calls these ---------------------------------------------
     void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
     uint32_t clock_ticks(const Machine& machine) override {
         return static_cast<uint32_t>(machine.shown_frames() * 100u / static_cast<uint64_t>(hz_));
@@ -89,10 +88,13 @@ class PageSession : public FrontEnd {
         return seed_ + static_cast<uint32_t>(machine.shown_frames() / static_cast<uint64_t>(hz_));
     }
     bool in_retrace(Machine&) override { return retrace_ = !retrace_; }
+    // The page never blocks: input that came during the wait goes in, and
+    // without a key the page gets control back until more input comes.
+    void deliver_key(Machine&) override { apply_pending(machine_.shown_frames() + 1, true); }
 
   private:
     void run_frame();
-    void end(int status);
+    void end();
     void present();
     void report_state();
     void push(InputEvent event);
@@ -109,14 +111,13 @@ class PageSession : public FrontEnd {
     void note(const char* word) { log_.push_back({LogEntry::Kind::note, {}, machine_.shown_frames(), 0, word}); }
 
     Machine machine_;
-    Program& program_;
     int hz_;
     uint32_t seed_;
+    Session run_;
     RecordingHeader header_;
     bool retrace_ = false;
 
-    Step step_;
-    bool started_ = false, ended_ = false;
+    bool ended_ = false;
     int status_ = 0;
     uint64_t end_hash_ = 0;
 
@@ -165,25 +166,20 @@ void PageSession::tick(double now_ms) {
 void PageSession::run_frame() {
     uint64_t before = machine_.shown_frames();
     for (int i = 0; i < most_steps_per_frame && !ended_ && machine_.shown_frames() == before; ++i) {
-        if (!started_) {
-            step_ = program_.start(machine_);
-            started_ = true;
-        } else {
-            if (step_.kind == Step::Kind::wait_key && !machine_.key_waiting()) {
-                // As the window does: input arriving during the wait is
-                // stamped with the frame after the last one shown.
-                apply_pending(before + 1, true);
-                if (!machine_.key_waiting()) return;
-            }
-            step_ = program_.step(machine_);
+        if (run_.waiting_for_key()) {
+            // As the window does: input arriving during the wait is
+            // stamped with the frame after the last one shown.
+            apply_pending(before + 1, true);
+            if (!machine_.key_waiting()) return;
         }
-        if (step_.kind == Step::Kind::exit) end(dos_exit_status(step_.status));
+        if (!run_.advance()) end();
     }
 }
 
-void PageSession::end(int status) {
+void PageSession::end() {
     ended_ = true;
-    status_ = status;
+    run_.finish();
+    status_ = run_.end().status;
     end_hash_ = picture_hash(capture_screen(machine_));
 }
 
@@ -255,7 +251,7 @@ void PageSession::present() {
 void PageSession::report_state() {
     std::string state = ended_ ? "ended with status " + std::to_string(status_)
                         : paused_ ? "paused"
-                        : started_ && step_.kind == Step::Kind::wait_key && !machine_.key_waiting() ? "waiting for a key"
+                        : run_.waiting_for_key() ? "waiting for a key"
                                                                                                     : "running";
     if (state == last_state_) return;
     last_state_ = state;

@@ -4,25 +4,23 @@
 
 #include <algorithm>
 
-#include "platform/drive.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_hash.h"
 #include "platform/recording/recording_file.h"
+#include "platform/session.h"
 
 namespace platform {
 
 namespace {
 
-class HashChecker : public FrontEnd {
+// An output of the replay: each shown frame against the hash kept for it.
+class HashChecker : public FrameSink {
   public:
-    HashChecker(HeadlessFrontEnd& inner, const Recording& recording, uint64_t last_frame)
-        : inner_(inner), frames_(recording.frames), last_frame_(last_frame) {}
+    HashChecker(const Recording& recording, uint64_t last_frame)
+        : frames_(recording.frames), last_frame_(last_frame) {}
 
-    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override {
-        bool ended_before = machine.end_requested();
-        inner_.frame_shown(machine, k, wait_retrace);
-        if (ended_before) return;
+    void frame_shown(Machine& machine, uint64_t k) override {
         if (k > last_frame_) {
             overran = true;
             machine.request_end(0);
@@ -38,16 +36,11 @@ class HashChecker : public FrontEnd {
         }
         checked = ++next_;
     }
-    uint32_t clock_ticks(const Machine& machine) override { return inner_.clock_ticks(machine); }
-    uint32_t time_of_day(const Machine& machine) override { return inner_.time_of_day(machine); }
-    bool in_retrace(Machine& machine) override { return inner_.in_retrace(machine); }
-
     uint64_t first_bad = 0, expected = 0, actual = 0;
     bool overran = false;
     std::size_t checked = 0;
 
   private:
-    HeadlessFrontEnd& inner_;
     const std::vector<FrameHash>& frames_;
     uint64_t last_frame_;
     std::size_t next_ = 0;
@@ -80,14 +73,13 @@ PageVerdict verify_in_page(Program& program, const std::string& path, const std:
     Machine machine;
     machine.set_vbe_version(recording.header.vbe_version, recording.header.vbe_present);
     machine.set_data_folder(data_folder);
-    HeadlessFrontEnd front_end(options, recording.events);
-    HashChecker checker(front_end, recording, last_frame);
-    machine.set_front_end(&checker);
-    KeySourceDriver driver(front_end);
-    int status = drive(machine, program, driver);
-    bool exited = !machine.end_requested();
+    HeadlessHost host(options, recording.events);
+    HashChecker checker(recording, last_frame);
+    Session run(machine, program, host);
+    run.add_output(checker);
+    int status = run.run_to_end();
+    bool exited = run.end().exited;
     uint64_t final_hash = picture_hash(capture_screen(machine));
-    machine.set_front_end(nullptr);
 
     if (checker.first_bad != 0)
         return verdict(1, "frame " + std::to_string(checker.first_bad) + " differs from the recording: hash " +

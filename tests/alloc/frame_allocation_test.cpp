@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
 #include "platform/input_script.h"
+#include "platform/session.h"
 #include "tests/timedemo/programs.h"
 
 namespace {
@@ -40,21 +40,13 @@ namespace {
 
 using platform::Machine;
 
-// The headless front end, counting from the first shown frame on.
-class CountingFrontEnd : public platform::HeadlessFrontEnd {
-  public:
-    using HeadlessFrontEnd::HeadlessFrontEnd;
-    void frame_shown(Machine& machine, uint64_t k, bool wait) override {
-        HeadlessFrontEnd::frame_shown(machine, k, wait);
+// An output of the run that counts from the first shown frame to the end.
+struct CountFromFirstFrame : platform::FrameSink {
+    void frame_shown(Machine& machine, uint64_t k) override {
         if (k == 1) counting = true;
         if (machine.end_requested()) counting = false;
     }
-};
-
-struct Driver : platform::Driver {
-    CountingFrontEnd& front_end;
-    explicit Driver(CountingFrontEnd& f) : front_end(f) {}
-    void deliver_key(Machine& machine) override { front_end.deliver_key(machine); }
+    void finish(const Machine&, const platform::RunEnd&, std::vector<std::string>&) override { counting = false; }
 };
 
 // Keys each program reads (held and released, so the key buffer fills and
@@ -101,14 +93,15 @@ TEST_P(FrameAllocation, NoFrameAfterStartUpAllocates) {
         ASSERT_EQ(parsed.error, "");
         script = parsed.events;
     }
-    CountingFrontEnd front_end(options, script);
-    Machine machine(&front_end);
+    platform::HeadlessHost host(options, script);
+    Machine machine;
     timedemo_test::use_build_data(machine);
     auto program = timedemo_test::make_program(c.program);
-    Driver driver(front_end);
+    CountFromFirstFrame counter;
+    platform::Session run(machine, *program, host);
+    run.add_output(counter);
     allocations = 0;
-    const int status = platform::drive(machine, *program, driver);
-    counting = false;
+    const int status = run.run_to_end();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(machine.shown_frames(), options.frames);
     EXPECT_EQ(allocations.load(), 0) << c.program << " allocated during its frames";

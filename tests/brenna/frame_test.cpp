@@ -23,7 +23,7 @@ struct Event {
     enum Kind { down, up, mouse } kind;
     int a, b;
 };
-class Script : public platform::NullFrontEnd {
+class Script : public platform::NullHost {
   public:
     std::multimap<uint64_t, Event> events;
     void frame_shown(platform::Machine& machine, uint64_t k, bool) override {

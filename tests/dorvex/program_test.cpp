@@ -41,7 +41,7 @@ class Program : public ::testing::Test {
         for (int i = 0; i < 800 * 600; i += 2) n += bytes[i] == 0x71 && bytes[i + 1] == 0xF7;
         return n;
     }
-    dorvex_test::TestFrontEnd front;
+    dorvex_test::TestHost front;
     platform::Machine machine{&front};
     std::unique_ptr<dorvex::Dorvex> program = std::make_unique<dorvex::Dorvex>();
 };
@@ -270,7 +270,7 @@ TEST_F(Program, ExtendedFinalKeyEndsWithStatusZero) {
 
 // Runs 30 frames of a fixed mouse script; returns both pages.
 std::vector<uint8_t> scripted_run(uint32_t seed, dorvex::Flight& flight) {
-    dorvex_test::TestFrontEnd front;
+    dorvex_test::TestHost front;
     front.seconds = seed;
     platform::Machine machine{&front};
     machine.set_data_folder(DORVEX_DATA_DIR);

@@ -1,4 +1,4 @@
-// Helpers shared by dorvex's tests: a front end whose clock, time of day
+// Helpers shared by dorvex's tests: a host whose clock, time of day
 // and console the test controls, and a page buffer with a raster over it.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace dorvex_test {
 
-class TestFrontEnd : public platform::FrontEnd {
+class TestHost : public platform::NullHost {
   public:
     uint32_t clock = 0;
     uint32_t seconds = 0;

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/drive.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/recording/frame_outputs.h"
 #include "platform/recording/verify.h"
+#include "platform/session.h"
 #include "test_pictures.h"
 
 namespace {
@@ -55,15 +55,6 @@ struct Probe : platform::Program {
     }
 };
 
-class Driver : public platform::Driver {
-  public:
-    explicit Driver(platform::HeadlessFrontEnd& f) : f_(f) {}
-    void deliver_key(Machine& m) override { f_.deliver_key(m); }
-
-  private:
-    platform::HeadlessFrontEnd& f_;
-};
-
 // A headless run that writes a recording, as --input S --record R does.
 void record(Probe& probe, const std::string& script, uint64_t frames, const std::string& path,
             uint64_t pictures_every) {
@@ -79,15 +70,11 @@ void record(Probe& probe, const std::string& script, uint64_t frames, const std:
     ASSERT_EQ(outputs.open(request, {probe.name(), 0, 60, true, 0x0300, platform::build_identity()}), "");
     outputs.record_script(parsed.events);
     Machine machine;
-    platform::HeadlessFrontEnd front_end(options, parsed.events);
-    platform::FrontEndWithOutputs with_outputs(front_end, outputs);
-    machine.set_front_end(&with_outputs);
-    Driver driver(front_end);
-    int status = platform::drive(machine, probe, driver);
-    std::vector<std::string> errors;
-    outputs.finish(machine, !machine.end_requested(), status, errors);
-    machine.set_front_end(nullptr);
-    ASSERT_TRUE(errors.empty()) << errors[0];
+    platform::HeadlessHost host(options, parsed.events);
+    platform::Session run(machine, probe, host);
+    run.add_output(outputs);
+    run.run_to_end();
+    ASSERT_TRUE(run.errors().empty()) << run.errors()[0];
 }
 
 struct Verified {

@@ -27,9 +27,9 @@ namespace {
 
 // Plays a script at each shown frame, like the headless runner, until told
 // to stop; time stands at the shown frame count.
-class ScriptedFrontEnd : public platform::FrontEnd {
+class ScriptedHost : public platform::Host {
   public:
-    explicit ScriptedFrontEnd(const std::string& script) {
+    explicit ScriptedHost(const std::string& script) {
         platform::ParsedScript parsed = platform::parse_input_script(script, "soak script");
         EXPECT_EQ(parsed.error, "");
         player_ = platform::ScriptPlayer(std::move(parsed.events));
@@ -44,7 +44,9 @@ class ScriptedFrontEnd : public platform::FrontEnd {
     void stop() { playing_ = false; }
     // Events stamped while stopped come at the next shown frame.
     void resume() { playing_ = true; }
-    bool deliver_key(platform::Machine& machine) { return player_.apply_until_key(machine); }
+    // The rest of the script until a key arrives; false when it ran out.
+    bool play_until_key(platform::Machine& machine) { return player_.apply_until_key(machine); }
+    void deliver_key(platform::Machine& machine) override { play_until_key(machine); }
 
   private:
     platform::ScriptPlayer player_;
@@ -96,7 +98,7 @@ void expect_cells_in_range(const terrain::Terrain& t, int16_t highest_height) {
 TEST(BrennaSoak, RunsItsWholeCycleOfPassesAndLeavesNoStalePixel) {
     constexpr int64_t cycle = 65536;
     constexpr uint64_t drawn_per_cycle = 65536 - 2768;
-    ScriptedFrontEnd front_end(soak::make_script(soak::plan_for("brenna", drawn_per_cycle + 10)));
+    ScriptedHost front_end(soak::make_script(soak::plan_for("brenna", drawn_per_cycle + 10)));
     platform::Machine machine(&front_end);
     machine.set_data_folder(SOAK_DATA_DIR);
     auto program = std::make_unique<brenna::Brenna>();
@@ -145,7 +147,7 @@ TEST(BrennaSoak, RunsItsWholeCycleOfPassesAndLeavesNoStalePixel) {
 
 TEST(QuilloSoak, LongRunUnderHeldKeysAndBurstsLeavesNoStalePixel) {
     constexpr uint64_t frames = 40000;
-    ScriptedFrontEnd front_end(soak::make_script(soak::plan_for("quillo", frames)));
+    ScriptedHost front_end(soak::make_script(soak::plan_for("quillo", frames)));
     platform::Machine machine(&front_end);
     auto program = std::make_unique<quillo::Quillo>();
     ASSERT_EQ(program->start(machine).kind, platform::Step::Kind::running);
@@ -174,7 +176,7 @@ TEST(QuilloSoak, LongRunUnderHeldKeysAndBurstsLeavesNoStalePixel) {
 
 TEST(TalpinSoak, RunsAllItsFramesLeavesNoStalePixelAndEndsWithTheKeyRead) {
     constexpr uint64_t compare_at = 29000;
-    ScriptedFrontEnd front_end(soak::make_script(soak::plan_for("talpin", talpin::frames_to_run)));
+    ScriptedHost front_end(soak::make_script(soak::plan_for("talpin", talpin::frames_to_run)));
     platform::Machine machine(&front_end);
     auto state = std::make_unique<talpin::State>();
     ASSERT_EQ(talpin::start_up(*state, machine).kind, platform::Step::Kind::running);
@@ -215,7 +217,7 @@ TEST(TalpinSoak, RunsAllItsFramesLeavesNoStalePixelAndEndsWithTheKeyRead) {
     EXPECT_EQ(state->frame_counter, talpin::frames_to_run);
     EXPECT_TRUE(machine.text_mode());
     ASSERT_EQ(step.kind, platform::Step::Kind::wait_key);
-    ASSERT_TRUE(front_end.deliver_key(machine));
+    ASSERT_TRUE(front_end.play_until_key(machine));
     step = talpin::run_frame(*state, machine);
     ASSERT_EQ(step.kind, platform::Step::Kind::exit);
     EXPECT_EQ(step.status, 13);
@@ -270,7 +272,7 @@ class EraseByClearing : public ::testing::TestWithParam<EraseCase> {};
 TEST_P(EraseByClearing, LeavesEveryPageAsRedrawingTheListDoes) {
     const EraseCase& c = GetParam();
     const std::string script = soak::make_script(soak::plan_for(c.name, c.frames));
-    ScriptedFrontEnd clearing_input(script), redrawing_input(script);
+    ScriptedHost clearing_input(script), redrawing_input(script);
     platform::Machine clearing(&clearing_input), redrawing(&redrawing_input);
     clearing.set_data_folder(SOAK_DATA_DIR);
     redrawing.set_data_folder(SOAK_DATA_DIR);

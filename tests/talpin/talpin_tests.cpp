@@ -26,7 +26,7 @@ struct Draws {
 };
 
 // Collects what the program prints.
-class ConsoleFrontEnd : public platform::NullFrontEnd {
+class ConsoleHost : public platform::NullHost {
   public:
     std::string console;
     void console_output(std::string_view text) override { console += text; }
@@ -34,7 +34,7 @@ class ConsoleFrontEnd : public platform::NullFrontEnd {
 
 class TalpinTest : public ::testing::Test {
   protected:
-    ConsoleFrontEnd front_end;
+    ConsoleHost front_end;
     Machine machine{&front_end};
     std::unique_ptr<talpin::State> state = std::make_unique<talpin::State>();
 
@@ -77,7 +77,7 @@ TEST_F(TalpinTest, StartUpDrawsThePatternFirstThenTheGridColumnByColumn) {
 }
 
 TEST(TalpinStartUp, WithoutAVesaBiosEndsWithStatus1AndSaysWhy) {
-    ConsoleFrontEnd fe;
+    ConsoleHost fe;
     Machine m{&fe};
     m.set_vbe_version(0, false);
     auto s = std::make_unique<talpin::State>();
@@ -300,7 +300,7 @@ TEST_F(TalpinTest, TheNormalEndPrintsTheDrawPageAndScanLineThenTheKeyIsTheStatus
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ConsoleFrontEnd fe;
+        ConsoleHost fe;
         Machine m{&fe};
         auto s = std::make_unique<talpin::State>();
         talpin::start_up(*s, m);
@@ -334,7 +334,7 @@ struct RunResult {
 
 RunResult run_to_the_end() {
     RunResult result;
-    ConsoleFrontEnd fe;
+    ConsoleHost fe;
     Machine m{&fe};
     talpin::Talpin program;
     Step step = program.start(m);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/bench/bench_front_end.h"
-#include "platform/headless/headless_front_end.h"
-#include "platform/drive.h"
+#include "platform/headless/headless_host.h"
+#include "platform/session.h"
 #include "platform/options.h"
 #include "tests/timedemo/programs.h"
 
@@ -78,13 +78,6 @@ TEST(BenchLine, QuantilesAreNearestRank) {
     for (const Case& c : cases) EXPECT_EQ(platform::quantile(c.samples, c.q), c.expected) << c.q;
 }
 
-// A plain headless run that ends at the same frame, for comparison.
-struct Plain : platform::Driver {
-    platform::HeadlessFrontEnd& front_end;
-    explicit Plain(platform::HeadlessFrontEnd& f) : front_end(f) {}
-    void deliver_key(Machine& machine) override { front_end.deliver_key(machine); }
-};
-
 class BenchEveryProgram : public testing::TestWithParam<const char*> {};
 
 TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
@@ -136,12 +129,12 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
     // The flight the bench flies when given no script.
     std::vector<platform::InputEvent> flight = platform::bench_flight(GetParam(), frames);
     EXPECT_FALSE(flight.empty());
-    platform::HeadlessFrontEnd front_end(plain_options, std::move(flight));
-    Machine plain(&front_end);
+    // A plain headless run that ends at the same frame, for comparison.
+    platform::HeadlessHost host(plain_options, std::move(flight));
+    Machine plain;
     timedemo_test::use_build_data(plain);
     auto same = timedemo_test::make_program(GetParam());
-    Plain driver(front_end);
-    EXPECT_EQ(platform::drive(plain, *same, driver), 0);
+    EXPECT_EQ(platform::drive(plain, *same, host), 0);
     const std::size_t size = plain.pitch() * static_cast<std::size_t>(plain.height());
     for (int p = 0; p < 2; ++p)
         EXPECT_EQ(0, std::memcmp(plain.page_bytes(p), benched.page_bytes(p), size)) << "page " << p;
@@ -150,11 +143,8 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
 
 // The bench's own flight keeps the picture moving: nearly every frame
 // differs from the one two frames before, drawn on the same page.
-class HashingFrontEnd : public platform::HeadlessFrontEnd {
-  public:
-    using HeadlessFrontEnd::HeadlessFrontEnd;
-    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override {
-        HeadlessFrontEnd::frame_shown(machine, k, wait_retrace);
+struct PageHashes : platform::FrameSink {
+    void frame_shown(Machine& machine, uint64_t) override {
         const uint8_t* page = machine.page_bytes(machine.visible_page());
         uint64_t hash = 1469598103934665603ull;
         for (uint32_t i = 0; i < machine.pitch() * static_cast<uint32_t>(machine.height()); ++i)
@@ -169,15 +159,18 @@ TEST_P(BenchEveryProgram, FlightChangesThePictureFrameAfterFrame) {
     platform::RunOptions options;
     options.headless = true;
     options.frames = frames;
-    HashingFrontEnd front_end(options, platform::bench_flight(GetParam(), frames));
-    Machine machine(&front_end);
+    platform::HeadlessHost host(options, platform::bench_flight(GetParam(), frames));
+    Machine machine;
     timedemo_test::use_build_data(machine);
     auto program = timedemo_test::make_program(GetParam());
-    Plain driver(front_end);
-    EXPECT_EQ(platform::drive(machine, *program, driver), 0);
-    ASSERT_EQ(front_end.hashes.size(), frames);
+    PageHashes pages;
+    platform::Session run(machine, *program, host);
+    run.add_output(pages);
+    EXPECT_EQ(run.run_to_end(), 0);
+    const std::vector<uint64_t>& hashes = pages.hashes;
+    ASSERT_EQ(hashes.size(), frames);
     int moved = 0;
-    for (std::size_t k = 10; k < frames; ++k) moved += front_end.hashes[k] != front_end.hashes[k - 2];
+    for (std::size_t k = 10; k < frames; ++k) moved += hashes[k] != hashes[k - 2];
     EXPECT_GE(moved, 25) << "of 30 frames";
 }
 

@@ -8,7 +8,7 @@
 
 #include "platform/bench/bench_front_end.h"
 #include "platform/bench/page_diff.h"
-#include "platform/headless/headless_front_end.h"
+#include "platform/headless/headless_host.h"
 #include "platform/machine.h"
 #include "tests/timedemo/programs.h"
 
@@ -57,12 +57,12 @@ TEST(PageDiff, ReplayRebuildsThePageFromItsCopyBefore) {
 
 // Flies the bench's flight and, when frame `diffed` - 1 is shown, copies
 // the page the next frame draws, before and after.
-class DiffingFrontEnd : public platform::HeadlessFrontEnd {
+class DiffingHost : public platform::HeadlessHost {
   public:
-    DiffingFrontEnd(const char* program, uint64_t diffed)
-        : HeadlessFrontEnd(options(), platform::bench_flight(program, diffed)), diffed_(diffed) {}
+    DiffingHost(const char* program, uint64_t diffed)
+        : HeadlessHost(options(), platform::bench_flight(program, diffed)), diffed_(diffed) {}
     void frame_shown(Machine& machine, uint64_t k, bool wait) override {
-        HeadlessFrontEnd::frame_shown(machine, k, wait);
+        HeadlessHost::frame_shown(machine, k, wait);
         const uint32_t size = machine.pitch() * static_cast<uint32_t>(machine.height());
         if (k + 1 == diffed_) {
             page = 1 - machine.visible_page();
@@ -91,7 +91,7 @@ class EveryProgram : public testing::TestWithParam<const char*> {};
 
 TEST_P(EveryProgram, OneFramesDiffRebuildsThatFrame) {
     constexpr uint64_t diffed_frame = 12;
-    DiffingFrontEnd front_end(GetParam(), diffed_frame);
+    DiffingHost front_end(GetParam(), diffed_frame);
     Machine machine(&front_end);
     timedemo_test::use_build_data(machine);
     auto program = timedemo_test::make_program(GetParam());
