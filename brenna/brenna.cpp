@@ -9,21 +9,12 @@
 
 namespace brenna {
 
+namespace make_code = platform::make_code;
+
 namespace {
 
 void fail(const std::string& message) {
     std::fprintf(stderr, "brenna: %s\n", message.c_str());
-}
-
-// F1 alternates: black first (the toggle starts at 0), then the grey ramp.
-void toggle_palette(platform::Machine& machine, LoopState& loop) {
-    if (loop.palette_toggle == 1) {
-        display::load_grey_ramp_palette(machine);
-        loop.palette_toggle = 0;
-    } else {
-        display::load_black_palette(machine);
-        loop.palette_toggle = 1;
-    }
 }
 
 int16_t wrap16(int32_t value) { return static_cast<int16_t>(value); }
@@ -68,32 +59,32 @@ bool apply_keys(platform::Machine& machine, State& s) {
         angle += by;
         rotate_model(view, s.model);
     };
-    if (held(scan::keypad_plus)) view.selected_polygon = static_cast<int32_t>(static_cast<uint32_t>(view.selected_polygon) + 1u);
-    if (held(scan::keypad_minus)) view.selected_polygon = static_cast<int32_t>(static_cast<uint32_t>(view.selected_polygon) - 1u);
-    if (held(scan::up)) view.depth_offset += 20.0f;
-    if (held(scan::down)) view.depth_offset -= 20.0f;
-    if (held(scan::left)) {
+    if (held(make_code::keypad_plus)) view.selected_polygon = static_cast<int32_t>(static_cast<uint32_t>(view.selected_polygon) + 1u);
+    if (held(make_code::keypad_minus)) view.selected_polygon = static_cast<int32_t>(static_cast<uint32_t>(view.selected_polygon) - 1u);
+    if (held(make_code::up)) view.depth_offset += 20.0f;
+    if (held(make_code::down)) view.depth_offset -= 20.0f;
+    if (held(make_code::left)) {
         s.terrain.column_offset = wrap16(s.terrain.column_offset + 1);
         turn(view.roll_angle, angle_step);
         return false;
     }
-    if (held(scan::right)) {
+    if (held(make_code::right)) {
         s.terrain.column_offset = wrap16(s.terrain.column_offset - 1);
         turn(view.roll_angle, -angle_step);
         return false;
     }
-    if (held(scan::home)) {
+    if (held(make_code::home)) {
         turn(view.pitch_angle, angle_step);
         return false;
     }
-    if (held(scan::end)) {
+    if (held(make_code::end)) {
         turn(view.pitch_angle, -angle_step);
         return false;
     }
-    if (held(scan::page_up)) view.height_offset += 4.0f;
-    if (held(scan::page_down)) view.height_offset -= 4.0f;
-    if (held(scan::esc)) return true;
-    if (held(scan::f1)) toggle_palette(machine, s.loop);
+    if (held(make_code::page_up)) view.height_offset += 4.0f;
+    if (held(make_code::page_down)) view.height_offset -= 4.0f;
+    if (held(make_code::esc)) return true;
+    if (held(make_code::f1)) display::toggle_palette(machine, s.loop.palette_toggle);
     return false;
 }
 

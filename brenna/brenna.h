@@ -8,8 +8,9 @@
 #include "brenna/model_file.h"
 #include "brenna/model_view.h"
 #include "brenna/raster.h"
-#include "brenna/terrain.h"
+#include "terrain/terrain.h"
 #include "display/random.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 
 namespace brenna {
@@ -18,21 +19,6 @@ inline constexpr const char* model_file_name = "X29.geo";
 // Passes with the frame counter at or above this only rotate the model.
 inline constexpr int16_t drawn_passes = 30000;
 
-// Make codes read at the keyboard controller's port, in the order tested.
-namespace scan {
-inline constexpr uint8_t keypad_plus = 78;
-inline constexpr uint8_t keypad_minus = 74;
-inline constexpr uint8_t up = 72;
-inline constexpr uint8_t down = 80;
-inline constexpr uint8_t left = 75;
-inline constexpr uint8_t right = 77;
-inline constexpr uint8_t home = 71;
-inline constexpr uint8_t end = 79;
-inline constexpr uint8_t page_up = 73;
-inline constexpr uint8_t page_down = 81;
-inline constexpr uint8_t esc = 1;
-inline constexpr uint8_t f1 = 59;
-}  // namespace scan
 
 struct LoopState {
     int16_t frame_counter = 0;   // 16-bit, wraps; passes draw while below 30000

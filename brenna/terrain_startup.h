@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "brenna/raster.h"
-#include "brenna/terrain.h"
+#include "terrain/terrain.h"
 #include "display/random.h"
 
 namespace brenna {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/palette.h"
 #include "platform/machine.h"
 
 namespace display {
@@ -73,13 +74,6 @@ struct FrameState {
 
     EraseList<Capacity>& current_list() { return page_flag == 1 ? list_a : list_b; }
 };
-
-// Black everywhere, all 256 DAC entries.
-void load_black_palette(platform::Machine& machine);
-// Entry i gets grey level i for 0-254; entry 255 is left as it was.
-void load_grey_ramp_palette(platform::Machine& machine);
-// Port 0x3CC read, horizontal sync polarity cleared, vertical set, 0x3C2 written.
-void set_sync_polarity(platform::Machine& machine);
 
 // The set-up in the order the programs rely on. false when the machine has
 // no VESA BIOS (nothing else is checked).

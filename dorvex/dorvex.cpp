@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "display/palette.h"
 #include "dorvex/tables.h"
 
 namespace dorvex {
@@ -36,12 +37,6 @@ bool vesa_is_usable(platform::Machine& machine, State& s) {
         return false;
     }
     return true;
-}
-
-// Horizontal sync polarity cleared, vertical set.
-void set_sync_polarity(platform::Machine& machine) {
-    const uint8_t misc = machine.inp(platform::port::misc_output_read);
-    machine.outp(platform::port::misc_output_write, static_cast<uint8_t>((misc & 0xBF) | 0x80));
 }
 
 // Both requests first, then the checks: -1 for the height map, -2 for the
@@ -205,7 +200,7 @@ platform::Step Dorvex::start(platform::Machine& machine) {
     if (!vesa_is_usable(machine, s)) return platform::Step::exit(0);
     machine.set_mode(mode_800x600_linear, 0, 0, 1);
     load_black_palette(machine, s.palette);
-    set_sync_polarity(machine);
+    display::set_sync_polarity(machine);
     if (const int status = allocate_maps(machine, s.maps); status != 0)
         return platform::Step::exit(status);
     s.random.seed(machine.time_of_day());

@@ -16,16 +16,16 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 41> named_keys{{
-    {"Esc", 0x01, 27, true},      {"Enter", 0x1C, 13, true},   {"Space", 0x39, 32, true},
+    {"Esc", make_code::esc, 27, true},      {"Enter", 0x1C, 13, true},   {"Space", 0x39, 32, true},
     {"Tab", 0x0F, 9, true},       {"Backspace", 0x0E, 8, true},
-    {"F1", 0x3B, 0, true},        {"F2", 0x3C, 0, true},       {"F3", 0x3D, 0, true},
+    {"F1", make_code::f1, 0, true},        {"F2", make_code::f2, 0, true},       {"F3", 0x3D, 0, true},
     {"F4", 0x3E, 0, true},        {"F5", 0x3F, 0, true},       {"F6", 0x40, 0, true},
     {"F7", 0x41, 0, true},        {"F8", 0x42, 0, true},       {"F9", 0x43, 0, true},
     {"F10", 0x44, 0, true},
-    {"Up", 0x48, 0, true},        {"Down", 0x50, 0, true},     {"Left", 0x4B, 0, true},
-    {"Right", 0x4D, 0, true},     {"Home", 0x47, 0, true},     {"End", 0x4F, 0, true},
-    {"PgUp", 0x49, 0, true},      {"PgDn", 0x51, 0, true},     {"Insert", 0x52, 0, true},
-    {"Delete", 0x53, 0, true},    {"KpPlus", 0x4E, 0, true},   {"KpMinus", 0x4A, 0, true},
+    {"Up", make_code::up, 0, true},        {"Down", make_code::down, 0, true},     {"Left", make_code::left, 0, true},
+    {"Right", make_code::right, 0, true},     {"Home", make_code::home, 0, true},     {"End", make_code::end, 0, true},
+    {"PgUp", make_code::page_up, 0, true},      {"PgDn", make_code::page_down, 0, true},     {"Insert", 0x52, 0, true},
+    {"Delete", 0x53, 0, true},    {"KpPlus", make_code::keypad_plus, 0, true},   {"KpMinus", make_code::keypad_minus, 0, true},
     {"LShift", 0x2A, 0, false},   {"RShift", 0x36, 0, false},  {"Ctrl", 0x1D, 0, false},
     {"Alt", 0x38, 0, false},
     // Digits 1-9 then 0 sit on make codes 0x02-0x0B.

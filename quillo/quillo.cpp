@@ -10,6 +10,8 @@
 
 namespace quillo {
 
+namespace make_code = platform::make_code;
+
 namespace {
 
 // The text starts at (700, 2); its glyphs cover rows 2 to 17. The blank
@@ -73,19 +75,19 @@ void draw_cells(State& state) {
 // for each test.
 bool read_keys(View& view, platform::Machine& machine) {
     auto key = [&machine](uint8_t code) { return machine.inp(platform::port::keyboard_data) == code; };
-    if (key(scan::esc)) return false;
-    if (key(scan::up)) view.travel += 1.0f;
-    if (key(scan::down)) view.travel += -1.0f;
-    if (key(scan::left)) {
+    if (key(make_code::esc)) return false;
+    if (key(make_code::up)) view.travel += 1.0f;
+    if (key(make_code::down)) view.travel += -1.0f;
+    if (key(make_code::left)) {
         view.bank += angle_step;
         view.heading += angle_step;
     }
-    if (key(scan::right)) {
+    if (key(make_code::right)) {
         view.bank -= angle_step;
         view.heading -= angle_step;
     }
-    if (key(scan::page_up)) view.eye_height += 1.0f;
-    if (key(scan::page_down)) view.eye_height -= 1.0f;
+    if (key(make_code::page_up)) view.eye_height += 1.0f;
+    if (key(make_code::page_down)) view.eye_height -= 1.0f;
     return true;
 }
 
@@ -102,14 +104,8 @@ void read_mouse(View& view, platform::Machine& machine) {
 // While F1 is held the palette alternates every frame: the first F1 frame
 // loads black again, the second the grey ramp.
 void read_palette_key(State& state, platform::Machine& machine) {
-    if (machine.inp(platform::port::keyboard_data) != scan::f1) return;
-    if (state.palette_toggle == 1) {
-        display::load_grey_ramp_palette(machine);
-        state.palette_toggle = 0;
-    } else {
-        display::load_black_palette(machine);
-        state.palette_toggle = 1;
-    }
+    if (machine.inp(platform::port::keyboard_data) != make_code::f1) return;
+    display::toggle_palette(machine, state.palette_toggle);
 }
 
 void couple_and_decay_bank(View& view) {

@@ -11,23 +11,13 @@
 #include <cstdint>
 
 #include "display/random.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "quillo/raster.h"
 #include "quillo/world.h"
 
 namespace quillo {
 
-// Scan codes compared with the keyboard controller's last byte.
-namespace scan {
-inline constexpr uint8_t esc = 0x01;
-inline constexpr uint8_t up = 0x48;
-inline constexpr uint8_t down = 0x50;
-inline constexpr uint8_t left = 0x4B;
-inline constexpr uint8_t right = 0x4D;
-inline constexpr uint8_t page_up = 0x49;
-inline constexpr uint8_t page_down = 0x51;
-inline constexpr uint8_t f1 = 0x3B;
-}  // namespace scan
 
 // 2 pi / 100 as a 32-bit float: the turn of one frame of an arrow key.
 inline constexpr float angle_step = 0.06283186f;

@@ -7,6 +7,8 @@
 
 namespace talpin {
 
+namespace make_code = platform::make_code;
+
 namespace {
 
 // The keyboard controller's data port holds the last byte the keyboard
@@ -19,16 +21,6 @@ int16_t clamp_eye_distance(int16_t eye) {
     if (eye == nearest_eye - 1) return nearest_eye;
     if (eye == farthest_eye + 1) return farthest_eye;
     return eye;
-}
-
-void toggle_palette(State& state, platform::Machine& machine) {
-    if (state.controls.palette_toggle == 1) {
-        display::load_grey_ramp_palette(machine);
-        state.controls.palette_toggle = 0;
-    } else {
-        display::load_black_palette(machine);
-        state.controls.palette_toggle = 1;
-    }
 }
 
 // Horizontal mickeys move the terrain a column per four; the vertical
@@ -77,17 +69,17 @@ platform::Step start_up(State& state, platform::Machine& machine) {
 
 bool apply_keys(State& state, platform::Machine& machine) {
     terrain::Terrain& t = state.terrain;
-    if (key_held(machine, scan::esc)) {
+    if (key_held(machine, make_code::esc)) {
         uint8_t misc = machine.inp(platform::port::misc_output_read);
         machine.outp(platform::port::misc_output_write, static_cast<uint8_t>(misc | 0x40));
         return true;
     }
-    if (key_held(machine, scan::up)) t.eye_distance = static_cast<int16_t>(t.eye_distance + 1);
-    if (key_held(machine, scan::down)) t.eye_distance = static_cast<int16_t>(t.eye_distance - 1);
-    if (key_held(machine, scan::left)) t.column_offset = static_cast<int16_t>(t.column_offset - 1);
-    if (key_held(machine, scan::right)) t.column_offset = static_cast<int16_t>(t.column_offset + 1);
+    if (key_held(machine, make_code::up)) t.eye_distance = static_cast<int16_t>(t.eye_distance + 1);
+    if (key_held(machine, make_code::down)) t.eye_distance = static_cast<int16_t>(t.eye_distance - 1);
+    if (key_held(machine, make_code::left)) t.column_offset = static_cast<int16_t>(t.column_offset - 1);
+    if (key_held(machine, make_code::right)) t.column_offset = static_cast<int16_t>(t.column_offset + 1);
     t.eye_distance = clamp_eye_distance(t.eye_distance);
-    if (key_held(machine, scan::f1)) toggle_palette(state, machine);
+    if (key_held(machine, make_code::f1)) display::toggle_palette(machine, state.controls.palette_toggle);
     return false;
 }
 

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "brenna/terrain.h"
+#include "terrain/terrain.h"
 #include "display/random.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "talpin/raster.h"
 
@@ -24,15 +25,6 @@ inline constexpr int32_t terrain_pattern_start = 2;
 inline constexpr int16_t nearest_eye = 1;
 inline constexpr int16_t farthest_eye = 5;
 
-// Make codes at the keyboard controller's port, while the key is held.
-namespace scan {
-inline constexpr uint8_t esc = 1;
-inline constexpr uint8_t f1 = 59;
-inline constexpr uint8_t up = 72;
-inline constexpr uint8_t left = 75;
-inline constexpr uint8_t right = 77;
-inline constexpr uint8_t down = 80;
-}  // namespace scan
 
 struct Controls {
     int16_t palette_toggle = 0;  // the next F1 frame loads the grey ramp when 1, else black

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "brenna/brenna.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(MainLoop, F1HeldAcrossThreeFramesGivesBlackThenGreyThenBlack) {
     const int toggles[3] = {1, 0, 1};
     const int grey_100[3] = {0, 100, 0};
     for (int frame = 0; frame < 3; ++frame) {
-        pass_with_key(brenna::scan::f1);
+        pass_with_key(platform::make_code::f1);
         EXPECT_EQ(state().loop.palette_toggle, toggles[frame]);
         EXPECT_EQ(dac_red(100), grey_100[frame]);
         EXPECT_EQ(dac_red(254), frame == 1 ? 254 : 0);
@@ -65,7 +66,7 @@ TEST_F(MainLoop, F1HeldAcrossThreeFramesGivesBlackThenGreyThenBlack) {
 TEST_F(MainLoop, HoldingLeftForTenFramesRollsTenStepsAndSlidesTheTerrainTen) {
     float roll = 3.0f;
     for (int i = 0; i < 10; ++i) {
-        pass_with_key(brenna::scan::left);
+        pass_with_key(platform::make_code::left);
         roll += brenna::angle_step;
     }
     EXPECT_EQ(state().view.roll_angle, roll);
@@ -122,7 +123,7 @@ TEST_F(MainLoop, HorizontalMickeysDividedByFourSlideTheTerrain) {
 }
 
 TEST_F(MainLoop, EscEndsADrawnFrameWithStatusZero) {
-    Step step = pass_with_key(brenna::scan::esc);
+    Step step = pass_with_key(platform::make_code::esc);
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 0);
     EXPECT_EQ(machine.shown_frames(), 1u);
@@ -146,7 +147,7 @@ TEST_F(MainLoop, ThirtyThousandDrawnPassesThen2768RotationOnlyOnesThenDrawingRes
     const int16_t scroll = state().terrain.row_scroll;
     auto rotated = std::make_unique<brenna::View>(state().view);
     brenna::rotate_model(*rotated, state().model);
-    machine.key_down(brenna::scan::esc, 27);
+    machine.key_down(platform::make_code::esc, 27);
     for (int i = 0; i < 2768; ++i) ASSERT_EQ(pass().kind, Step::Kind::running) << i;
     EXPECT_EQ(machine.shown_frames(), 1u);
     EXPECT_EQ(state().terrain.row_scroll, scroll);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "talpin/talpin.h"
 
 namespace {
@@ -202,13 +203,13 @@ struct KeyCase {
 
 TEST_F(TalpinTest, ArrowKeysMoveTheEyeWithin1To5AndTheColumnOffset) {
     const KeyCase cases[] = {
-        {"Up", talpin::scan::up, 3, 4, 230},
-        {"Up at 5 stays 5", talpin::scan::up, 5, 5, 230},
-        {"Down", talpin::scan::down, 3, 2, 230},
-        {"Down at 1 stays 1", talpin::scan::down, 1, 1, 230},
-        {"Left", talpin::scan::left, 1, 1, 229},
-        {"Right", talpin::scan::right, 1, 1, 231},
-        {"released Up", static_cast<uint8_t>(talpin::scan::up + 0x80), 3, 3, 230},
+        {"Up", platform::make_code::up, 3, 4, 230},
+        {"Up at 5 stays 5", platform::make_code::up, 5, 5, 230},
+        {"Down", platform::make_code::down, 3, 2, 230},
+        {"Down at 1 stays 1", platform::make_code::down, 1, 1, 230},
+        {"Left", platform::make_code::left, 1, 1, 229},
+        {"Right", platform::make_code::right, 1, 1, 231},
+        {"released Up", static_cast<uint8_t>(platform::make_code::up + 0x80), 3, 3, 230},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,21 +223,21 @@ TEST_F(TalpinTest, ArrowKeysMoveTheEyeWithin1To5AndTheColumnOffset) {
 }
 
 TEST_F(TalpinTest, AHeldKeyActsEveryFrameAndOnlyTheMostRecentOne) {
-    hold(talpin::scan::up);
+    hold(platform::make_code::up);
     frame();
     frame();
     EXPECT_EQ(state->terrain.eye_distance, 3);
-    hold(talpin::scan::left);  // Up is still down, but the port holds Left now
+    hold(platform::make_code::left);  // Up is still down, but the port holds Left now
     frame();
     EXPECT_EQ(state->terrain.eye_distance, 3);
     EXPECT_EQ(state->terrain.column_offset, 229);
-    machine.key_up(talpin::scan::left);
+    machine.key_up(platform::make_code::left);
     frame();
     EXPECT_EQ(state->terrain.column_offset, 229);
 }
 
 TEST_F(TalpinTest, HoldingF1AlternatesBlackAndGreyStartingWithBlack) {
-    hold(talpin::scan::f1);
+    hold(platform::make_code::f1);
     const uint8_t expected_entry_200[] = {0, 200, 0, 200};
     for (uint8_t grey : expected_entry_200) {
         frame();
@@ -261,17 +262,17 @@ TEST_F(TalpinTest, MouseMovesTheColumnOffsetByAQuarterTruncated) {
 
 TEST_F(TalpinTest, ColumnOffsetWrapsAt16BitsAndTheGridStaysInRange) {
     state->terrain.column_offset = -32767;
-    hold(talpin::scan::left);
+    hold(platform::make_code::left);
     for (int i = 0; i < 4; ++i) frame();
     EXPECT_EQ(state->terrain.column_offset, 32765);
-    machine.key_up(talpin::scan::left);
+    machine.key_up(platform::make_code::left);
     machine.mouse_move(-32768, 0);
     frame();
     EXPECT_EQ(state->terrain.column_offset, static_cast<int16_t>(32765 - 8192));
 }
 
 TEST_F(TalpinTest, TheTypeAheadBufferIsFlushedEveryFrame) {
-    machine.key_down(talpin::scan::right, 0x4D00);
+    machine.key_down(platform::make_code::right, 0x4D00);
     machine.key_down(0x1E, 'a');
     ASSERT_TRUE(machine.key_waiting());
     frame();
@@ -281,7 +282,7 @@ TEST_F(TalpinTest, TheTypeAheadBufferIsFlushedEveryFrame) {
 TEST_F(TalpinTest, EscSetsBit6OfTheMiscOutputRegisterAndEndsAtOnceWithStatus0) {
     frame();
     uint8_t misc_before = machine.misc_output();
-    hold(talpin::scan::esc);
+    hold(platform::make_code::esc);
     Step step = frame();
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 0);
