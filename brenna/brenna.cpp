@@ -21,13 +21,11 @@ int16_t wrap16(int32_t value) { return static_cast<int16_t>(value); }
 
 }  // namespace
 
-platform::Step Brenna::start(platform::Machine& machine) {
-    State& s = state_;
+platform::Step start(State& s, platform::Machine& machine) {
     if (!display::setup(machine, s.raster.frame, display::mode_800x600)) {
         fail("no VESA BIOS found");
         return platform::Step::exit(1);
     }
-    attach_draw_page(machine, s.raster);
     terrain_startup(s.raster, s.terrain, s.random);
     std::string error;
     if (!machine.data_found(model_file_name)) {
@@ -43,16 +41,17 @@ platform::Step Brenna::start(platform::Machine& machine) {
     return platform::Step::run();
 }
 
-void draw_frame(platform::Machine& machine, State& s) {
-    flip(machine, s.raster);
-    draw_model(s.view, s.model, s.raster, s.terrain.current_colour);
-    TerrainLines lines{s.raster};
+void draw_frame(State& s, platform::Machine& machine) {
+    flip(s.raster, machine);
+    const platform::PageView page = display::draw_page(machine, s.raster.frame);
+    draw_model(s.view, s.model, s.raster, page, s.terrain.current_colour);
+    TerrainLines lines{s.raster, page};
     terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, lines);
 }
 
 // Each test reads the port anew. A roll or pitch key rotates the model and
 // ends the tests for this frame.
-bool apply_keys(platform::Machine& machine, State& s) {
+bool apply_keys(State& s, platform::Machine& machine) {
     View& view = s.view;
     auto held = [&](uint8_t code) { return machine.inp(platform::port::keyboard_data) == code; };
     auto turn = [&](float& angle, float by) {
@@ -89,21 +88,20 @@ bool apply_keys(platform::Machine& machine, State& s) {
 }
 
 // Mickeys to the right slide the terrain; the division truncates toward zero.
-void read_mouse(platform::Machine& machine, State& s) {
+void read_mouse(State& s, platform::Machine& machine) {
     machine.mouse_motion(s.loop.mouse_dx, s.loop.mouse_dy);
     s.terrain.column_offset = wrap16(s.terrain.column_offset + s.loop.mouse_dx / 4);
 }
 
-platform::Step Brenna::step(platform::Machine& machine) {
-    State& s = state_;
+platform::Step step(State& s, platform::Machine& machine) {
     if (s.loop.frame_counter < drawn_passes) {
-        draw_frame(machine, s);
-        if (apply_keys(machine, s)) return platform::Step::exit(0);
+        draw_frame(s, machine);
+        if (apply_keys(s, machine)) return platform::Step::exit(0);
     } else {
         rotate_model(s.view, s.model);
     }
     machine.dos_flush_and_read();  // empties the type-ahead buffer; the key is ignored
-    read_mouse(machine, s);
+    read_mouse(s, machine);
     s.loop.frame_counter = wrap16(s.loop.frame_counter + 1);
     return platform::Step::run();
 }

@@ -28,7 +28,7 @@ struct LoopState {
 };
 
 struct State {
-    RasterState raster;
+    Raster raster;
     display::Random random;
     terrain::Terrain terrain;
     Model model;
@@ -36,15 +36,18 @@ struct State {
     LoopState loop;
 };
 
+// Display set-up, terrain start-up, model, view. A model file that cannot
+// be read ends the run with status 1 and one line on stderr.
+platform::Step start(State& state, platform::Machine& machine);
+// One pass: a drawn frame (flip, model, terrain, keys) or a rotation-only
+// pass, then the type-ahead flush and the mouse.
+platform::Step step(State& state, platform::Machine& machine);
+
 class Brenna : public platform::Program {
   public:
     const char* name() const override { return "brenna"; }
-    // Display set-up, terrain start-up, model, view. A model file that
-    // cannot be read ends the run with status 1 and one line on stderr.
-    platform::Step start(platform::Machine& machine) override;
-    // One pass: a drawn frame (flip, model, terrain, keys) or a
-    // rotation-only pass, then the type-ahead flush and the mouse.
-    platform::Step step(platform::Machine& machine) override;
+    platform::Step start(platform::Machine& machine) override { return brenna::start(state_, machine); }
+    platform::Step step(platform::Machine& machine) override { return brenna::step(state_, machine); }
 
     State& state() { return state_; }
     const State& state() const { return state_; }
@@ -54,9 +57,9 @@ class Brenna : public platform::Program {
 };
 
 // The parts of a pass, exposed for tests and the benchmark.
-void draw_frame(platform::Machine& machine, State& state);
+void draw_frame(State& state, platform::Machine& machine);
 // The key table; returns true when Esc was read.
-bool apply_keys(platform::Machine& machine, State& state);
-void read_mouse(platform::Machine& machine, State& state);
+bool apply_keys(State& state, platform::Machine& machine);
+void read_mouse(State& state, platform::Machine& machine);
 
 }  // namespace brenna

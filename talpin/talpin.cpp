@@ -55,12 +55,11 @@ void fill_pattern_table(Raster& raster, display::Random& random) {
         raster.pattern[i] = static_cast<uint32_t>((random.next() >> 8) & 0x7F) << 24;
 }
 
-platform::Step start_up(State& state, platform::Machine& machine) {
+platform::Step start(State& state, platform::Machine& machine) {
     if (!display::setup(machine, state.raster.frame, display::mode_1024x768)) {
         std::fputs("talpin: no VESA BIOS found\n", stderr);
         return platform::Step::exit(1);
     }
-    attach_draw_page(state.raster, machine);
     fill_pattern_table(state.raster, state.random);
     terrain::fill_grid(state.terrain, state.random);
     state.raster.pattern_pointer = terrain_pattern_start;
@@ -83,13 +82,14 @@ bool apply_keys(State& state, platform::Machine& machine) {
     return false;
 }
 
-platform::Step run_frame(State& state, platform::Machine& machine) {
+platform::Step step(State& state, platform::Machine& machine) {
     if (state.waiting_for_key) return read_final_key(machine);
 
     flip(state.raster, machine);
-    TerrainLines lines{state.raster};
+    const platform::PageView page = display::draw_page(machine, state.raster.frame);
+    TerrainLines lines{state.raster, page};
     terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, lines);
-    store_kept_runs(state.raster);
+    store_kept_runs(state.raster, page);
     if (apply_keys(state, machine)) return platform::Step::exit(0);
     machine.dos_flush_and_read();  // keeps the keys read at the port from piling up
     apply_mouse(state, machine);

@@ -116,14 +116,15 @@ TEST(Frame, EveryPageErasesBackToBackgroundAfterAScriptedRun) {
     ASSERT_TRUE(brenna_test::write_page_png(run.machine, run.machine.visible_page(),
                                             std::string(BRENNA_TEST_OUTPUT_DIR) + "/frame-60.png"));
     // Replay both erase lists: no pixel of either page may survive.
-    brenna::RasterState& r = run.state().raster;
+    brenna::Raster& r = run.state().raster;
     for (int page = 0; page < 2; ++page) {
-        r.page = run.machine.page_view(platform::lfb_address + static_cast<uint32_t>(page) * run.machine.page_size());
+        const platform::PageView view =
+            run.machine.page_view(platform::lfb_address + static_cast<uint32_t>(page) * run.machine.page_size());
         auto& list = page == 0 ? r.frame.list_a : r.frame.list_b;
         ASSERT_GT(list.count(), 1525);
         for (int32_t slot = list.next_slot - 1; slot >= 1; --slot)
-            brenna::draw_line(r, list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot], display::erase_colour,
-                              brenna::draw_mode::erase);
+            brenna::draw_line(r, view, list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot],
+                              display::erase_colour, brenna::draw_mode::erase);
         size_t left = 0;
         for (int i = 0; i < 800 * 600; ++i) left += run.machine.page_bytes(page)[i] != 0xFF;
         EXPECT_EQ(left, 0u) << "page " << page;

@@ -44,7 +44,7 @@ TEST(PatternTable, StartsWithTheFixedBytesThenRunsOfTwoThreeAndFourThenSingles) 
 }
 
 TEST(TerrainStartup, PatternFirstThenTheGridAndThePointerAtEntryZero) {
-    auto raster = std::make_unique<brenna::RasterState>();
+    auto raster = std::make_unique<brenna::Raster>();
     terrain::Terrain ground;
     display::Random random;
     raster->pattern_pointer = 77;
@@ -63,8 +63,8 @@ TEST(TerrainStartup, PatternFirstThenTheGridAndThePointerAtEntryZero) {
 }
 
 TEST(TerrainLines, EachCellsPatternStartsAt32TimesTheCurrentColourModSeven) {
-    auto raster = std::make_unique<brenna::RasterState>();
-    brenna::TerrainLines lines{*raster};
+    auto raster = std::make_unique<brenna::Raster>();
+    brenna::TerrainLines lines{*raster, {}};  // begin_cell stores nothing
     struct Case { uint32_t colour; int32_t entry; };
     for (Case c : {Case{0, 0}, Case{6, 192}, Case{7, 0}, Case{13, 192}, Case{3900, 32 * (3900 % 7)},
                    Case{0xFFFFFFFFu, 32 * static_cast<int32_t>(0xFFFFFFFFu % 7)}}) {

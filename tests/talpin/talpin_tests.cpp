@@ -39,8 +39,8 @@ class TalpinTest : public ::testing::Test {
     Machine machine{&front_end};
     std::unique_ptr<talpin::State> state = std::make_unique<talpin::State>();
 
-    void SetUp() override { ASSERT_EQ(talpin::start_up(*state, machine).kind, Step::Kind::running); }
-    Step frame() { return talpin::run_frame(*state, machine); }
+    void SetUp() override { ASSERT_EQ(talpin::start(*state, machine).kind, Step::Kind::running); }
+    Step frame() { return talpin::step(*state, machine); }
     void hold(uint8_t scan_code) { machine.key_down(scan_code, 0); }
 };
 
@@ -83,7 +83,7 @@ TEST(TalpinStartUp, WithoutAVesaBiosEndsWithStatus1AndSaysWhy) {
     m.set_vbe_version(0, false);
     auto s = std::make_unique<talpin::State>();
     ::testing::internal::CaptureStderr();
-    Step step = talpin::start_up(*s, m);
+    Step step = talpin::start(*s, m);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "talpin: no VESA BIOS found\n");
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 1);
@@ -95,7 +95,7 @@ TEST(TerrainLines, ChoosesModeOneForAnEvenCurrentColourAndModeTwoForAnOdd) {
     const Case cases[] = {{0, 1}, {64, 1}, {65, 2}, {0x80FF7F01u, 2}, {0xFFFFFFFEu, 1}, {0xFFFFFFFFu, 2}};
     talpin::Raster raster;
     for (const Case& c : cases) {
-        talpin::TerrainLines lines{raster};
+        talpin::TerrainLines lines{raster, {}};  // begin_cell stores nothing
         lines.begin_cell(c.current_colour);
         EXPECT_EQ(lines.mode, c.mode) << c.current_colour;
     }
@@ -119,7 +119,7 @@ struct LineLog {
 
 TEST_F(TalpinTest, EachCellsLinesShareTheModeThatThePreviousRowLineLeft) {
     talpin::flip(state->raster, machine);
-    LineLog log{talpin::TerrainLines{state->raster}, {}, 0};
+    LineLog log{talpin::TerrainLines{state->raster, display::draw_page(machine, state->raster.frame)}, {}, 0};
     terrain::step(state->terrain, state->random, terrain::talpin_colour_mask, log);
 
     ASSERT_EQ(log.cells, 25 * 31);
@@ -163,10 +163,11 @@ TEST_F(TalpinTest, AFrameDrawsTheNetOnTheHiddenPageOnly) {
 // sideways offsets: the pages match byte for byte.
 struct LineByLine {
     talpin::Raster& raster;
+    platform::PageView page;
     talpin::DrawMode mode = 1;
     void begin_cell(uint32_t current_colour) { mode = static_cast<talpin::DrawMode>(current_colour % 2 + 1); }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        talpin::draw_line(raster, x1, y1, x2, y2, colour, mode);
+        talpin::draw_line(raster, page, x1, y1, x2, y2, colour, mode);
     }
 };
 
@@ -174,19 +175,19 @@ TEST(TalpinFrames, MatchTheTerrainDrawnOneLineAtATime) {
     Machine framed, plain;
     auto a = std::make_unique<talpin::State>();
     auto b = std::make_unique<talpin::State>();
-    talpin::start_up(*a, framed);
-    talpin::start_up(*b, plain);
+    talpin::start(*a, framed);
+    talpin::start(*b, plain);
     for (int f = 0; f < 240; ++f) {
         int16_t eye = static_cast<int16_t>(1 + (f / 12) % 5);
         int16_t offset = static_cast<int16_t>(230 + (f % 50) - 25);
         a->terrain.eye_distance = b->terrain.eye_distance = eye;
         a->terrain.column_offset = b->terrain.column_offset = offset;
         talpin::flip(a->raster, framed);
-        talpin::TerrainLines lines{a->raster};
+        talpin::TerrainLines lines{a->raster, display::draw_page(framed, a->raster.frame)};
         terrain::step(a->terrain, a->random, terrain::talpin_colour_mask, lines);
-        talpin::store_kept_runs(a->raster);
+        talpin::store_kept_runs(a->raster, lines.page);
         talpin::flip(b->raster, plain);
-        LineByLine one{b->raster};
+        LineByLine one{b->raster, display::draw_page(plain, b->raster.frame)};
         terrain::step(b->terrain, b->random, terrain::talpin_colour_mask, one);
         int page = 1 - a->raster.frame.page_flag;
         ASSERT_EQ(std::memcmp(framed.page_bytes(page), plain.page_bytes(page), 1024 * 768), 0) << "frame " << f;
@@ -304,16 +305,16 @@ TEST_F(TalpinTest, TheNormalEndPrintsTheDrawPageAndScanLineThenTheKeyIsTheStatus
         ConsoleFrontEnd fe;
         Machine m{&fe};
         auto s = std::make_unique<talpin::State>();
-        talpin::start_up(*s, m);
+        talpin::start(*s, m);
         s->frame_counter = 29998;  // two frames left: the last one draws on page 0
-        EXPECT_EQ(talpin::run_frame(*s, m).kind, Step::Kind::running);
-        EXPECT_EQ(talpin::run_frame(*s, m).kind, Step::Kind::wait_key);
+        EXPECT_EQ(talpin::step(*s, m).kind, Step::Kind::running);
+        EXPECT_EQ(talpin::step(*s, m).kind, Step::Kind::wait_key);
         EXPECT_TRUE(m.text_mode());
         EXPECT_EQ(fe.console, "e0000000  400\n");
         EXPECT_EQ(std::string(m.text_screen(), 13), "e0000000  400");
-        EXPECT_EQ(talpin::run_frame(*s, m).kind, Step::Kind::wait_key);  // no key yet
+        EXPECT_EQ(talpin::step(*s, m).kind, Step::Kind::wait_key);  // no key yet
         m.key_down(c.scan_code, c.dos_code);
-        Step end = talpin::run_frame(*s, m);
+        Step end = talpin::step(*s, m);
         EXPECT_EQ(end.kind, Step::Kind::exit);
         EXPECT_EQ(end.status, c.status);
         EXPECT_EQ(m.shown_frames(), 2u);  // the last frame's picture is never shown
