@@ -9,6 +9,7 @@
 
 #include "brenna/brenna.h"
 #include "platform/keys.h"
+#include "tests/support/state_copy.h"
 
 namespace {
 
@@ -204,6 +205,13 @@ TEST(StartUp, NoVesaBiosEndsWithStatusOne) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "brenna: no VESA BIOS found\n");
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 1);
+}
+
+// The state holds addresses, never the machine's memory: a copy taken
+// mid-run draws on a second machine what the original draws on the first.
+TEST_F(MainLoop, ACopiedStateDrawsTheSameFramesOnAnotherMachine) {
+    test_support::expect_copy_draws_alike(machine, state(), brenna::step, display::mode_800x600,
+                                          platform::make_code::left, 30, 3);
 }
 
 }  // namespace

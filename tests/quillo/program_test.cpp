@@ -14,6 +14,7 @@
 #include "platform/keys.h"
 #include "platform/machine.h"
 #include "quillo/quillo.h"
+#include "tests/support/state_copy.h"
 
 namespace {
 
@@ -383,6 +384,16 @@ TEST(QuilloRuns, LongTurningOrTravellingLeavesNoStalePixels) {
         fresh.steps(1);
         EXPECT_EQ(differing_pixels(run.page(1), fresh.page(1)), "");
     }
+}
+
+// The state holds addresses, never the machine's memory: a copy taken
+// mid-run draws on a second machine what the original draws on the first.
+TEST(QuilloState, ACopyDrawsTheSameFramesOnAnotherMachine) {
+    platform::Machine machine;
+    auto state = std::make_unique<quillo::State>();
+    ASSERT_EQ(quillo::start(*state, machine).kind, platform::Step::Kind::running);
+    test_support::expect_copy_draws_alike(machine, *state, quillo::step, display::mode_1024x768,
+                                          platform::make_code::up, 30, 3);
 }
 
 }  // namespace

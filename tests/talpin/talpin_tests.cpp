@@ -10,6 +10,7 @@
 
 #include "platform/keys.h"
 #include "talpin/talpin.h"
+#include "tests/support/state_copy.h"
 
 namespace {
 
@@ -371,6 +372,16 @@ TEST(TalpinRun, ThirtyThousandFramesEndNormally) {
         for (uint32_t i = 0; i < 786432u; ++i) drawn += run.video[p * 786432u + i] != 0xFF;
         EXPECT_GT(drawn, 10000u) << "page " << p;
     }
+}
+
+// The state holds addresses, never the machine's memory: a copy taken
+// mid-run draws on a second machine what the original draws on the first.
+TEST(TalpinState, ACopyDrawsTheSameFramesOnAnotherMachine) {
+    platform::Machine machine;
+    auto state = std::make_unique<talpin::State>();
+    ASSERT_EQ(talpin::start(*state, machine).kind, platform::Step::Kind::running);
+    test_support::expect_copy_draws_alike(machine, *state, talpin::step, display::mode_1024x768,
+                                          platform::make_code::right, 30, 3);
 }
 
 }  // namespace
