@@ -132,21 +132,31 @@ TEST_F(Raster, PairOnBackgroundWaitsForABackgroundPair) {
 
 // ---- the walk ----------------------------------------------------------------
 
-// Row k lies at column x1 + floor(k * step / 65536), step = (dx * 65536) / m + 1.
+// Row k lies at column x1 + floor(k * step / 65536), step = (dx * 65536) / m
+// + 1 with m rows and a truncating division; the columns below are worked
+// out by hand from that.
 TEST_F(Raster, RowKLiesAtTheColumnTheSixteenSixteenSlopeGives) {
-    struct Line { int x1, y1, x2, y2; };
-    for (Line l : {Line{100, 10, 300, 200}, Line{300, 10, 100, 200}, Line{50, 5, 60, 500}, Line{700, 100, 20, 103}}) {
+    struct Run { int first_row, last_row, column; };
+    struct Line { int x1, y1, x2, y2; std::vector<Run> runs; };
+    const Line lines[] = {
+        // m = 5: step = 655360 / 5 + 1 = 131073, a hair over 2 columns a row.
+        {100, 10, 110, 14, {{10, 10, 100}, {11, 11, 102}, {12, 12, 104}, {13, 13, 106}, {14, 14, 108}}},
+        // step = -131071, a hair short of -2: every row floors 2 further left.
+        {300, 10, 290, 14, {{10, 10, 300}, {11, 11, 298}, {12, 12, 296}, {13, 13, 294}, {14, 14, 292}}},
+        // m = 496: step = 131072 / 496 + 1 = 265; k * 265 passes 65536 at
+        // k = 248 (row 253) and 131072 at k = 495 (row 500).
+        {50, 5, 52, 500, {{5, 252, 50}, {253, 499, 51}, {500, 500, 52}}},
+        // m = 4: step = -44564480 / 4 + 1 = -11141119, just short of -170
+        // columns a row: 700, 530, 360, 190; the walk never reaches x2.
+        {700, 100, 20, 103, {{100, 100, 700}, {101, 101, 530}, {102, 102, 360}, {103, 103, 190}}},
+    };
+    for (const Line& l : lines) {
         std::memset(machine.page_bytes(0), 0xFF, page_bytes);
         draw_line(*raster, draw_page(), l.x1, l.y1, l.x2, l.y2, 0x01010101, brenna::draw_mode::solid);
-        const int64_t m = l.y2 - l.y1 + 1;
-        const int64_t step = (static_cast<int64_t>(l.x2 - l.x1) * 65536) / m + 1;
-        auto rows = drawn_rows();
-        ASSERT_EQ(static_cast<int64_t>(rows.size()), m);
-        for (int64_t k = 0; k < m; ++k) {
-            int64_t product = k * step;
-            int64_t floor_div = product >= 0 ? product / 65536 : -((-product + 65535) / 65536);
-            EXPECT_EQ(rows[k].second, l.x1 + floor_div) << "line to " << l.x2 << ", row " << k;
-        }
+        std::vector<std::pair<int, int>> expected;
+        for (const Run& run : l.runs)
+            for (int row = run.first_row; row <= run.last_row; ++row) expected.emplace_back(row, run.column);
+        EXPECT_EQ(drawn_rows(), expected) << "line to " << l.x2;
     }
 }
 

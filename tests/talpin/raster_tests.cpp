@@ -77,29 +77,57 @@ std::vector<Group> walk_from(int32_t x, int32_t y, int32_t last_row, int64_t ste
     return groups;
 }
 
+// Rows first_row to last_row, all at one column.
+struct ColumnRun {
+    int32_t first_row, last_row, column;
+};
+std::vector<Group> groups_of(std::initializer_list<ColumnRun> runs) {
+    std::vector<Group> groups;
+    for (const ColumnRun& run : runs)
+        for (int32_t row = run.first_row; row <= run.last_row; ++row) groups.push_back({row, run.column});
+    return groups;
+}
+
 struct RowCase {
     const char* name;
     DrawMode mode;
     int32_t x1, y1, x2, y2;  // on the page, upper end first after ordering
     bool reversed;           // pass the endpoints lower end first
+    std::vector<Group> expected;
 };
 
+// The expected columns are worked out from step = (dx * 65536) / m + 1
+// (m the number of rows, the division truncating) and column x1 +
+// floor(k * step / 65536) on row y1 + k.
 TEST_F(RasterTest, EveryStoringModeDrawsExactlyTheSegmentsRows) {
+    const std::vector<Group> vertical = groups_of({{100, 110, 100}});
     const RowCase cases[] = {
-        {"mode 0 vertical", mode::erase, 100, 100, 100, 110, false},
-        {"mode 1 vertical", mode::plain, 100, 100, 100, 110, false},
-        {"mode 2 vertical", mode::pattern, 100, 100, 100, 110, false},
-        {"mode 1 reversed", mode::plain, 100, 100, 100, 110, true},
-        {"mode 0 slanted right", mode::erase, 100, 100, 200, 110, false},
-        {"mode 1 slanted left", mode::plain, 500, 300, 420, 340, true},
-        {"mode 2 steep", mode::pattern, 700, 10, 703, 700, false},
+        {"mode 0 vertical", mode::erase, 100, 100, 100, 110, false, vertical},
+        {"mode 1 vertical", mode::plain, 100, 100, 100, 110, false, vertical},
+        {"mode 2 vertical", mode::pattern, 100, 100, 100, 110, false, vertical},
+        {"mode 1 reversed", mode::plain, 100, 100, 100, 110, true, vertical},
+        // m = 11: step = 6553600 / 11 + 1 = 595782, 9.09 columns a row:
+        // floor(9.09 k) = 0, 9, 18, ... 90.
+        {"mode 0 slanted right", mode::erase, 100, 100, 200, 110, false,
+         groups_of({{100, 100, 100}, {101, 101, 109}, {102, 102, 118}, {103, 103, 127}, {104, 104, 136},
+                    {105, 105, 145}, {106, 106, 154}, {107, 107, 163}, {108, 108, 172}, {109, 109, 181},
+                    {110, 110, 190}})},
+        // m = 5: step = -655360 / 5 + 1 = -131071, just short of -2 columns
+        // a row, so each row floors to 2 further left and the walk ends at
+        // 492, not at 490.
+        {"mode 1 slanted left", mode::plain, 500, 300, 490, 304, true,
+         groups_of({{300, 300, 500}, {301, 301, 498}, {302, 302, 496}, {303, 303, 494}, {304, 304, 492}})},
+        // m = 691: step = 196608 / 691 + 1 = 285; k * 285 reaches 65536 at
+        // k = 230 (65550), 131072 at k = 460 (131100), 196608 at k = 690.
+        {"mode 2 steep", mode::pattern, 700, 10, 703, 700, false,
+         groups_of({{10, 239, 700}, {240, 469, 701}, {470, 699, 702}, {700, 700, 703}})},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.name);
         fill_page(0xFF);
         if (c.reversed) talpin::draw_line(raster, draw_page(), c.x2, c.y2, c.x1, c.y1, colour, c.mode);
         else talpin::draw_line(raster, draw_page(), c.x1, c.y1, c.x2, c.y2, colour, c.mode);
-        EXPECT_EQ(drawn_groups(), expected_walk(c.x1, c.y1, c.x2, c.y2));
+        EXPECT_EQ(drawn_groups(), c.expected);
     }
 }
 

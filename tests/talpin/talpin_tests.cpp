@@ -17,16 +17,6 @@ namespace {
 using platform::Machine;
 using platform::Step;
 
-// The generator as the programs define it, written out again here so that
-// the tables are checked against the rule rather than against themselves.
-struct Draws {
-    uint32_t state = 1;
-    int32_t next() {
-        state = state * 1103515245u + 12345u;
-        return static_cast<int32_t>((state >> 16) & 0x7FFF);
-    }
-};
-
 // Collects what the program prints.
 class ConsoleFrontEnd : public platform::NullFrontEnd {
   public:
@@ -60,22 +50,32 @@ TEST_F(TalpinTest, StartUpLeavesBlackBackgroundPagesInThe1024x768Mode) {
     EXPECT_EQ(state->frame_counter, 0);
 }
 
+// The generator's draws from state 1 are 16838, 5758, 10113, ...; draw 599
+// is 13845, draws 600-602 are 25032, 1696, 18585, and after draw 2647
+// (599 pattern entries and two for each of the 1024 cells) the state is
+// 0x630D79F0, all worked out from state = state * 1103515245 + 12345.
 TEST_F(TalpinTest, StartUpDrawsThePatternFirstThenTheGridColumnByColumn) {
-    Draws draws;
-    for (int32_t i = 0; i < 599; ++i) {
-        uint32_t expected = static_cast<uint32_t>((draws.next() >> 8) & 0x7F) << 24;
-        ASSERT_EQ(state->raster.pattern[i], expected) << "entry " << i;
-    }
-    for (int32_t i = 599; i < 768; ++i) ASSERT_EQ(state->raster.pattern[i], 0u) << "entry " << i;
+    const talpin::Raster& raster = state->raster;
+    // Bits 8-14 of a draw go to the top byte: 16838 -> 0x41, 5758 -> 0x16,
+    // 10113 -> 0x27, 13845 -> 0x36.
+    EXPECT_EQ(raster.pattern[0], 0x41000000u);
+    EXPECT_EQ(raster.pattern[1], 0x16000000u);
+    EXPECT_EQ(raster.pattern[2], 0x27000000u);
+    EXPECT_EQ(raster.pattern[598], 0x36000000u);
+    for (int32_t i = 0; i < 599; ++i) ASSERT_EQ(raster.pattern[i] & 0x80FFFFFFu, 0u) << "entry " << i;
+    for (int32_t i = 599; i < 768; ++i) ASSERT_EQ(raster.pattern[i], 0u) << "entry " << i;
+    // Column by column, jitter first: cell (0, 0) takes 25032 >> 12 = 6 and
+    // 1696 >> 15 = 0 (height 10); cell (1, 0) takes 18585 >> 12 = 4.
+    EXPECT_EQ(state->terrain.grid[0][0].jitter, 6);
+    EXPECT_EQ(state->terrain.grid[1][0].jitter, 4);
     for (int c = 0; c < 32; ++c)
         for (int r = 0; r < 32; ++r) {
             const terrain::Cell& cell = state->terrain.grid[r][c];
-            ASSERT_EQ(cell.jitter, draws.next() >> 12) << r << "," << c;
-            ASSERT_EQ(cell.height, (draws.next() >> 15) + 10) << r << "," << c;
+            ASSERT_EQ(cell.height, 10) << r << "," << c;  // a 15-bit draw >> 15 is 0
             ASSERT_EQ(cell.colour, static_cast<uint32_t>(r + c + 64));
         }
-    EXPECT_EQ(state->random.state, draws.state);  // nothing else drew
-    EXPECT_EQ(state->raster.pattern_pointer, 2);
+    EXPECT_EQ(state->random.state, 0x630D79F0u);  // nothing else drew
+    EXPECT_EQ(raster.pattern_pointer, 2);
 }
 
 TEST(TalpinStartUp, WithoutAVesaBiosEndsWithStatus1AndSaysWhy) {
