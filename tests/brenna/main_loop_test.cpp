@@ -43,10 +43,9 @@ TEST_F(MainLoop, StartUpLeavesBlankPagesABlackPaletteAndTheModelUnrotated) {
     EXPECT_EQ(machine.misc_output() & 0xC0, 0x80);
     EXPECT_EQ(state().raster.frame.page_flag, 1);
     EXPECT_EQ(state().loop.frame_counter, 0);
-    // Pattern table (507 draws), then the grid (2048), in that order.
-    display::Random replay;
-    for (int i = 0; i < 507 + 2048; ++i) replay.next();
-    EXPECT_EQ(state().random.state, replay.state);
+    // Pattern table (507 draws), then the grid (2048): from state 1 the
+    // generator's rule leaves 0xBDC5AFFC after draw 2555.
+    EXPECT_EQ(state().random.state, 0xBDC5AFFCu);
     ASSERT_GT(state().model.vertex_count, 0);
     EXPECT_EQ(state().view.view_vertices[5].x, state().model.file_vertices[5].x);
     EXPECT_EQ(state().view.view_vertices[5].z, state().model.file_vertices[5].z);
