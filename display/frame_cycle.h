@@ -1,5 +1,5 @@
-// The display set-up, the two palettes and the page flip shared by brenna,
-// quillo and talpin.
+// The display set-up and the page flip shared by brenna, quillo and talpin
+// (their palettes are in palette.h).
 //
 // Two pages live in video memory, cleared at set-up. Every segment a
 // rasterizer draws with a recording mode goes into the erase list of its
