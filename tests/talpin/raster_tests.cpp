@@ -60,17 +60,8 @@ class RasterTest : public ::testing::Test {
     uint8_t& page_bytes_at(int32_t x, int32_t y) { return machine.page_bytes(0)[y * 1024 + x]; }
 };
 
-// Row k of a line lies at column x1 + floor(k * step / 65536), with
-// step = ((x2 - x1) * 65536) / (y2 - y1 + 1) + 1.
-std::vector<Group> expected_walk(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    int64_t step = (static_cast<int64_t>(x2 - x1) * 65536) / (y2 - y1 + 1) + 1;
-    std::vector<Group> groups;
-    for (int32_t k = 0; k <= y2 - y1; ++k)
-        groups.push_back({y1 + k, x1 + static_cast<int32_t>((k * step) >> 16)});
-    return groups;
-}
-
-// The rows of a walk that starts at (x, y) with a given 16.16 step.
+// The rows of a walk that starts at (x, y) with a given 16.16 step: row
+// y + k at column x + floor(k * step / 65536).
 std::vector<Group> walk_from(int32_t x, int32_t y, int32_t last_row, int64_t step) {
     std::vector<Group> groups;
     for (int32_t k = 0; k <= last_row - y; ++k) groups.push_back({y + k, x + static_cast<int32_t>((k * step) >> 16)});
@@ -170,7 +161,11 @@ struct ClipCase {
 TEST_F(RasterTest, ClipsToColumn1019AndRow767) {
     // A line from (1020, 100) to (1000, 120): step = -1310720 / 21 + 1 =
     // -62414, so the upper end moves 65536 / 62414 -> 1 row down the line.
-    std::vector<Group> from_1020 = expected_walk(1019, 101, 1000, 120);
+    // From (1019, 101) the 20 rows keep that step, 0.952 of a column a row:
+    // floor(-0.952 k) = -k for k = 0-19 (19 * 62414 / 65536 = 18.09), so
+    // row 101 + k lies at column 1019 - k.
+    std::vector<Group> from_1020;
+    for (int32_t k = 0; k <= 19; ++k) from_1020.push_back({101 + k, 1019 - k});
     std::vector<Group> vertical_1019;
     for (int32_t y = 100; y <= 110; ++y) vertical_1019.push_back({y, 1019});
     std::vector<Group> to_767;
