@@ -57,14 +57,15 @@ struct BrennaRun {
             (s.mode == brenna::draw_mode::model ? model : terrain).push_back(s);
         ready = bench_fixtures::step_to(machine, *program, 200) && !terrain.empty();
     }
-    brenna::RasterState& raster() { return program->state().raster; }
+    brenna::Raster& raster() { return program->state().raster; }
     // A frame's lines are recorded from slot 1 on; each pass starts over.
     void restart_list() { raster().frame.current_list().next_slot = 1; }
     void draw(const std::vector<Segment>& segments, brenna::DrawMode mode) {
-        brenna::RasterState& r = raster();
+        brenna::Raster& r = raster();
+        const platform::PageView page = display::draw_page(machine, r.frame);
         for (const Segment& s : segments) {
             r.pattern_pointer = s.pattern_pointer;
-            brenna::draw_line(r, s.x1, s.y1, s.x2, s.y2, mode == 0 ? display::erase_colour : s.colour, mode);
+            brenna::draw_line(r, page, s.x1, s.y1, s.x2, s.y2, mode == 0 ? display::erase_colour : s.colour, mode);
         }
     }
 };
@@ -127,7 +128,8 @@ void brenna_model_view(benchmark::State& state) {
     for (auto _ : state) {
         run.restart_list();
         brenna::rotate_model(s.view, s.model);
-        brenna::draw_model(s.view, s.model, s.raster, s.terrain.current_colour);
+        brenna::draw_model(s.view, s.model, s.raster, display::draw_page(run.machine, s.raster.frame),
+                           s.terrain.current_colour);
         benchmark::ClobberMemory();
     }
 }
@@ -150,11 +152,13 @@ void quillo_mode(benchmark::State& state, int16_t mode) {
     QuilloRun& run = quillo_run();
     if (!run.ready) return state.SkipWithError("quillo did not start or no fixture");
     quillo::Raster& raster = run.program->state().raster;
+    const platform::PageView page = display::draw_page(run.machine, raster.frame);
     for (auto _ : state) {
         raster.frame.current_list().next_slot = 1;
         if (mode == quillo::mode_horizon) quillo::reset_horizon(raster);
         for (const Segment& s : run.segments)
-            quillo::draw_line(raster, s.x1, s.y1, s.x2, s.y2, mode == 0 ? display::erase_colour : s.colour, mode);
+            quillo::draw_line(raster, page, s.x1, s.y1, s.x2, s.y2, mode == 0 ? display::erase_colour : s.colour,
+                              mode);
         benchmark::ClobberMemory();
     }
     state.SetLabel(std::to_string(run.segments.size()) + " lines");
@@ -169,9 +173,9 @@ struct TalpinRun {
     bool ready = false;
 
     TalpinRun() {
-        if (talpin::start_up(*state, machine).kind != platform::Step::Kind::running) return;
+        if (talpin::start(*state, machine).kind != platform::Step::Kind::running) return;
         while (machine.shown_frames() < 200)
-            if (talpin::run_frame(*state, machine).kind != platform::Step::Kind::running) return;
+            if (talpin::step(*state, machine).kind != platform::Step::Kind::running) return;
         ready = !segments.empty();
     }
 };
@@ -186,16 +190,18 @@ void talpin_mode(benchmark::State& state, talpin::DrawMode mode) {
     TalpinRun& run = talpin_run();
     if (!run.ready) return state.SkipWithError("talpin did not start or no fixture");
     talpin::Raster& raster = run.state->raster;
+    const platform::PageView page = display::draw_page(run.machine, raster.frame);
     for (auto _ : state) {
         raster.frame.current_list().next_slot = 1;
         for (const Segment& s : run.segments) {
             raster.pattern_pointer = s.pattern_pointer;
             if (mode == talpin::draw_mode::erase)
-                talpin::draw_line(raster, s.x1, s.y1, s.x2, s.y2, display::erase_colour, mode);
+                talpin::draw_line(raster, page, s.x1, s.y1, s.x2, s.y2, display::erase_colour, mode);
             else
-                talpin::draw_frame_line(raster, s.x1, s.y1, s.x2, s.y2, s.colour, mode < 0 ? s.mode : mode);
+                talpin::draw_frame_line(raster, page, s.x1, s.y1, s.x2, s.y2, s.colour,
+                                        mode < 0 ? s.mode : mode);
         }
-        talpin::store_kept_runs(raster);
+        talpin::store_kept_runs(raster, page);
         benchmark::ClobberMemory();
     }
     state.SetLabel(std::to_string(run.segments.size()) + " lines");
@@ -227,7 +233,7 @@ struct DorvexRun {
     }
     dorvex::Raster raster() {
         dorvex::State& s = program->state();
-        return dorvex::active_raster(machine, *s.info, s.rows);
+        return dorvex::active_raster(machine, s.rows);
     }
 };
 

@@ -61,10 +61,11 @@ bool record_brenna(const std::string& data, const std::string& folder) {
     brenna::State& s = program->state();
     std::vector<Segment> segments;
     // brenna's draw_frame, with the recorder in the terrain's path.
-    brenna::flip(machine, s.raster);
-    brenna::draw_model(s.view, s.model, s.raster, s.terrain.current_colour);
+    brenna::flip(s.raster, machine);
+    const platform::PageView page = display::draw_page(machine, s.raster.frame);
+    brenna::draw_model(s.view, s.model, s.raster, page, s.terrain.current_colour);
     append_list(s.raster.frame.current_list(), 1, s.terrain.current_colour, brenna::draw_mode::model, segments);
-    brenna::TerrainLines lines{s.raster};
+    brenna::TerrainLines lines{s.raster, page};
     auto describe = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
         return Segment{x1, y1, x2, y2, colour, brenna::draw_mode::terrain, s.raster.pattern_pointer};
     };
@@ -94,19 +95,19 @@ bool record_quillo(const std::string& folder) {
 bool record_talpin(const std::string& folder) {
     platform::Machine machine;
     auto state = std::make_unique<talpin::State>();
-    if (talpin::start_up(*state, machine).kind != platform::Step::Kind::running) return false;
+    if (talpin::start(*state, machine).kind != platform::Step::Kind::running) return false;
     while (machine.shown_frames() < recorded_frame)
-        if (talpin::run_frame(*state, machine).kind != platform::Step::Kind::running) return false;
+        if (talpin::step(*state, machine).kind != platform::Step::Kind::running) return false;
     std::vector<Segment> segments;
     // talpin's frame up to its keys, with the recorder in the terrain's path.
     talpin::flip(state->raster, machine);
-    talpin::TerrainLines lines{state->raster};
+    talpin::TerrainLines lines{state->raster, display::draw_page(machine, state->raster.frame)};
     auto describe = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
         return Segment{x1, y1, x2, y2, colour, lines.mode, state->raster.pattern_pointer};
     };
     RecordingLines<talpin::TerrainLines, decltype(describe)> recorder{lines, describe, segments};
     terrain::step(state->terrain, state->random, terrain::talpin_colour_mask, recorder);
-    talpin::store_kept_runs(state->raster);
+    talpin::store_kept_runs(state->raster, lines.page);
     return bench_fixtures::write_segments(folder + "/talpin_segments.txt",
                                           "talpin, frame " + std::to_string(recorded_frame + 1) +
                                               " of a run with no input: the terrain's lines",

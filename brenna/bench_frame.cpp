@@ -21,7 +21,7 @@ struct Running {
         started = program->start(machine).kind == platform::Step::Kind::running;
         // Two frames so both pages carry a full frame to erase.
         if (started)
-            for (int i = 0; i < 2; ++i) brenna::draw_frame(machine, program->state());
+            for (int i = 0; i < 2; ++i) brenna::draw_frame(program->state(), machine);
     }
 };
 
@@ -32,7 +32,7 @@ void drawn_frame(benchmark::State& bench) {
         return;
     }
     for (auto _ : bench) {
-        brenna::draw_frame(run.machine, run.program->state());
+        brenna::draw_frame(run.program->state(), run.machine);
         benchmark::DoNotOptimize(run.machine.page_bytes(0));
         benchmark::ClobberMemory();
     }

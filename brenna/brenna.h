@@ -8,8 +8,9 @@
 #include "brenna/model_file.h"
 #include "brenna/model_view.h"
 #include "brenna/raster.h"
-#include "brenna/terrain.h"
+#include "terrain/terrain.h"
 #include "display/random.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 
 namespace brenna {
@@ -18,21 +19,6 @@ inline constexpr const char* model_file_name = "X29.geo";
 // Passes with the frame counter at or above this only rotate the model.
 inline constexpr int16_t drawn_passes = 30000;
 
-// Make codes read at the keyboard controller's port, in the order tested.
-namespace scan {
-inline constexpr uint8_t keypad_plus = 78;
-inline constexpr uint8_t keypad_minus = 74;
-inline constexpr uint8_t up = 72;
-inline constexpr uint8_t down = 80;
-inline constexpr uint8_t left = 75;
-inline constexpr uint8_t right = 77;
-inline constexpr uint8_t home = 71;
-inline constexpr uint8_t end = 79;
-inline constexpr uint8_t page_up = 73;
-inline constexpr uint8_t page_down = 81;
-inline constexpr uint8_t esc = 1;
-inline constexpr uint8_t f1 = 59;
-}  // namespace scan
 
 struct LoopState {
     int16_t frame_counter = 0;   // 16-bit, wraps; passes draw while below 30000
@@ -42,7 +28,7 @@ struct LoopState {
 };
 
 struct State {
-    RasterState raster;
+    Raster raster;
     display::Random random;
     terrain::Terrain terrain;
     Model model;
@@ -50,15 +36,18 @@ struct State {
     LoopState loop;
 };
 
+// Display set-up, terrain start-up, model, view. A model file that cannot
+// be read ends the run with status 1 and one line on stderr.
+platform::Step start(State& state, platform::Machine& machine);
+// One pass: a drawn frame (flip, model, terrain, keys) or a rotation-only
+// pass, then the type-ahead flush and the mouse.
+platform::Step step(State& state, platform::Machine& machine);
+
 class Brenna : public platform::Program {
   public:
     const char* name() const override { return "brenna"; }
-    // Display set-up, terrain start-up, model, view. A model file that
-    // cannot be read ends the run with status 1 and one line on stderr.
-    platform::Step start(platform::Machine& machine) override;
-    // One pass: a drawn frame (flip, model, terrain, keys) or a
-    // rotation-only pass, then the type-ahead flush and the mouse.
-    platform::Step step(platform::Machine& machine) override;
+    platform::Step start(platform::Machine& machine) override { return brenna::start(state_, machine); }
+    platform::Step step(platform::Machine& machine) override { return brenna::step(state_, machine); }
 
     State& state() { return state_; }
     const State& state() const { return state_; }
@@ -68,9 +57,9 @@ class Brenna : public platform::Program {
 };
 
 // The parts of a pass, exposed for tests and the benchmark.
-void draw_frame(platform::Machine& machine, State& state);
+void draw_frame(State& state, platform::Machine& machine);
 // The key table; returns true when Esc was read.
-bool apply_keys(platform::Machine& machine, State& state);
-void read_mouse(platform::Machine& machine, State& state);
+bool apply_keys(State& state, platform::Machine& machine);
+void read_mouse(State& state, platform::Machine& machine);
 
 }  // namespace brenna

@@ -59,22 +59,23 @@ int64_t slope_16_16(const Segment& s) {
 // nearest slope that leans the same way, instead of faulting.
 int64_t clip_divisor(int64_t step) { return step != 0 ? step : -1; }
 
-void store_run(RasterState& raster, int64_t first, int64_t last, uint32_t colour) {
-    platform::PageView page = raster.page;  // locals: the stores cannot alias them
+void store_run(Raster& raster, platform::PageView page, int64_t first, int64_t last, uint32_t colour) {
     const uint32_t pitch = raster.frame.bytes_per_scan_line;
     for (int64_t row = first; row <= last; ++row) page.store32(static_cast<uint32_t>(row) * pitch + 1, colour);
 }
 
 // The part of a line that leaves the page through the left edge going down
 // becomes a vertical run at pixels 1-4, whatever the mode.
-void left_edge_run(RasterState& raster, int64_t t, int64_t y1, int64_t y2, uint32_t colour) {
+void left_edge_run(Raster& raster, platform::PageView page, int64_t t, int64_t y1, int64_t y2,
+                   uint32_t colour) {
     const int64_t e = std::min<int64_t>(y2, screen_height - 1);
     if (!(t < e && y1 > 0)) return;
-    store_run(raster, std::max<int64_t>(t, 0), e, colour);
+    store_run(raster, page, std::max<int64_t>(t, 0), e, colour);
 }
 
 // Right side first, then the left side; each end slides along the line.
-void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t colour) {
+void clip_horizontally(Raster& raster, platform::PageView page, Segment& s, int64_t step,
+                       uint32_t colour) {
     const int64_t divisor = clip_divisor(step);
     if (s.x1 > right_bound) {
         s.y1 -= divide((s.x1 - right_bound) * 65536, divisor);
@@ -91,7 +92,7 @@ void clip_horizontally(RasterState& raster, Segment& s, int64_t step, uint32_t c
     if (s.x2 < 0) {
         int64_t t = s.y2 - divide(s.x2 * 65536, divisor);
         s.x2 = 0;
-        left_edge_run(raster, t, s.y1, s.y2, colour);
+        left_edge_run(raster, page, t, s.y1, s.y2, colour);
         s.y2 = t;
     }
 }
@@ -120,7 +121,7 @@ bool clip_vertically(Segment& s, int64_t step, Walk& walk) {
 }
 
 // Modes 0 and 1 start from the kit's scan-line length, the others from 800.
-uint32_t scan_line_start(const RasterState& raster, const Walk& walk) {
+uint32_t scan_line_start(const Raster& raster, const Walk& walk) {
     return walk.first_row * raster.frame.bytes_per_scan_line + walk.column;
 }
 uint32_t stride_start(const Walk& walk) { return walk.first_row * row_stride + walk.column; }
@@ -130,7 +131,7 @@ struct PatternRun {
     const uint32_t* table;
     int64_t pointer;
 
-    explicit PatternRun(const RasterState& raster) : table(raster.pattern_table), pointer(raster.pattern_pointer) {}
+    explicit PatternRun(const Raster& raster) : table(raster.pattern_table), pointer(raster.pattern_pointer) {}
     uint32_t operator[](int32_t k) const {
         int64_t index = pointer + k;
         return index >= 0 && index < pattern_entries ? table[index] : 0;
@@ -139,25 +140,23 @@ struct PatternRun {
 
 // Each walk works on copies of the page view and of the walk, so the
 // compiler knows the stores change neither and keeps them in registers.
-void walk_erase(RasterState& raster, const Walk walk, uint32_t colour) {
-    platform::PageView page = raster.page;
+void walk_erase(Raster& raster, platform::PageView page, const Walk walk, uint32_t colour) {
     RowCursor at{scan_line_start(raster, walk)};
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset, colour);
     // One extra row below the end, while it is still on the page.
     if (walk.first_row + static_cast<uint32_t>(walk.rows) <= screen_height - 1) page.store32(at.offset, colour);
 }
 
-void walk_solid(RasterState& raster, const Walk walk, uint32_t colour) {
-    platform::PageView page = raster.page;
+void walk_solid(Raster& raster, platform::PageView page, const Walk walk, uint32_t colour) {
     RowCursor at{scan_line_start(raster, walk)};
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset, colour);
 }
 
 // Mode 2 on every row; mode 3 from the first row whose pixel is background,
 // where the pattern restarts at entry 0. Modes 4 and 5 likewise, 16 bits wide.
-void walk_pattern_from(RasterState& raster, const Walk walk, uint32_t colour, bool wait_for_background) {
+void walk_pattern_from(Raster& raster, platform::PageView page, const Walk walk, uint32_t colour,
+                       bool wait_for_background) {
     const uint32_t base = colour & 0x00FFFFFFu;
-    platform::PageView page = raster.page;
     const PatternRun pattern(raster);
     RowCursor at{stride_start(walk)};
     int32_t row = 0;
@@ -166,9 +165,8 @@ void walk_pattern_from(RasterState& raster, const Walk walk, uint32_t colour, bo
     for (int32_t k = 0; row < walk.rows; ++row, ++k, at.next(walk)) page.store32(at.offset, pattern[k] + base);
 }
 
-void walk_pair_from(RasterState& raster, const Walk walk, uint32_t colour, bool wait_for_background) {
+void walk_pair_from(platform::PageView page, const Walk walk, uint32_t colour, bool wait_for_background) {
     const uint16_t low = static_cast<uint16_t>(colour);
-    platform::PageView page = raster.page;
     RowCursor at{stride_start(walk)};
     int32_t row = 0;
     if (wait_for_background)
@@ -178,9 +176,8 @@ void walk_pair_from(RasterState& raster, const Walk walk, uint32_t colour, bool 
 
 // The first store of a frame in a row only raises span high, so span low
 // moves only when a row is met again further left.
-void walk_model(RasterState& raster, const Walk walk, uint32_t colour) {
+void walk_model(Raster& raster, platform::PageView page, const Walk walk, uint32_t colour) {
     const uint16_t low = static_cast<uint16_t>(colour);
-    platform::PageView page = raster.page;
     Span* spans = raster.spans + walk.first_row;
     RowCursor at{stride_start(walk)};
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
@@ -194,8 +191,7 @@ void walk_model(RasterState& raster, const Walk walk, uint32_t colour) {
 
 // A group that falls inside the model's extent on its row lands on the
 // extent's right end instead.
-void walk_terrain(RasterState& raster, const Walk walk, uint32_t colour) {
-    platform::PageView page = raster.page;
+void walk_terrain(Raster& raster, platform::PageView page, const Walk walk, uint32_t colour) {
     const Span* spans = raster.spans + walk.first_row;
     RowCursor at{stride_start(walk)};
     const int64_t pointer = raster.pattern_pointer;
@@ -222,8 +218,8 @@ void walk_terrain(RasterState& raster, const Walk walk, uint32_t colour) {
 
 }  // namespace
 
-void draw_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-               DrawMode mode) {
+void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+               uint32_t colour, DrawMode mode) {
     if (mode >= 1)
         raster.frame.current_list().record(x1, y1, x2, y2);
     else if (colour != display::erase_colour)
@@ -234,36 +230,31 @@ void draw_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t 
         std::swap(s.y1, s.y2);
     }
     const int64_t step = slope_16_16(s);
-    clip_horizontally(raster, s, step, colour);
+    clip_horizontally(raster, page, s, step, colour);
     Walk walk;
     if (!clip_vertically(s, step, walk)) return;
     switch (mode) {
-        case draw_mode::erase: walk_erase(raster, walk, colour); break;
-        case draw_mode::solid: walk_solid(raster, walk, colour); break;
-        case draw_mode::pattern: walk_pattern_from(raster, walk, colour, false); break;
-        case draw_mode::pattern_on_background: walk_pattern_from(raster, walk, colour, true); break;
-        case draw_mode::pair: walk_pair_from(raster, walk, colour, false); break;
-        case draw_mode::pair_on_background: walk_pair_from(raster, walk, colour, true); break;
-        case draw_mode::model: walk_model(raster, walk, colour); break;
-        case draw_mode::terrain: walk_terrain(raster, walk, colour); break;
+        case draw_mode::erase: walk_erase(raster, page, walk, colour); break;
+        case draw_mode::solid: walk_solid(raster, page, walk, colour); break;
+        case draw_mode::pattern: walk_pattern_from(raster, page, walk, colour, false); break;
+        case draw_mode::pattern_on_background: walk_pattern_from(raster, page, walk, colour, true); break;
+        case draw_mode::pair: walk_pair_from(page, walk, colour, false); break;
+        case draw_mode::pair_on_background: walk_pair_from(page, walk, colour, true); break;
+        case draw_mode::model: walk_model(raster, page, walk, colour); break;
+        case draw_mode::terrain: walk_terrain(raster, page, walk, colour); break;
         default: break;  // no row store for unknown modes
     }
 }
 
-void reset_spans(RasterState& raster) {
+void reset_spans(Raster& raster) {
     for (Span& span : raster.spans) span = Span{};
 }
 
-void attach_draw_page(platform::Machine& machine, RasterState& raster) {
-    raster.page = machine.page_view(raster.frame.draw_page_address);
-}
-
-void flip(platform::Machine& machine, RasterState& raster) {
-    display::flip(
-        machine, raster.frame, [&] { attach_draw_page(machine, raster); },
-        [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-            draw_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
-        });
+void flip(Raster& raster, platform::Machine& machine) {
+    display::flip(machine, raster.frame,
+                  [&](platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                      draw_line(raster, page, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
+                  });
 }
 
 }  // namespace brenna

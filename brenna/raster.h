@@ -46,11 +46,9 @@ struct Span {
     uint32_t low = 0xFFFFFFFFu;
 };
 
-struct RasterState {
+struct Raster {
     // Draw page address, bytes per scan line, page flag, erase lists A and B.
     display::FrameState<erase_list_slots> frame;
-    // The draw page, refreshed whenever the draw page address changes.
-    platform::PageView page;
     Span spans[screen_height];
     // Per-row addends of modes 2, 3 and 7; only their top bytes are non-zero.
     // Filled once by the terrain start-up.
@@ -59,21 +57,18 @@ struct RasterState {
     int32_t pattern_pointer = 0;
 };
 
-// Draws one segment. The ends may lie anywhere and in any order; the
-// coordinates are recorded whole, and the slope and clipping run in 64 bits,
-// so a segment is always erased exactly where it was drawn.
-void draw_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-               DrawMode mode);
+// Draws one segment into page, the draw page's bytes (display::draw_page).
+// The ends may lie anywhere and in any order; the coordinates are recorded
+// whole, and the slope and clipping run in 64 bits, so a segment is always
+// erased exactly where it was drawn.
+void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+               uint32_t colour, DrawMode mode);
 
 // Called by the model view at the start of every drawn frame.
-void reset_spans(RasterState& raster);
-
-// Points the rasterizer at the page the draw page address names; called
-// after the display set-up and by flip.
-void attach_draw_page(platform::Machine& machine, RasterState& raster);
+void reset_spans(Raster& raster);
 
 // First step of every drawn frame: shows the finished page and erases from
 // the new draw page what was drawn on it two flips ago.
-void flip(platform::Machine& machine, RasterState& raster);
+void flip(Raster& raster, platform::Machine& machine);
 
 }  // namespace brenna

@@ -32,7 +32,7 @@ void fill_pattern_table(uint32_t (&table)[pattern_entries], display::Random& ran
     for (int i = 128; i < pattern_entries; ++i) table[i] = pattern_value(random);
 }
 
-void terrain_startup(RasterState& raster, terrain::Terrain& ground, display::Random& random) {
+void terrain_startup(Raster& raster, terrain::Terrain& ground, display::Random& random) {
     fill_pattern_table(raster.pattern_table, random);
     terrain::fill_grid(ground, random);
     raster.pattern_pointer = 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "brenna/raster.h"
-#include "brenna/terrain.h"
+#include "terrain/terrain.h"
 #include "display/random.h"
 
 namespace brenna {
@@ -18,18 +18,19 @@ inline constexpr uint8_t fixed_pattern_bytes[8] = {0x00, 0x02, 0x15, 0x2E, 0x7F,
 void fill_pattern_table(uint32_t (&table)[pattern_entries], display::Random& random);
 
 // Pattern table, then grid; the pattern pointer ends at entry 0.
-void terrain_startup(RasterState& raster, terrain::Terrain& ground, display::Random& random);
+void terrain_startup(Raster& raster, terrain::Terrain& ground, display::Random& random);
 
 // What the terrain step draws through: brenna's mode-7 lines, each cell's
 // pair started at entry 32 * (current colour mod 7).
 struct TerrainLines {
-    RasterState& raster;
+    Raster& raster;
+    platform::PageView page;
 
     void begin_cell(uint32_t current_colour) {
         raster.pattern_pointer = static_cast<int32_t>(32 * (current_colour % 7));
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        draw_line(raster, x1, y1, x2, y2, colour, draw_mode::terrain);
+        draw_line(raster, page, x1, y1, x2, y2, colour, draw_mode::terrain);
     }
 };
 

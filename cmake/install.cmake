@@ -1,8 +1,6 @@
 # What `cmake --install` puts where (GNUInstallDirs, under CMAKE_INSTALL_PREFIX
 # and DESTDIR), the pieces the build makes for it (icons, man pages, desktop
 # entries), and the .deb and .tgz packages (cpack -G DEB, cpack -G TGZ).
-add_subdirectory(${CMAKE_SOURCE_DIR}/tools/icon ${CMAKE_BINARY_DIR}/tools/icon)
-add_subdirectory(${CMAKE_SOURCE_DIR}/tools/manpage ${CMAKE_BINARY_DIR}/tools/manpage)
 
 set(suite_programs brenna quillo dorvex talpin)
 set(suite_icon_sizes 48 128 256)

@@ -1,5 +1,5 @@
-// The display set-up, the two palettes and the page flip shared by brenna,
-// quillo and talpin.
+// The display set-up and the page flip shared by brenna, quillo and talpin
+// (their palettes are in palette.h).
 //
 // Two pages live in video memory, cleared at set-up. Every segment a
 // rasterizer draws with a recording mode goes into the erase list of its
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/palette.h"
 #include "platform/machine.h"
 
 namespace display {
@@ -61,7 +62,9 @@ struct EraseList {
 };
 
 // The raster-state fields the set-up and the flip own. Each program embeds
-// one in its raster state.
+// one in its raster state. Plain values: the kit's record is read through
+// the machine when the draw page moves, and the draw page's bytes are found
+// from its emulated address, so a copied state runs on another machine.
 template <std::size_t Capacity>
 struct FrameState {
     uint32_t draw_page_address = 0;
@@ -69,32 +72,31 @@ struct FrameState {
     int16_t page_flag = 1;  // 1: new segments go to list A (drawn on page 0)
     EraseList<Capacity> list_a;
     EraseList<Capacity> list_b;
-    const platform::VbeInfo* info = nullptr;  // owned by the kit
 
     EraseList<Capacity>& current_list() { return page_flag == 1 ? list_a : list_b; }
 };
 
-// Black everywhere, all 256 DAC entries.
-void load_black_palette(platform::Machine& machine);
-// Entry i gets grey level i for 0-254; entry 255 is left as it was.
-void load_grey_ramp_palette(platform::Machine& machine);
-// Port 0x3CC read, horizontal sync polarity cleared, vertical set, 0x3C2 written.
-void set_sync_polarity(platform::Machine& machine);
+// The bytes of the page the draw page address names, in this machine. Taken
+// afresh for every step: a view is never kept in a state.
+template <std::size_t Capacity>
+platform::PageView draw_page(platform::Machine& machine, const FrameState<Capacity>& frame) {
+    return machine.page_view(frame.draw_page_address);
+}
 
 // The set-up in the order the programs rely on. false when the machine has
 // no VESA BIOS (nothing else is checked).
 template <std::size_t Capacity>
 bool setup(platform::Machine& machine, FrameState<Capacity>& frame, uint16_t mode) {
-    frame.info = machine.detect(0);
+    const platform::VbeInfo* info = machine.detect(0);
     frame.list_a.next_slot = 1;
     frame.list_b.next_slot = 1;
     frame.list_a.holds_page = true;
     frame.list_b.holds_page = true;
     frame.page_flag = 1;
-    if (frame.info == nullptr) return false;
+    if (info == nullptr) return false;
     machine.set_mode(mode, 1, 1, 2);
-    frame.bytes_per_scan_line = frame.info->bytes_per_scan_line;
-    frame.draw_page_address = frame.info->active_page_address;
+    frame.bytes_per_scan_line = info->bytes_per_scan_line;
+    frame.draw_page_address = info->active_page_address;
     machine.set_active_page(1);
     machine.clear(background);
     machine.set_active_page(0);
@@ -106,27 +108,25 @@ bool setup(platform::Machine& machine, FrameState<Capacity>& frame, uint16_t mod
 
 // First step of every drawn frame: show the page finished last frame, make
 // the other one the draw page and erase from it, most recent first, the
-// segments drawn on it two flips ago. draw_page_moved() is called once the
-// new draw page address is set, before the first erase, so the rasterizer
-// can follow the page; erase(x1, y1, x2, y2) draws one segment in the
-// program's erase mode (mode 0, colour 0xFFFFFFFF), and is only called for
-// a page whose list does not hold everything on it.
-template <std::size_t Capacity, class DrawPageMoved, class EraseSegment>
-void flip(platform::Machine& machine, FrameState<Capacity>& frame, DrawPageMoved&& draw_page_moved,
-          EraseSegment&& erase) {
+// segments drawn on it two flips ago. erase(page, x1, y1, x2, y2) draws one
+// segment on the new draw page in the program's erase mode (mode 0, colour
+// 0xFFFFFFFF), and is only called for a page whose list does not hold
+// everything on it. The new address is the kit's, read from its record.
+template <std::size_t Capacity, class EraseSegment>
+void flip(platform::Machine& machine, FrameState<Capacity>& frame, EraseSegment&& erase) {
     frame.page_flag = frame.page_flag == 0 ? 1 : 0;
     machine.set_active_page(1 - frame.page_flag);
     machine.set_visual_page(frame.page_flag, true);
-    frame.draw_page_address = frame.info->active_page_address;
-    draw_page_moved();
+    if (const platform::VbeInfo* info = machine.detect(0)) frame.draw_page_address = info->active_page_address;
     EraseList<Capacity>& list = frame.current_list();
     if (list.holds_page) {
         machine.clear(background);
         list.next_slot = 1;
         return;
     }
+    const platform::PageView page = draw_page(machine, frame);
     for (int32_t slot = list.next_slot - 1; slot >= 1; --slot)
-        erase(list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot]);
+        erase(page, list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot]);
     list.next_slot = 1;
 }
 

@@ -1,6 +1,5 @@
-// The two palettes of brenna, quillo and talpin, written straight to the
-// DAC ports, and the sync-polarity tweak of their set-up.
-#include "display/frame_cycle.h"
+// The two palettes and the sync-polarity tweak.
+#include "display/palette.h"
 
 namespace display {
 

@@ -21,7 +21,7 @@ struct Flying {
     }
     dorvex::State& state() { return program.state(); }
     dorvex::Raster raster() {
-        return dorvex::active_raster(machine, *state().info, state().rows);
+        return dorvex::active_raster(machine, state().rows);
     }
 };
 
@@ -58,7 +58,7 @@ BENCHMARK(build_maps)->Unit(benchmark::kMillisecond);
 void one_frame(benchmark::State& state) {
     Flying& f = flying();
     for (auto _ : state) {
-        dorvex::draw_landscape_frame(f.machine, f.state());
+        dorvex::draw_landscape_frame(f.state(), f.machine);
         benchmark::ClobberMemory();
     }
 }

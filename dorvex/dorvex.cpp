@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "display/palette.h"
 #include "dorvex/tables.h"
 
 namespace dorvex {
@@ -20,28 +21,22 @@ constexpr uint8_t edge_line_colour = 64, fps_colour = 63;
 constexpr uint8_t input_status_retrace = 0x08;
 
 // The checks: a message and status 0 when the BIOS cannot run the program.
-bool vesa_is_usable(platform::Machine& machine, State& s) {
-    s.info = machine.detect(0);
-    if (s.info == nullptr) {
+bool vesa_is_usable(platform::Machine& machine) {
+    const platform::VbeInfo* info = machine.detect(0);
+    if (info == nullptr) {
         machine.console_write("\n\n FATAL ERROR!!!");
         return false;
     }
-    if (s.info->vbe_version < vbe_2_0) {
+    if (info->vbe_version < vbe_2_0) {
         char version[64];
         std::snprintf(version, sizeof version, "Your VESA version is %d.%d.\n",
-                      s.info->vbe_version >> 8, s.info->vbe_version & 0xFF);
+                      info->vbe_version >> 8, info->vbe_version & 0xFF);
         machine.console_write("\n\nThis program requires VESA version 2.0 or higher\n");
         machine.console_write(version);
         machine.console_write("Try UniVBE\n");
         return false;
     }
     return true;
-}
-
-// Horizontal sync polarity cleared, vertical set.
-void set_sync_polarity(platform::Machine& machine) {
-    const uint8_t misc = machine.inp(platform::port::misc_output_read);
-    machine.outp(platform::port::misc_output_write, static_cast<uint8_t>((misc & 0xBF) | 0x80));
 }
 
 // Both requests first, then the checks: -1 for the height map, -2 for the
@@ -76,7 +71,7 @@ void read_one_key(platform::Machine& machine, State& s) {
     if (!machine.key_waiting()) return;
     int32_t code = machine.read_key();
     if (code == 0) code = machine.read_key() * 256;
-    act_on_key(machine, s, code);
+    act_on_key(s, machine, code);
 }
 
 void count_frame(platform::Machine& machine, LoopState& loop) {
@@ -134,7 +129,7 @@ uint32_t fps_value(uint32_t frames, uint32_t now, uint32_t start) {
 
 // ---- frame -------------------------------------------------------------------
 
-void draw_landscape_frame(platform::Machine& machine, State& s) {
+void draw_landscape_frame(State& s, platform::Machine& machine) {
     LoopState& loop = s.loop;
     loop.page ^= 1;
     machine.set_active_page(loop.page);
@@ -151,9 +146,9 @@ void draw_landscape_frame(platform::Machine& machine, State& s) {
     const int32_t cell_x = s.flight.x / 16, cell_y = s.flight.y / 16;
     const int32_t index = table_index(s.flight.heading);
     project_grid(mesh, s.maps, s.trig, cell_x, cell_y, index, s.flight.altitude);
-    Raster mesh_raster = active_raster(machine, *s.info, s.rows);
+    Raster mesh_raster = active_raster(machine, s.rows);
     draw_mesh(mesh, mesh_raster);
-    Raster overlay_raster = active_raster(machine, *s.info, s.rows);
+    Raster overlay_raster = active_raster(machine, s.rows);
     draw_mini_map(machine, overlay_raster, s.maps.colour, cell_x, cell_y, s.trig.sin[index],
                   s.trig.cos[index]);
     if (!loop.grey_mode) draw_sky_fill(machine, overlay_raster, mesh.horizons);
@@ -161,7 +156,7 @@ void draw_landscape_frame(platform::Machine& machine, State& s) {
     count_frame(machine, loop);
 }
 
-void act_on_key(platform::Machine& machine, State& s, int32_t code) {
+void act_on_key(State& s, platform::Machine& machine, int32_t code) {
     LoopState& loop = s.loop;
     switch (code) {
         case key::esc:
@@ -192,7 +187,7 @@ void act_on_key(platform::Machine& machine, State& s, int32_t code) {
 
 // The colour map's low bytes at columns 288-799, rows 0-511 of the page of
 // the last frame, the one on the screen.
-void draw_exit_picture(platform::Machine& machine, const State& s) {
+void draw_exit_picture(const State& s, platform::Machine& machine) {
     for (int32_t r = 0; r < map_size; ++r)
         for (int32_t c = 0; c < map_size; ++c)
             machine.put_pixel(288 + c, r, s.maps.colour[r * map_size + c]);
@@ -200,17 +195,16 @@ void draw_exit_picture(platform::Machine& machine, const State& s) {
 
 // ---- program -------------------------------------------------------------------
 
-platform::Step Dorvex::start(platform::Machine& machine) {
-    State& s = state_;
-    if (!vesa_is_usable(machine, s)) return platform::Step::exit(0);
+platform::Step start(State& s, platform::Machine& machine) {
+    if (!vesa_is_usable(machine)) return platform::Step::exit(0);
     machine.set_mode(mode_800x600_linear, 0, 0, 1);
     load_black_palette(machine, s.palette);
-    set_sync_polarity(machine);
+    display::set_sync_polarity(machine);
     if (const int status = allocate_maps(machine, s.maps); status != 0)
         return platform::Step::exit(status);
     s.random.seed(machine.time_of_day());
     load_tables(machine, s.trig);
-    build_row_address_table(s.rows, s.info->bytes_per_scan_line);
+    build_row_address_table(s.rows, machine.detect(0)->bytes_per_scan_line);
     build_height_map(s.maps.height, s.random);
     build_colour_map(s.maps.height, s.maps.colour);
     clear_pages(machine, s);
@@ -219,18 +213,17 @@ platform::Step Dorvex::start(platform::Machine& machine) {
     return platform::Step::run();
 }
 
-platform::Step Dorvex::step(platform::Machine& machine) {
-    State& s = state_;
+platform::Step step(State& s, platform::Machine& machine) {
     if (s.phase == Phase::final_key) {
         if (!machine.key_waiting()) return platform::Step::wait_key();
         return platform::Step::exit(machine.read_key());
     }
-    draw_landscape_frame(machine, s);
+    draw_landscape_frame(s, machine);
     machine.set_visual_page(s.loop.page, false);
     if (s.loop.retrace_wait) wait_for_retrace(machine);
     read_one_key(machine, s);
     if (!s.loop.quit) return platform::Step::run();
-    draw_exit_picture(machine, s);
+    draw_exit_picture(s, machine);
     s.phase = Phase::final_key;
     return platform::Step::wait_key();
 }

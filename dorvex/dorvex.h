@@ -64,7 +64,6 @@ struct State {
     PageMesh meshes[2];         // one point table, row start table and horizon set per page
     PaletteTable palette;
     display::Random random;
-    const platform::VbeInfo* info = nullptr;  // owned by the display kit
 };
 
 // ---- flight model --------------------------------------------------------
@@ -84,11 +83,17 @@ void move(Flight& flight, const TrigTables& trig);
 uint32_t fps_value(uint32_t frames, uint32_t now, uint32_t start);
 
 // ---- the program ---------------------------------------------------------
+// The checks and the set-up; status 0 after a message when the BIOS cannot
+// run the program, -1 or -2 when a map's memory is refused.
+platform::Step start(State& state, platform::Machine& machine);
+// One frame, or, after Esc, the wait for the key that ends the run.
+platform::Step step(State& state, platform::Machine& machine);
+
 class Dorvex : public platform::Program {
   public:
     const char* name() const override { return "dorvex"; }
-    platform::Step start(platform::Machine& machine) override;
-    platform::Step step(platform::Machine& machine) override;
+    platform::Step start(platform::Machine& machine) override { return dorvex::start(state_, machine); }
+    platform::Step step(platform::Machine& machine) override { return dorvex::step(state_, machine); }
 
     State& state() { return state_; }
     const State& state() const { return state_; }
@@ -98,8 +103,8 @@ class Dorvex : public platform::Program {
 };
 
 // Pieces of a frame, called by step and by the benchmark.
-void draw_landscape_frame(platform::Machine& machine, State& state);
-void act_on_key(platform::Machine& machine, State& state, int32_t code);
-void draw_exit_picture(platform::Machine& machine, const State& state);
+void draw_landscape_frame(State& state, platform::Machine& machine);
+void act_on_key(State& state, platform::Machine& machine, int32_t code);
+void draw_exit_picture(const State& state, platform::Machine& machine);
 
 }  // namespace dorvex

@@ -40,10 +40,11 @@ struct Raster {
 };
 
 // The raster of the page being drawn; read afresh by every drawing routine,
-// since the active page changes every frame.
-inline Raster active_raster(platform::Machine& machine, const platform::VbeInfo& info,
-                            const RowAddressTable& rows) {
-    return Raster{machine.page_view(info.active_page_address), &rows};
+// since the active page changes every frame. The address is the kit's
+// record's, read through the machine (empty without a VESA BIOS).
+inline Raster active_raster(platform::Machine& machine, const RowAddressTable& rows) {
+    const platform::VbeInfo* info = machine.detect(0);
+    return Raster{info ? machine.page_view(info->active_page_address) : platform::PageView{}, &rows};
 }
 
 // Once, after the mode is set.

@@ -10,6 +10,24 @@
 
 namespace platform {
 
+// The set-1 make codes the programs compare with port 0x60, and the named
+// keys' table in keys.cpp is built from them.
+namespace make_code {
+inline constexpr uint8_t esc = 0x01;
+inline constexpr uint8_t f1 = 0x3B;
+inline constexpr uint8_t f2 = 0x3C;
+inline constexpr uint8_t home = 0x47;
+inline constexpr uint8_t up = 0x48;
+inline constexpr uint8_t page_up = 0x49;
+inline constexpr uint8_t keypad_minus = 0x4A;
+inline constexpr uint8_t left = 0x4B;
+inline constexpr uint8_t right = 0x4D;
+inline constexpr uint8_t keypad_plus = 0x4E;
+inline constexpr uint8_t end = 0x4F;
+inline constexpr uint8_t down = 0x50;
+inline constexpr uint8_t page_down = 0x51;
+}  // namespace make_code
+
 struct KeyCodes {
     uint8_t scan = 0;       // set-1 make code; the break code is scan + 0x80
     uint16_t dos_code = 0;  // ASCII in the low byte, scan code in the high byte; 0: nothing buffered

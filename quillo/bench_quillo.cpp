@@ -51,7 +51,7 @@ BENCHMARK(quillo_frame);
 
 // The same while turning, where the grid swings and more lines cross the
 // page's edges.
-void quillo_frame_turning(benchmark::State& bench) { run_frames(bench, quillo::scan::left); }
+void quillo_frame_turning(benchmark::State& bench) { run_frames(bench, platform::make_code::left); }
 BENCHMARK(quillo_frame_turning);
 
 void memset_page(benchmark::State& bench) {

@@ -10,6 +10,8 @@
 
 namespace quillo {
 
+namespace make_code = platform::make_code;
+
 namespace {
 
 // The text starts at (700, 2); its glyphs cover rows 2 to 17. The blank
@@ -31,12 +33,16 @@ void build_pattern_table(Raster& raster, display::Random& random) {
         entry = static_cast<uint32_t>(random.next() >> 8) << 24;
 }
 
-bool start_up(State& state, platform::Machine& machine) {
-    if (!display::setup(machine, state.raster.frame, display::mode_1024x768)) return false;
-    bind_draw_page(state.raster, machine);
+// Without a VESA BIOS there is no page to draw on: one line on stderr and
+// status 1, as the other programs do.
+platform::Step start(State& state, platform::Machine& machine) {
+    if (!display::setup(machine, state.raster.frame, display::mode_1024x768)) {
+        std::fputs("quillo: no VESA BIOS found\n", stderr);
+        return platform::Step::exit(1);
+    }
     build_pattern_table(state.raster, state.random);
     fill_cell_map(state.map, state.random);
-    return true;
+    return platform::Step::run();
 }
 
 void draw_status_line(State& state, platform::Machine& machine) {
@@ -53,7 +59,7 @@ void draw_status_line(State& state, platform::Machine& machine) {
 }
 
 // What is drawn first wins: the horizon hides later lines below it.
-void draw_cells(State& state) {
+void draw_cells(State& state, platform::PageView page) {
     for (int u = 1; u <= window_cells; ++u) {
         for (int v = 1; v <= window_cells; ++v) {
             CellIndex cell = visiting_order(state.view.heading, u, v);
@@ -62,7 +68,7 @@ void draw_cells(State& state) {
             CellLine lines[max_cell_lines];
             int count = cell_lines(state.grid, cell.m, cell.n, kind, lines);
             for (int i = 0; i < count; ++i)
-                draw_line(state.raster, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2,
+                draw_line(state.raster, page, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2,
                           lines[i].colour, mode_horizon);
         }
     }
@@ -73,19 +79,19 @@ void draw_cells(State& state) {
 // for each test.
 bool read_keys(View& view, platform::Machine& machine) {
     auto key = [&machine](uint8_t code) { return machine.inp(platform::port::keyboard_data) == code; };
-    if (key(scan::esc)) return false;
-    if (key(scan::up)) view.travel += 1.0f;
-    if (key(scan::down)) view.travel += -1.0f;
-    if (key(scan::left)) {
+    if (key(make_code::esc)) return false;
+    if (key(make_code::up)) view.travel += 1.0f;
+    if (key(make_code::down)) view.travel += -1.0f;
+    if (key(make_code::left)) {
         view.bank += angle_step;
         view.heading += angle_step;
     }
-    if (key(scan::right)) {
+    if (key(make_code::right)) {
         view.bank -= angle_step;
         view.heading -= angle_step;
     }
-    if (key(scan::page_up)) view.eye_height += 1.0f;
-    if (key(scan::page_down)) view.eye_height -= 1.0f;
+    if (key(make_code::page_up)) view.eye_height += 1.0f;
+    if (key(make_code::page_down)) view.eye_height -= 1.0f;
     return true;
 }
 
@@ -102,14 +108,8 @@ void read_mouse(View& view, platform::Machine& machine) {
 // While F1 is held the palette alternates every frame: the first F1 frame
 // loads black again, the second the grey ramp.
 void read_palette_key(State& state, platform::Machine& machine) {
-    if (machine.inp(platform::port::keyboard_data) != scan::f1) return;
-    if (state.palette_toggle == 1) {
-        display::load_grey_ramp_palette(machine);
-        state.palette_toggle = 0;
-    } else {
-        display::load_black_palette(machine);
-        state.palette_toggle = 1;
-    }
+    if (machine.inp(platform::port::keyboard_data) != make_code::f1) return;
+    display::toggle_palette(machine, state.palette_toggle);
 }
 
 void couple_and_decay_bank(View& view) {
@@ -120,12 +120,12 @@ void couple_and_decay_bank(View& view) {
     if (view.bank < 0.0f) view.bank += bank_decay;
 }
 
-platform::Step frame(State& state, platform::Machine& machine) {
+platform::Step step(State& state, platform::Machine& machine) {
     flip(state.raster, machine);
     reset_horizon(state.raster);
     project(state.grid, state.view, state.camera);
     draw_status_line(state, machine);
-    draw_cells(state);
+    draw_cells(state, display::draw_page(machine, state.raster.frame));
     if (!read_keys(state.view, machine)) return platform::Step::exit(0);
     read_mouse(state.view, machine);
     machine.dos_flush_and_read();  // keeps the type-ahead buffer from filling
@@ -134,17 +134,5 @@ platform::Step frame(State& state, platform::Machine& machine) {
     couple_and_decay_bank(state.view);
     return platform::Step::run();
 }
-
-// Without a VESA BIOS there is no page to draw on: one line on stderr and
-// status 1, as the other programs do.
-platform::Step Quillo::start(platform::Machine& machine) {
-    if (!start_up(state_, machine)) {
-        std::fputs("quillo: no VESA BIOS found\n", stderr);
-        return platform::Step::exit(1);
-    }
-    return platform::Step::run();
-}
-
-platform::Step Quillo::step(platform::Machine& machine) { return frame(state_, machine); }
 
 }  // namespace quillo

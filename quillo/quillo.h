@@ -11,23 +11,13 @@
 #include <cstdint>
 
 #include "display/random.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "quillo/raster.h"
 #include "quillo/world.h"
 
 namespace quillo {
 
-// Scan codes compared with the keyboard controller's last byte.
-namespace scan {
-inline constexpr uint8_t esc = 0x01;
-inline constexpr uint8_t up = 0x48;
-inline constexpr uint8_t down = 0x50;
-inline constexpr uint8_t left = 0x4B;
-inline constexpr uint8_t right = 0x4D;
-inline constexpr uint8_t page_up = 0x49;
-inline constexpr uint8_t page_down = 0x51;
-inline constexpr uint8_t f1 = 0x3B;
-}  // namespace scan
 
 // 2 pi / 100 as a 32-bit float: the turn of one frame of an arrow key.
 inline constexpr float angle_step = 0.06283186f;
@@ -52,12 +42,13 @@ struct State {
 
 // Start-up tables, in their order of random draws.
 void build_pattern_table(Raster& raster, display::Random& random);
-// Display set-up and both tables. false when the machine has no VESA BIOS.
-bool start_up(State& state, platform::Machine& machine);
+// Display set-up and both tables. Status 1 when the machine has no VESA BIOS.
+platform::Step start(State& state, platform::Machine& machine);
 
-// The steps of one frame, in the order frame() runs them.
+// The steps of one frame, in the order step() runs them.
 void draw_status_line(State& state, platform::Machine& machine);
-void draw_cells(State& state);
+// The cells' lines into page, the draw page's bytes.
+void draw_cells(State& state, platform::PageView page);
 // false when Esc was read: the frame ends there.
 bool read_keys(View& view, platform::Machine& machine);
 void read_mouse(View& view, platform::Machine& machine);
@@ -67,13 +58,13 @@ void read_palette_key(State& state, platform::Machine& machine);
 void couple_and_decay_bank(View& view);
 
 // One pass of the main loop.
-platform::Step frame(State& state, platform::Machine& machine);
+platform::Step step(State& state, platform::Machine& machine);
 
 class Quillo final : public platform::Program {
   public:
     const char* name() const override { return "quillo"; }
-    platform::Step start(platform::Machine& machine) override;
-    platform::Step step(platform::Machine& machine) override;
+    platform::Step start(platform::Machine& machine) override { return quillo::start(state_, machine); }
+    platform::Step step(platform::Machine& machine) override { return quillo::step(state_, machine); }
 
     const State& state() const { return state_; }
     State& state() { return state_; }

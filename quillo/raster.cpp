@@ -50,16 +50,17 @@ void set_horizon(Raster& raster, int64_t column, uint32_t offset) {
 // The whole colour at pixels 1-4 of every row from first to last, whatever
 // the mode and without the horizon: the off-page part of a line becomes a
 // run down the left border. Rows off the page are skipped.
-void store_left_edge_run(Raster& raster, int64_t first, int64_t last, uint32_t colour) {
+void store_left_edge_run(Raster& raster, platform::PageView page, int64_t first, int64_t last,
+                         uint32_t colour) {
     int64_t bytes_per_row = raster.frame.bytes_per_scan_line;
     for (int64_t row = std::max<int64_t>(first, 0); row <= std::min<int64_t>(last, page_height - 1);
          ++row)
-        raster.page.store32(static_cast<uint32_t>(row * bytes_per_row + 1), colour);
+        page.store32(static_cast<uint32_t>(row * bytes_per_row + 1), colour);
 }
 
 // Horizontal clipping (with the left-edge runs), then vertical clipping.
 // false when no row is left to walk.
-bool clip(Raster& raster, Segment& s, int64_t step, uint32_t colour) {
+bool clip(Raster& raster, platform::PageView page, Segment& s, int64_t step, uint32_t colour) {
     if (s.x1 > right_bound) {
         s.y1 -= rows_for_columns(s.x1 - right_bound, step);
         s.x1 = right_bound;
@@ -71,14 +72,14 @@ bool clip(Raster& raster, Segment& s, int64_t step, uint32_t colour) {
     if (s.x1 < 1) {
         int64_t t = s.y1 - rows_for_columns(s.x1, step);
         s.x1 = 0;
-        if (s.x2 > 0 && t < page_height && s.y1 > 0) store_left_edge_run(raster, s.y1, t, colour);
+        if (s.x2 > 0 && t < page_height && s.y1 > 0) store_left_edge_run(raster, page, s.y1, t, colour);
         s.y1 = t;
     }
     if (s.x2 < 1) {
         int64_t t = s.y2 - rows_for_columns(s.x2, step);
         s.x2 = 1;
         if (s.y2 > page_height - 1) s.y2 = page_height - 1;
-        if (t < s.y2 && s.y1 > 0 && s.x1 > 0) store_left_edge_run(raster, t, s.y2, colour);
+        if (t < s.y2 && s.y1 > 0 && s.x1 > 0) store_left_edge_run(raster, page, t, s.y2, colour);
         s.y2 = t;
     }
     if (s.y1 >= page_height) return false;
@@ -129,12 +130,13 @@ int64_t column_of(uint32_t offset) { return offset & (page_width - 1); }
 bool rounded_off_the_left(int64_t column, bool last_row) { return last_row && column == -1; }
 
 // Mode 0: rows y2 up to y1, every one stored.
-void walk_erase(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
+void walk_erase(Raster& raster, platform::PageView page, const Segment& s, const Slope& slope,
+                uint32_t colour) {
     int64_t bytes_per_row = raster.frame.bytes_per_scan_line;
     UpwardWalk walk = walk_from_lower_end(s, slope);
     for (int64_t rows = s.y2 - s.y1 + 1; rows > 0; --rows, walk.next())
         if (!rounded_off_the_left(walk.column, rows == 1))
-            raster.page.store32(static_cast<uint32_t>(offset_of(walk.row, walk.column, bytes_per_row)), colour);
+            page.store32(static_cast<uint32_t>(offset_of(walk.row, walk.column, bytes_per_row)), colour);
 }
 
 uint32_t pattern_value(const Raster& raster, int64_t k) {
@@ -148,7 +150,8 @@ uint32_t pattern_value(const Raster& raster, int64_t k) {
 // the walk jumped over to the right. Columns are those of the offsets, so a
 // walk that has left columns 0-1023 goes on storing where linear memory
 // puts it; horizon entries outside the table are dropped.
-void walk_horizon_rightward(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
+void walk_horizon_rightward(Raster& raster, platform::PageView page, const Segment& s, const Slope& slope,
+                            uint32_t colour) {
     UpwardWalk walk = walk_from_lower_end(s, slope);
     const int64_t rows = s.y2 - s.y1;
     int64_t previous = -1;
@@ -158,7 +161,7 @@ void walk_horizon_rightward(Raster& raster, const Segment& s, const Slope& slope
         int64_t x = column_of(o);
         if (k == 0) previous = x;
         if (o < raster.horizon[x]) {
-            raster.page.store32(o, pattern_value(raster, k) + colour);
+            page.store32(o, pattern_value(raster, k) + colour);
             uint32_t h = o - 256;
             set_horizon(raster, x, h);
             set_horizon(raster, previous, h);
@@ -172,7 +175,8 @@ void walk_horizon_rightward(Raster& raster, const Segment& s, const Slope& slope
 // Mode 8 for step >= 65536 (going up the walk moves left by at least one
 // column a row): a stored group closes its column, the previous row's
 // column, the one right of it, and every column jumped over to the left.
-void walk_horizon_leftward(Raster& raster, const Segment& s, const Slope& slope, uint32_t colour) {
+void walk_horizon_leftward(Raster& raster, platform::PageView page, const Segment& s, const Slope& slope,
+                           uint32_t colour) {
     UpwardWalk walk = walk_from_lower_end(s, slope);
     const int64_t rows = s.y2 - s.y1;
     int64_t previous = -1;
@@ -182,7 +186,7 @@ void walk_horizon_leftward(Raster& raster, const Segment& s, const Slope& slope,
         int64_t x = column_of(o);
         if (k == 0) previous = x;
         if (o < raster.horizon[x]) {
-            raster.page.store32(o, pattern_value(raster, k) + colour);
+            page.store32(o, pattern_value(raster, k) + colour);
             set_horizon(raster, x, o);
             set_horizon(raster, previous, o);
             set_horizon(raster, x + 1, o);
@@ -200,33 +204,28 @@ void reset_horizon(Raster& raster) {
     raster.horizon[1] = horizon_closed;
 }
 
-void bind_draw_page(Raster& raster, platform::Machine& machine) {
-    raster.page = machine.page_view(raster.frame.draw_page_address);
-}
-
-void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-               int16_t mode) {
+void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+               uint32_t colour, int16_t mode) {
     if (mode >= 1)
         raster.frame.current_list().record(x1, y1, x2, y2);
     else if (colour != display::erase_colour)
         raster.frame.current_list().drawn_past();
     Segment s = y1 > y2 ? Segment{x2, y2, x1, y1} : Segment{x1, y1, x2, y2};
     Slope slope = slope_of(s.x1, s.y1, s.x2, s.y2);
-    if (!clip(raster, s, slope.step, colour)) return;
+    if (!clip(raster, page, s, slope.step, colour)) return;
     if (mode == mode_erase)
-        walk_erase(raster, s, slope, colour);
+        walk_erase(raster, page, s, slope, colour);
     else if (mode == mode_horizon && slope.step < 65536)
-        walk_horizon_rightward(raster, s, slope, colour);
+        walk_horizon_rightward(raster, page, s, slope, colour);
     else if (mode == mode_horizon)
-        walk_horizon_leftward(raster, s, slope, colour);
+        walk_horizon_leftward(raster, page, s, slope, colour);
 }
 
 void flip(Raster& raster, platform::Machine& machine) {
-    display::flip(
-        machine, raster.frame, [&] { bind_draw_page(raster, machine); },
-        [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-            draw_line(raster, x1, y1, x2, y2, display::erase_colour, mode_erase);
-        });
+    display::flip(machine, raster.frame,
+                  [&](platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                      draw_line(raster, page, x1, y1, x2, y2, display::erase_colour, mode_erase);
+                  });
 }
 
 }  // namespace quillo

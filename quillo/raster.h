@@ -44,7 +44,6 @@ inline constexpr uint32_t horizon_closed = 0;
 
 struct Raster {
     display::FrameState<erase_capacity> frame;
-    platform::PageView page;  // the draw page; bound at set-up and at every flip
     uint32_t horizon[page_width];
     // Per-row addends of mode 8; only the top byte of an entry is non-zero.
     uint32_t pattern[pattern_entries];
@@ -53,15 +52,12 @@ struct Raster {
 // Before the first mode-8 line of a frame: every column open except 0 and 1.
 void reset_horizon(Raster& raster);
 
-// Makes the page at the frame state's draw page address the one draw_line
-// writes to. Called after set-up and whenever the draw page changes.
-void bind_draw_page(Raster& raster, platform::Machine& machine);
-
-// Endpoints in any order, on or off the page. Mode 1 and above record the
+// Draws into page, the draw page's bytes (display::draw_page). Endpoints in
+// any order, on or off the page. Mode 1 and above record the
 // segment as passed in the current erase list; only modes 0 and 8 store
 // anything apart from the left-edge run.
-void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-               int16_t mode);
+void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+               uint32_t colour, int16_t mode);
 
 // The first step of a frame: show the page drawn last frame, make the
 // other one the draw page and erase from it, in mode 0, what was drawn on

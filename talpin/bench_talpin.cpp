@@ -44,15 +44,15 @@ BENCHMARK(BM_memset_page);
 void BM_frame(benchmark::State& bench) {
     platform::Machine machine;
     auto state = std::make_unique<talpin::State>();
-    talpin::start_up(*state, machine);
+    talpin::start(*state, machine);
     // Into the steady state: both pages carry a full net to erase.
-    for (int i = 0; i < 100; ++i) talpin::run_frame(*state, machine);
+    for (int i = 0; i < 100; ++i) talpin::step(*state, machine);
 
     double memset_seconds = seconds_per_page_memset();
     auto begin = std::chrono::steady_clock::now();
     for (auto _ : bench) {
         state->frame_counter = 0;  // never reach the normal end
-        talpin::run_frame(*state, machine);
+        talpin::step(*state, machine);
         benchmark::ClobberMemory();
     }
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;

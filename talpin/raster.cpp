@@ -117,11 +117,10 @@ RowWalk start_walk(int64_t first_offset, int64_t step) {
 }
 
 // Stores the kept runs of rows lo to hi and forgets them.
-void store_kept_rows(Raster& raster, int64_t lo, int64_t hi) {
+void store_kept_rows(Raster& raster, platform::PageView page, int64_t lo, int64_t hi) {
     KeptRuns& kept = raster.kept_runs;
     int32_t first = static_cast<int32_t>(std::max<int64_t>(lo, kept.first));
     int32_t last = static_cast<int32_t>(std::min<int64_t>(hi, kept.last));
-    platform::PageView page = raster.page;
     uint32_t pitch = raster.frame.bytes_per_scan_line;
     for (int32_t row = first; row <= last; ++row) {
         if (!kept.kept[row]) continue;
@@ -138,15 +137,15 @@ void store_kept_rows(Raster& raster, int64_t lo, int64_t hi) {
 // at column c covers bytes c to c + 3 of its row, spilling into the next
 // row from c = 1021 on, while a run covers bytes 1 to 4; groups at columns
 // 5-1020 therefore leave every run alone.
-void store_runs_under(Raster& raster, const ClippedLine& line) {
+void store_runs_under(Raster& raster, platform::PageView page, const ClippedLine& line) {
     if (raster.kept_runs.last < 0) return;
     int64_t end_column = line.x1 + (((line.rows - 1) * line.step) >> 16);
     int64_t low = std::min(line.x1, end_column), high = std::max(line.x1, end_column);
     if (low >= 5 && high <= 1020) return;
     if (low < -3 || high > 1023 || raster.frame.bytes_per_scan_line != page_width)
-        store_kept_rows(raster, 0, page_height - 1);
+        store_kept_rows(raster, page, 0, page_height - 1);
     else
-        store_kept_rows(raster, line.y1 - 1, line.y1 + line.rows);
+        store_kept_rows(raster, page, line.y1 - 1, line.y1 + line.rows);
 }
 
 void store_colour_rows(platform::PageView page, RowWalk walk, int64_t rows, uint32_t colour) {
@@ -158,8 +157,8 @@ void store_colour_rows(platform::PageView page, RowWalk walk, int64_t rows, uint
 
 // Row k gets pattern entry k (from the pattern pointer) plus the colour,
 // whose top byte is cleared. Rows past the table's end get no addend.
-void store_pattern_rows(const Raster& raster, RowWalk walk, int64_t rows, uint32_t colour) {
-    platform::PageView page = raster.page;
+void store_pattern_rows(const Raster& raster, platform::PageView page, RowWalk walk, int64_t rows,
+                        uint32_t colour) {
     uint32_t base = colour & 0x00FFFFFFu;
     int32_t first = std::clamp(raster.pattern_pointer, 0, pattern_entries);
     int64_t patterned = std::min<int64_t>(rows, pattern_entries - first);
@@ -172,19 +171,21 @@ void store_pattern_rows(const Raster& raster, RowWalk walk, int64_t rows, uint32
 }
 
 // Walks without storing to the first row whose first pixel is background.
-void store_pattern_rows_from_background(Raster& raster, RowWalk walk, int64_t rows, uint32_t colour) {
-    store_kept_runs(raster);  // the pixels read must be the page as drawn so far
+void store_pattern_rows_from_background(Raster& raster, platform::PageView page, RowWalk walk, int64_t rows,
+                                        uint32_t colour) {
+    store_kept_runs(raster, page);  // the pixels read must be the page as drawn so far
     int64_t skipped = 0;
-    while (skipped < rows && raster.page.load8(walk.offset) != display::background) {
+    while (skipped < rows && page.load8(walk.offset) != display::background) {
         walk.next();
         ++skipped;
     }
-    store_pattern_rows(raster, walk, rows - skipped, colour);
+    store_pattern_rows(raster, page, walk, rows - skipped, colour);
 }
 
-void store_line(Raster& raster, const ClippedLine& line, uint32_t colour, DrawMode mode) {
+void store_line(Raster& raster, platform::PageView page, const ClippedLine& line, uint32_t colour,
+                DrawMode mode) {
     if (mode < draw_mode::erase || mode > draw_mode::pattern_on_background) return;  // stores nothing
-    store_runs_under(raster, line);
+    store_runs_under(raster, page, line);
     // Modes 0 and 1 start from the kit's scan-line length, 2 and 3 from the
     // page width; every row steps by the page width.
     int64_t scan_line_start = line.y1 * raster.frame.bytes_per_scan_line + line.x1;
@@ -192,13 +193,13 @@ void store_line(Raster& raster, const ClippedLine& line, uint32_t colour, DrawMo
     switch (mode) {
         case draw_mode::erase:
         case draw_mode::plain:
-            store_colour_rows(raster.page, start_walk(scan_line_start, line.step), line.rows, colour);
+            store_colour_rows(page, start_walk(scan_line_start, line.step), line.rows, colour);
             break;
         case draw_mode::pattern:
-            store_pattern_rows(raster, start_walk(page_row_start, line.step), line.rows, colour);
+            store_pattern_rows(raster, page, start_walk(page_row_start, line.step), line.rows, colour);
             break;
         default:
-            store_pattern_rows_from_background(raster, start_walk(page_row_start, line.step), line.rows,
+            store_pattern_rows_from_background(raster, page, start_walk(page_row_start, line.step), line.rows,
                                                colour);
             break;
     }
@@ -206,38 +207,32 @@ void store_line(Raster& raster, const ClippedLine& line, uint32_t colour, DrawMo
 
 }  // namespace
 
-void attach_draw_page(Raster& raster, platform::Machine& machine) {
-    store_kept_runs(raster);  // kept runs belong to the page they were drawn on
-    raster.page = machine.page_view(raster.frame.draw_page_address);
-}
-
-void draw_frame_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     uint32_t colour, DrawMode mode) {
+void draw_frame_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2,
+                     int32_t y2, uint32_t colour, DrawMode mode) {
     if (mode >= 1)
         raster.frame.current_list().record(x1, y1, x2, y2);
     else if (colour != display::erase_colour)
         raster.frame.current_list().drawn_past();
     KeepRun run{raster.kept_runs};
     ClippedLine line;
-    if (clip_line(x1, y1, x2, y2, colour, run, line)) store_line(raster, line, colour, mode);
+    if (clip_line(x1, y1, x2, y2, colour, run, line)) store_line(raster, page, line, colour, mode);
 }
 
-void store_kept_runs(Raster& raster) { store_kept_rows(raster, 0, page_height - 1); }
+void store_kept_runs(Raster& raster, platform::PageView page) { store_kept_rows(raster, page, 0, page_height - 1); }
 
-void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-               DrawMode mode) {
-    draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
-    store_kept_runs(raster);
+void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+               uint32_t colour, DrawMode mode) {
+    draw_frame_line(raster, page, x1, y1, x2, y2, colour, mode);
+    store_kept_runs(raster, page);
 }
 
 void flip(Raster& raster, platform::Machine& machine) {
-    store_kept_runs(raster);
-    display::flip(
-        machine, raster.frame, [&] { attach_draw_page(raster, machine); },
-        [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-            draw_frame_line(raster, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
-        });
-    store_kept_runs(raster);
+    // Kept runs belong to the page they were drawn on.
+    store_kept_runs(raster, display::draw_page(machine, raster.frame));
+    display::flip(machine, raster.frame,
+                  [&](platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                      draw_line(raster, page, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
+                  });
 }
 
 }  // namespace talpin

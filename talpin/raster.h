@@ -64,17 +64,13 @@ struct KeptRuns {
 
 struct Raster {
     display::FrameState<erase_capacity> frame;  // draw page address, scan line, page flag, lists
-    platform::PageView page;  // the draw page's bytes; follows frame.draw_page_address
     uint32_t pattern[pattern_entries] = {};  // per-row addends; only the top byte is ever set
     int32_t pattern_pointer = 0;             // entry used by row 0 of a mode-2 or mode-3 line
     KeptRuns kept_runs;
 };
 
-// Points raster.page at the page whose address the frame state holds.
-// Called after display set-up and after every flip.
-void attach_draw_page(Raster& raster, platform::Machine& machine);
-
-// Draws the segment (x1, y1)-(x2, y2) into the draw page. The endpoints may
+// Draws the segment (x1, y1)-(x2, y2) into page, the draw page's bytes
+// (display::draw_page). The endpoints may
 // lie anywhere and come in any order; the segment is clipped to columns
 // 0-1019 and rows 0-767, and one that clipping leaves with fewer than two
 // rows draws nothing (but is still recorded).
@@ -85,15 +81,16 @@ void attach_draw_page(Raster& raster, platform::Machine& machine);
 //           pixel is background; nothing if no such row comes.
 // Part of a line leaving through the left edge going downward becomes a
 // vertical run at column 1 in the whole colour, whatever the mode.
-void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-               DrawMode mode);
+void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+               uint32_t colour, DrawMode mode);
 
 // As draw_line, for the many lines of a frame: a left-edge run may be kept
 // back until a later line could overlap it or store_kept_runs is called.
-void draw_frame_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     uint32_t colour, DrawMode mode);
+void draw_frame_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2,
+                     int32_t y2, uint32_t colour, DrawMode mode);
 // Stores every kept run; the page then holds what draw_line would have left.
-void store_kept_runs(Raster& raster);
+// The same page as the lines that kept them.
+void store_kept_runs(Raster& raster, platform::PageView page);
 
 // First step of every frame: show the finished page, make the other one the
 // draw page and erase from it the segments drawn there two frames ago.

@@ -7,6 +7,8 @@
 
 namespace talpin {
 
+namespace make_code = platform::make_code;
+
 namespace {
 
 // The keyboard controller's data port holds the last byte the keyboard
@@ -19,16 +21,6 @@ int16_t clamp_eye_distance(int16_t eye) {
     if (eye == nearest_eye - 1) return nearest_eye;
     if (eye == farthest_eye + 1) return farthest_eye;
     return eye;
-}
-
-void toggle_palette(State& state, platform::Machine& machine) {
-    if (state.controls.palette_toggle == 1) {
-        display::load_grey_ramp_palette(machine);
-        state.controls.palette_toggle = 0;
-    } else {
-        display::load_black_palette(machine);
-        state.controls.palette_toggle = 1;
-    }
 }
 
 // Horizontal mickeys move the terrain a column per four; the vertical
@@ -63,12 +55,11 @@ void fill_pattern_table(Raster& raster, display::Random& random) {
         raster.pattern[i] = static_cast<uint32_t>((random.next() >> 8) & 0x7F) << 24;
 }
 
-platform::Step start_up(State& state, platform::Machine& machine) {
+platform::Step start(State& state, platform::Machine& machine) {
     if (!display::setup(machine, state.raster.frame, display::mode_1024x768)) {
         std::fputs("talpin: no VESA BIOS found\n", stderr);
         return platform::Step::exit(1);
     }
-    attach_draw_page(state.raster, machine);
     fill_pattern_table(state.raster, state.random);
     terrain::fill_grid(state.terrain, state.random);
     state.raster.pattern_pointer = terrain_pattern_start;
@@ -77,27 +68,28 @@ platform::Step start_up(State& state, platform::Machine& machine) {
 
 bool apply_keys(State& state, platform::Machine& machine) {
     terrain::Terrain& t = state.terrain;
-    if (key_held(machine, scan::esc)) {
+    if (key_held(machine, make_code::esc)) {
         uint8_t misc = machine.inp(platform::port::misc_output_read);
         machine.outp(platform::port::misc_output_write, static_cast<uint8_t>(misc | 0x40));
         return true;
     }
-    if (key_held(machine, scan::up)) t.eye_distance = static_cast<int16_t>(t.eye_distance + 1);
-    if (key_held(machine, scan::down)) t.eye_distance = static_cast<int16_t>(t.eye_distance - 1);
-    if (key_held(machine, scan::left)) t.column_offset = static_cast<int16_t>(t.column_offset - 1);
-    if (key_held(machine, scan::right)) t.column_offset = static_cast<int16_t>(t.column_offset + 1);
+    if (key_held(machine, make_code::up)) t.eye_distance = static_cast<int16_t>(t.eye_distance + 1);
+    if (key_held(machine, make_code::down)) t.eye_distance = static_cast<int16_t>(t.eye_distance - 1);
+    if (key_held(machine, make_code::left)) t.column_offset = static_cast<int16_t>(t.column_offset - 1);
+    if (key_held(machine, make_code::right)) t.column_offset = static_cast<int16_t>(t.column_offset + 1);
     t.eye_distance = clamp_eye_distance(t.eye_distance);
-    if (key_held(machine, scan::f1)) toggle_palette(state, machine);
+    if (key_held(machine, make_code::f1)) display::toggle_palette(machine, state.controls.palette_toggle);
     return false;
 }
 
-platform::Step run_frame(State& state, platform::Machine& machine) {
+platform::Step step(State& state, platform::Machine& machine) {
     if (state.waiting_for_key) return read_final_key(machine);
 
     flip(state.raster, machine);
-    TerrainLines lines{state.raster};
+    const platform::PageView page = display::draw_page(machine, state.raster.frame);
+    TerrainLines lines{state.raster, page};
     terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, lines);
-    store_kept_runs(state.raster);
+    store_kept_runs(state.raster, page);
     if (apply_keys(state, machine)) return platform::Step::exit(0);
     machine.dos_flush_and_read();  // keeps the keys read at the port from piling up
     apply_mouse(state, machine);

@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "brenna/terrain.h"
+#include "terrain/terrain.h"
 #include "display/random.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "talpin/raster.h"
 
@@ -24,15 +25,6 @@ inline constexpr int32_t terrain_pattern_start = 2;
 inline constexpr int16_t nearest_eye = 1;
 inline constexpr int16_t farthest_eye = 5;
 
-// Make codes at the keyboard controller's port, while the key is held.
-namespace scan {
-inline constexpr uint8_t esc = 1;
-inline constexpr uint8_t f1 = 59;
-inline constexpr uint8_t up = 72;
-inline constexpr uint8_t left = 75;
-inline constexpr uint8_t right = 77;
-inline constexpr uint8_t down = 80;
-}  // namespace scan
 
 struct Controls {
     int16_t palette_toggle = 0;  // the next F1 frame loads the grey ramp when 1, else black
@@ -52,13 +44,14 @@ struct State {
 // before left it: 1 (plain) when it is even, 2 (patterned) when odd.
 struct TerrainLines {
     Raster& raster;
+    platform::PageView page;
     DrawMode mode = draw_mode::plain;
 
     void begin_cell(uint32_t current_colour) {
         mode = static_cast<DrawMode>(current_colour % 2 + 1);
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+        draw_frame_line(raster, page, x1, y1, x2, y2, colour, mode);
     }
 };
 
@@ -67,11 +60,11 @@ void fill_pattern_table(Raster& raster, display::Random& random);
 
 // Display set-up, pattern table, grid, pattern pointer. Ends with status 1
 // when the machine has no VESA BIOS, since there is no display to draw on.
-platform::Step start_up(State& state, platform::Machine& machine);
+platform::Step start(State& state, platform::Machine& machine);
 
 // One pass of the frame loop; the normal end after the last frame, then the
 // key that ends the program.
-platform::Step run_frame(State& state, platform::Machine& machine);
+platform::Step step(State& state, platform::Machine& machine);
 
 // The keys in their order; true when Esc ended the program.
 bool apply_keys(State& state, platform::Machine& machine);
@@ -83,8 +76,8 @@ std::string console_line(uint32_t draw_page_address, uint32_t bytes_per_scan_lin
 class Talpin : public platform::Program {
   public:
     const char* name() const override { return "talpin"; }
-    platform::Step start(platform::Machine& machine) override { return start_up(state_, machine); }
-    platform::Step step(platform::Machine& machine) override { return run_frame(state_, machine); }
+    platform::Step start(platform::Machine& machine) override { return talpin::start(state_, machine); }
+    platform::Step step(platform::Machine& machine) override { return talpin::step(state_, machine); }
     const State& state() const { return state_; }
     State& state() { return state_; }
 

@@ -87,17 +87,14 @@ TEST(Frame, TheFirstFrameDrawsTheModelThenTheTerrainFromItsNearestRowLeftToRight
     // The first terrain line: depth 1, screen column 0, grid column
     // (0 + 230) mod 32 = 6, from row 2 (regenerated this frame, at depth 0)
     // to row 3 (from the start-up fill: jitter only, height 10).
-    display::Random replay;
-    std::vector<int32_t> draws;
-    for (int i = 0; i < 2555 + 32 * 4; ++i) draws.push_back(replay.next());
-    const int32_t jitter_near = draws[2555 + 6 * 4] >> 12;
-    const int32_t height_near = (draws[2555 + 6 * 4 + 1] >> 14) + 10;
-    const int32_t jitter_far = draws[507 + 2 * (6 * 32 + 3)] >> 12;
+    // From the generator's rule: the regenerated cell's draws are 2580 and
+    // 2581 (23549: jitter 23549 >> 12 = 5; 27534: height (27534 >> 14) + 10
+    // = 11), the far cell's jitter draw is 898 (9707 >> 12 = 2).
     const int first = edges + 1;
-    EXPECT_EQ(list.x1[first], (8 * jitter_near - 3464) / 1 + 400);
-    EXPECT_EQ(list.y1[first], ((height_near + 6) * 64) / 1 - 50);
-    EXPECT_EQ(list.x2[first], (8 * jitter_far - 3464) / 2 + 400);
-    EXPECT_EQ(list.y2[first], (10 + 6) * 64 / 2 - 50 + 2);
+    EXPECT_EQ(list.x1[first], -3024);  // (8 * 5 - 3464) / 1 + 400
+    EXPECT_EQ(list.y1[first], 1038);   // (11 + 6) * 64 / 1 - 50
+    EXPECT_EQ(list.x2[first], -1324);  // (8 * 2 - 3464) / 2 + 400
+    EXPECT_EQ(list.y2[first], 464);    // (10 + 6) * 64 / 2 - 50 + 2
     EXPECT_EQ(s.terrain.row_scroll, 2);
 }
 
@@ -116,14 +113,15 @@ TEST(Frame, EveryPageErasesBackToBackgroundAfterAScriptedRun) {
     ASSERT_TRUE(brenna_test::write_page_png(run.machine, run.machine.visible_page(),
                                             std::string(BRENNA_TEST_OUTPUT_DIR) + "/frame-60.png"));
     // Replay both erase lists: no pixel of either page may survive.
-    brenna::RasterState& r = run.state().raster;
+    brenna::Raster& r = run.state().raster;
     for (int page = 0; page < 2; ++page) {
-        r.page = run.machine.page_view(platform::lfb_address + static_cast<uint32_t>(page) * run.machine.page_size());
+        const platform::PageView view =
+            run.machine.page_view(platform::lfb_address + static_cast<uint32_t>(page) * run.machine.page_size());
         auto& list = page == 0 ? r.frame.list_a : r.frame.list_b;
         ASSERT_GT(list.count(), 1525);
         for (int32_t slot = list.next_slot - 1; slot >= 1; --slot)
-            brenna::draw_line(r, list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot], display::erase_colour,
-                              brenna::draw_mode::erase);
+            brenna::draw_line(r, view, list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot],
+                              display::erase_colour, brenna::draw_mode::erase);
         size_t left = 0;
         for (int i = 0; i < 800 * 600; ++i) left += run.machine.page_bytes(page)[i] != 0xFF;
         EXPECT_EQ(left, 0u) << "page " << page;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "brenna/brenna.h"
+#include "platform/keys.h"
+#include "tests/support/state_copy.h"
 
 namespace {
 
@@ -41,10 +43,9 @@ TEST_F(MainLoop, StartUpLeavesBlankPagesABlackPaletteAndTheModelUnrotated) {
     EXPECT_EQ(machine.misc_output() & 0xC0, 0x80);
     EXPECT_EQ(state().raster.frame.page_flag, 1);
     EXPECT_EQ(state().loop.frame_counter, 0);
-    // Pattern table (507 draws), then the grid (2048), in that order.
-    display::Random replay;
-    for (int i = 0; i < 507 + 2048; ++i) replay.next();
-    EXPECT_EQ(state().random.state, replay.state);
+    // Pattern table (507 draws), then the grid (2048): from state 1 the
+    // generator's rule leaves 0xBDC5AFFC after draw 2555.
+    EXPECT_EQ(state().random.state, 0xBDC5AFFCu);
     ASSERT_GT(state().model.vertex_count, 0);
     EXPECT_EQ(state().view.view_vertices[5].x, state().model.file_vertices[5].x);
     EXPECT_EQ(state().view.view_vertices[5].z, state().model.file_vertices[5].z);
@@ -54,7 +55,7 @@ TEST_F(MainLoop, F1HeldAcrossThreeFramesGivesBlackThenGreyThenBlack) {
     const int toggles[3] = {1, 0, 1};
     const int grey_100[3] = {0, 100, 0};
     for (int frame = 0; frame < 3; ++frame) {
-        pass_with_key(brenna::scan::f1);
+        pass_with_key(platform::make_code::f1);
         EXPECT_EQ(state().loop.palette_toggle, toggles[frame]);
         EXPECT_EQ(dac_red(100), grey_100[frame]);
         EXPECT_EQ(dac_red(254), frame == 1 ? 254 : 0);
@@ -65,7 +66,7 @@ TEST_F(MainLoop, F1HeldAcrossThreeFramesGivesBlackThenGreyThenBlack) {
 TEST_F(MainLoop, HoldingLeftForTenFramesRollsTenStepsAndSlidesTheTerrainTen) {
     float roll = 3.0f;
     for (int i = 0; i < 10; ++i) {
-        pass_with_key(brenna::scan::left);
+        pass_with_key(platform::make_code::left);
         roll += brenna::angle_step;
     }
     EXPECT_EQ(state().view.roll_angle, roll);
@@ -122,7 +123,7 @@ TEST_F(MainLoop, HorizontalMickeysDividedByFourSlideTheTerrain) {
 }
 
 TEST_F(MainLoop, EscEndsADrawnFrameWithStatusZero) {
-    Step step = pass_with_key(brenna::scan::esc);
+    Step step = pass_with_key(platform::make_code::esc);
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 0);
     EXPECT_EQ(machine.shown_frames(), 1u);
@@ -146,7 +147,7 @@ TEST_F(MainLoop, ThirtyThousandDrawnPassesThen2768RotationOnlyOnesThenDrawingRes
     const int16_t scroll = state().terrain.row_scroll;
     auto rotated = std::make_unique<brenna::View>(state().view);
     brenna::rotate_model(*rotated, state().model);
-    machine.key_down(brenna::scan::esc, 27);
+    machine.key_down(platform::make_code::esc, 27);
     for (int i = 0; i < 2768; ++i) ASSERT_EQ(pass().kind, Step::Kind::running) << i;
     EXPECT_EQ(machine.shown_frames(), 1u);
     EXPECT_EQ(state().terrain.row_scroll, scroll);
@@ -203,6 +204,13 @@ TEST(StartUp, NoVesaBiosEndsWithStatusOne) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "brenna: no VESA BIOS found\n");
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 1);
+}
+
+// The state holds addresses, never the machine's memory: a copy taken
+// mid-run draws on a second machine what the original draws on the first.
+TEST_F(MainLoop, ACopiedStateDrawsTheSameFramesOnAnotherMachine) {
+    test_support::expect_copy_draws_alike(machine, state(), brenna::step, display::mode_800x600,
+                                          platform::make_code::left, 30, 3);
 }
 
 }  // namespace

@@ -167,7 +167,6 @@ class DrawModel : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(display::setup(machine, raster->frame, display::mode_800x600));
-        brenna::attach_draw_page(machine, *raster);
         model->vertex_count = 3;
         model->file_vertices[1] = Vertex{0, 0, 0};     // T
         model->file_vertices[2] = Vertex{1.6f, 0, 4};  // B
@@ -192,14 +191,14 @@ class DrawModel : public ::testing::Test {
     }
 
     platform::Machine machine;
-    std::unique_ptr<brenna::RasterState> raster = std::make_unique<brenna::RasterState>();
+    std::unique_ptr<brenna::Raster> raster = std::make_unique<brenna::Raster>();
     std::unique_ptr<brenna::Model> model = std::make_unique<brenna::Model>();
     std::unique_ptr<View> view = std::make_unique<View>();
 };
 
 TEST_F(DrawModel, AClockwiseTriangleDrawsExactlyItsUpwardRunningEdges) {
     uint32_t current = 12345;
-    brenna::draw_model(*view, *model, *raster, current);
+    brenna::draw_model(*view, *model, *raster, display::draw_page(machine, raster->frame), current);
     // m = trunc(2 * 0 + 2 * 1.6) = 3: colour 12 + 768, pixels 12 and 3.
     EXPECT_EQ(current, 780u);
     const auto& list = raster->frame.list_a;
@@ -229,7 +228,7 @@ TEST_F(DrawModel, ABackFaceDrawsNothingAndLeavesTheCurrentColour) {
     set_face(0, 1, 3, 2);
     raster->spans[10] = brenna::Span{5, 3};
     uint32_t current = 12345;
-    brenna::draw_model(*view, *model, *raster, current);
+    brenna::draw_model(*view, *model, *raster, display::draw_page(machine, raster->frame), current);
     EXPECT_EQ(current, 12345u);
     EXPECT_EQ(raster->frame.list_a.count(), 0);
     EXPECT_EQ(raster->spans[10].high, 0u);  // reset all the same
@@ -245,7 +244,7 @@ TEST_F(DrawModel, SharedEdgesOfTwoFrontFacesAreDrawnOnce) {
     set_face(1, 1, 4, 2);
     brenna::initialise_view(*view, *model);
     uint32_t current = 0;
-    brenna::draw_model(*view, *model, *raster, current);
+    brenna::draw_model(*view, *model, *raster, display::draw_page(machine, raster->frame), current);
     const auto& list = raster->frame.list_a;
     int shared = 0;
     for (int s = 1; s <= list.count(); ++s)
@@ -258,7 +257,7 @@ TEST_F(DrawModel, SharedEdgesOfTwoFrontFacesAreDrawnOnce) {
 TEST_F(DrawModel, TheSelectedFaceKeepsItsNumbersColour) {
     view->selected_polygon = 0;
     uint32_t current = 1;
-    brenna::draw_model(*view, *model, *raster, current);
+    brenna::draw_model(*view, *model, *raster, display::draw_page(machine, raster->frame), current);
     EXPECT_EQ(current, 0u);
     EXPECT_EQ(count_pixels(0), 83u);
 }

@@ -13,7 +13,6 @@
 
 namespace {
 
-using brenna::RasterState;
 using brenna::draw_line;
 
 constexpr uint32_t page_bytes = 800 * 600;
@@ -24,11 +23,11 @@ class Raster : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(display::setup(machine, raster->frame, display::mode_800x600));
-        brenna::attach_draw_page(machine, *raster);
         for (int i = 0; i < brenna::pattern_entries; ++i)
             raster->pattern_table[i] = static_cast<uint32_t>(i + 1) << 24;
     }
     const uint8_t* page() const { return machine.page_bytes(0); }
+    platform::PageView draw_page() { return display::draw_page(machine, raster->frame); }
     uint8_t at(int x, int y) const { return page()[y * 800 + x]; }
     uint32_t group(int x, int y) const {
         uint32_t v;
@@ -53,7 +52,7 @@ class Raster : public ::testing::Test {
     }
 
     platform::Machine machine;
-    std::unique_ptr<RasterState> raster = std::make_unique<RasterState>();
+    std::unique_ptr<brenna::Raster> raster = std::make_unique<brenna::Raster>();
 };
 
 // ---- what each mode stores -----------------------------------------------------
@@ -74,7 +73,7 @@ class EachMode : public Raster, public ::testing::WithParamInterface<ModeCase> {
 TEST_P(EachMode, StoresItsGroupOnEveryRowOfAVerticalSegment) {
     const ModeCase c = GetParam();
     const uint32_t colour = 0x44332211;
-    draw_line(*raster, 10, 40, 10, 50, colour, c.mode);
+    draw_line(*raster, draw_page(), 10, 40, 10, 50, colour, c.mode);
     EXPECT_EQ(raster->frame.list_a.count(), c.recorded ? 1 : 0);
     auto rows = drawn_rows();
     ASSERT_EQ(static_cast<int>(rows.size()), c.rows);
@@ -100,13 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ModeCase>& info) { return "mode" + std::to_string(int{info.param.mode}); });
 
 TEST_F(Raster, ModesOutsideZeroToSevenStoreNothingButAreRecorded) {
-    for (brenna::DrawMode mode : {8, 100, -1}) draw_line(*raster, 10, 40, 300, 50, 0x01010101, mode);
+    for (brenna::DrawMode mode : {8, 100, -1}) draw_line(*raster, draw_page(), 10, 40, 300, 50, 0x01010101, mode);
     EXPECT_EQ(changed_bytes(), 0u);
     EXPECT_EQ(raster->frame.list_a.count(), 2);  // 8 and 100; -1 is below 1
 }
 
 TEST_F(Raster, ASegmentOnOneRowDrawsNothingInAnyModeButIsRecorded) {
-    for (brenna::DrawMode mode = 0; mode <= 7; ++mode) draw_line(*raster, 10, 70, 500, 70, 0, mode);
+    for (brenna::DrawMode mode = 0; mode <= 7; ++mode) draw_line(*raster, draw_page(), 10, 70, 500, 70, 0, mode);
     EXPECT_EQ(changed_bytes(), 0u);
     EXPECT_EQ(raster->frame.list_a.count(), 7);
 }
@@ -114,18 +113,18 @@ TEST_F(Raster, ASegmentOnOneRowDrawsNothingInAnyModeButIsRecorded) {
 TEST_F(Raster, PatternOnBackgroundWaitsForTheFirstBackgroundPixel) {
     // Every pixel on the path is taken except on the last row.
     for (int y = 40; y < 50; ++y) std::memset(machine.page_bytes(0) + y * 800 + 10, 0x05, 4);
-    draw_line(*raster, 10, 40, 10, 50, 0x00000001, brenna::draw_mode::pattern_on_background);
+    draw_line(*raster, draw_page(), 10, 40, 10, 50, 0x00000001, brenna::draw_mode::pattern_on_background);
     EXPECT_EQ(group(10, 49), 0x05050505u);
     EXPECT_EQ(group(10, 50), 0x01000001u);  // pattern entry 0 on the one stored row
 
     std::memset(machine.page_bytes(0) + 50 * 800 + 10, 0x05, 4);
-    draw_line(*raster, 10, 40, 10, 50, 0x00000001, brenna::draw_mode::pattern_on_background);
+    draw_line(*raster, draw_page(), 10, 40, 10, 50, 0x00000001, brenna::draw_mode::pattern_on_background);
     EXPECT_EQ(group(10, 50), 0x05050505u);  // no background on the path: nothing stored
 }
 
 TEST_F(Raster, PairOnBackgroundWaitsForABackgroundPair) {
     for (int y = 40; y < 46; ++y) machine.page_bytes(0)[y * 800 + 11] = 0x05;  // pair not 0xFFFF
-    draw_line(*raster, 10, 40, 10, 50, 0x0201, brenna::draw_mode::pair_on_background);
+    draw_line(*raster, draw_page(), 10, 40, 10, 50, 0x0201, brenna::draw_mode::pair_on_background);
     EXPECT_EQ(at(10, 45), 0xFF);
     EXPECT_EQ(at(10, 46), 0x01);
     EXPECT_EQ(at(11, 50), 0x02);
@@ -133,29 +132,39 @@ TEST_F(Raster, PairOnBackgroundWaitsForABackgroundPair) {
 
 // ---- the walk ----------------------------------------------------------------
 
-// Row k lies at column x1 + floor(k * step / 65536), step = (dx * 65536) / m + 1.
+// Row k lies at column x1 + floor(k * step / 65536), step = (dx * 65536) / m
+// + 1 with m rows and a truncating division; the columns below are worked
+// out by hand from that.
 TEST_F(Raster, RowKLiesAtTheColumnTheSixteenSixteenSlopeGives) {
-    struct Line { int x1, y1, x2, y2; };
-    for (Line l : {Line{100, 10, 300, 200}, Line{300, 10, 100, 200}, Line{50, 5, 60, 500}, Line{700, 100, 20, 103}}) {
+    struct Run { int first_row, last_row, column; };
+    struct Line { int x1, y1, x2, y2; std::vector<Run> runs; };
+    const Line lines[] = {
+        // m = 5: step = 655360 / 5 + 1 = 131073, a hair over 2 columns a row.
+        {100, 10, 110, 14, {{10, 10, 100}, {11, 11, 102}, {12, 12, 104}, {13, 13, 106}, {14, 14, 108}}},
+        // step = -131071, a hair short of -2: every row floors 2 further left.
+        {300, 10, 290, 14, {{10, 10, 300}, {11, 11, 298}, {12, 12, 296}, {13, 13, 294}, {14, 14, 292}}},
+        // m = 496: step = 131072 / 496 + 1 = 265; k * 265 passes 65536 at
+        // k = 248 (row 253) and 131072 at k = 495 (row 500).
+        {50, 5, 52, 500, {{5, 252, 50}, {253, 499, 51}, {500, 500, 52}}},
+        // m = 4: step = -44564480 / 4 + 1 = -11141119, just short of -170
+        // columns a row: 700, 530, 360, 190; the walk never reaches x2.
+        {700, 100, 20, 103, {{100, 100, 700}, {101, 101, 530}, {102, 102, 360}, {103, 103, 190}}},
+    };
+    for (const Line& l : lines) {
         std::memset(machine.page_bytes(0), 0xFF, page_bytes);
-        draw_line(*raster, l.x1, l.y1, l.x2, l.y2, 0x01010101, brenna::draw_mode::solid);
-        const int64_t m = l.y2 - l.y1 + 1;
-        const int64_t step = (static_cast<int64_t>(l.x2 - l.x1) * 65536) / m + 1;
-        auto rows = drawn_rows();
-        ASSERT_EQ(static_cast<int64_t>(rows.size()), m);
-        for (int64_t k = 0; k < m; ++k) {
-            int64_t product = k * step;
-            int64_t floor_div = product >= 0 ? product / 65536 : -((-product + 65535) / 65536);
-            EXPECT_EQ(rows[k].second, l.x1 + floor_div) << "line to " << l.x2 << ", row " << k;
-        }
+        draw_line(*raster, draw_page(), l.x1, l.y1, l.x2, l.y2, 0x01010101, brenna::draw_mode::solid);
+        std::vector<std::pair<int, int>> expected;
+        for (const Run& run : l.runs)
+            for (int row = run.first_row; row <= run.last_row; ++row) expected.emplace_back(row, run.column);
+        EXPECT_EQ(drawn_rows(), expected) << "line to " << l.x2;
     }
 }
 
 TEST_F(Raster, EndsGivenInEitherOrderDrawTheSamePixelsAndAreRecordedAsPassed) {
-    draw_line(*raster, 10, 50, 10, 40, 0x01010101, brenna::draw_mode::solid);
+    draw_line(*raster, draw_page(), 10, 50, 10, 40, 0x01010101, brenna::draw_mode::solid);
     std::vector<uint8_t> upward(page(), page() + page_bytes);
     std::memset(machine.page_bytes(0), 0xFF, page_bytes);
-    draw_line(*raster, 10, 40, 10, 50, 0x01010101, brenna::draw_mode::solid);
+    draw_line(*raster, draw_page(), 10, 40, 10, 50, 0x01010101, brenna::draw_mode::solid);
     EXPECT_EQ(0, std::memcmp(upward.data(), page(), page_bytes));
     const auto& list = raster->frame.list_a;
     EXPECT_EQ(list.y1[1], 50);
@@ -178,7 +187,7 @@ class Clipping : public Raster, public ::testing::WithParamInterface<ClipCase> {
 
 TEST_P(Clipping, FirstAndLastDrawnRows) {
     const ClipCase c = GetParam();
-    draw_line(*raster, c.x1, c.y1, c.x2, c.y2, 0x01010101, brenna::draw_mode::solid);
+    draw_line(*raster, draw_page(), c.x1, c.y1, c.x2, c.y2, 0x01010101, brenna::draw_mode::solid);
     auto rows = drawn_rows();
     if (c.first_row < 0) {
         EXPECT_TRUE(rows.empty()) << c.name;
@@ -218,7 +227,7 @@ TEST_F(Raster, LeftEdgeRunFromTheCrossingRowToTheLowerEnd) {
                       RunCase{10, 110, 42, 60, 110}, RunCase{0, 100, 1, -1, -1}, RunCase{-5, 95, 7, -1, -1},
                       RunCase{550, 650, 1, 600, 599}}) {
         std::memset(machine.page_bytes(0), 0xFF, page_bytes);
-        draw_line(*raster, 50, c.y1, -50, c.y2, 0x04030201, c.mode);
+        draw_line(*raster, draw_page(), 50, c.y1, -50, c.y2, 0x04030201, c.mode);
         for (int y = 0; y < 600; ++y) {
             bool in_run = c.run_first >= 0 && y >= c.run_first && y <= c.run_last;
             // The crossing row itself is shared with the line's own last group.
@@ -234,7 +243,7 @@ TEST_F(Raster, LeftEdgeRunFromTheCrossingRowToTheLowerEnd) {
 TEST_F(Raster, LeftEdgeRunStopsAtTheLastRow) {
     // step = -600 * 65536 / 201 + 1 = -195628: the line crosses column 0 at
     // row 700 - 194 = 506 and the run goes down to row 599, not to 700.
-    draw_line(*raster, 20, 500, -580, 700, 0x04030201, brenna::draw_mode::solid);
+    draw_line(*raster, draw_page(), 20, 500, -580, 700, 0x04030201, brenna::draw_mode::solid);
     EXPECT_EQ(group(1, 599), 0x04030201u);
     EXPECT_EQ(group(1, 510), 0x04030201u);
     EXPECT_NE(group(1, 500), 0x04030201u);
@@ -253,7 +262,7 @@ TEST_F(Raster, WideLinesFollowTheTrueLine) {
                    Line{150000, -300000, -150000, 300600}, Line{400, -300000, 401, 300000},
                    Line{1000400, -1000000, -999600, 1000000}}) {
         std::memset(machine.page_bytes(0), 0xFF, page_bytes);
-        draw_line(*raster, static_cast<int32_t>(l.x1), static_cast<int32_t>(l.y1), static_cast<int32_t>(l.x2),
+        draw_line(*raster, draw_page(), static_cast<int32_t>(l.x1), static_cast<int32_t>(l.y1), static_cast<int32_t>(l.x2),
                   static_cast<int32_t>(l.y2), 0x01010101, brenna::draw_mode::solid);
         auto rows = drawn_rows();
         ASSERT_FALSE(rows.empty());
@@ -269,8 +278,8 @@ TEST_F(Raster, WideLinesFollowTheTrueLine) {
 
 TEST_F(Raster, ATinyLeftwardLeanOverTheFullSixteenBitRangeDoesNotDivideByZero) {
     // m = 65536 and dx = -1 make the slope 0; the clipping must still finish.
-    draw_line(*raster, 0, -32768, -1, 32767, 0x01010101, brenna::draw_mode::solid);
-    draw_line(*raster, 797, -32768, 796, 32767, 0x01010101, brenna::draw_mode::solid);
+    draw_line(*raster, draw_page(), 0, -32768, -1, 32767, 0x01010101, brenna::draw_mode::solid);
+    draw_line(*raster, draw_page(), 797, -32768, 796, 32767, 0x01010101, brenna::draw_mode::solid);
     SUCCEED();
 }
 
@@ -290,11 +299,11 @@ TEST_F(Raster, RandomLinesNeverStoreOutsideThePageAndEraseBackToBackground) {
             auto coord = [&] { return pick(rng) == 0 ? wide(rng) : near(rng); };
             brenna::DrawMode m = i < 300 ? brenna::draw_mode::model : static_cast<brenna::DrawMode>(mode(rng));
             raster->pattern_pointer = static_cast<int32_t>(rng() % 600);
-            draw_line(*raster, coord(), coord(), coord(), coord(), static_cast<uint32_t>(rng()) & 0xFEFEFEFE, m);
+            draw_line(*raster, draw_page(), coord(), coord(), coord(), coord(), static_cast<uint32_t>(rng()) & 0xFEFEFEFE, m);
         }
         auto& list = raster->frame.list_a;
         for (int32_t slot = list.next_slot - 1; slot >= 1; --slot)
-            draw_line(*raster, list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot], display::erase_colour,
+            draw_line(*raster, draw_page(), list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot], display::erase_colour,
                       brenna::draw_mode::erase);
         list.next_slot = 1;
         ASSERT_EQ(changed_bytes(), 0u) << "frame " << frame << " left pixels behind";
@@ -305,11 +314,11 @@ TEST_F(Raster, RandomLinesNeverStoreOutsideThePageAndEraseBackToBackground) {
 
 TEST_F(Raster, GroupsRoundedPastTheLastByteLoseOnlyTheBytesOutside) {
     // A vertical mode-1 line at column 796 ends on row 599 at the page's last byte.
-    draw_line(*raster, 796, 590, 796, 599, 0x04030201, brenna::draw_mode::solid);
+    draw_line(*raster, draw_page(), 796, 590, 796, 599, 0x04030201, brenna::draw_mode::solid);
     EXPECT_EQ(group(796, 599), 0x04030201u);
     // A 32-bit store at column 797 on the last row keeps its three bytes inside.
     const uint8_t past = machine.page_bytes(0)[page_bytes];
-    raster->page.store32(599 * 800 + 797, 0x04030201);
+    draw_page().store32(599 * 800 + 797, 0x04030201);
     EXPECT_EQ(at(797, 599), 0x01);
     EXPECT_EQ(at(799, 599), 0x03);
     EXPECT_EQ(machine.page_bytes(0)[page_bytes], past);
@@ -319,13 +328,13 @@ TEST_F(Raster, GroupsRoundedPastTheLastByteLoseOnlyTheBytesOutside) {
 
 TEST_F(Raster, ModelLinesWidenTheirRowsSpans) {
     brenna::reset_spans(*raster);
-    draw_line(*raster, 300, 20, 300, 30, 0x0101, brenna::draw_mode::model);
+    draw_line(*raster, draw_page(), 300, 20, 300, 30, 0x0101, brenna::draw_mode::model);
     EXPECT_EQ(raster->spans[25].high, 25u * 800 + 300);
     EXPECT_EQ(raster->spans[25].low, 0xFFFFFFFFu);  // left to right: low stays empty
-    draw_line(*raster, 500, 20, 500, 30, 0x0101, brenna::draw_mode::model);
+    draw_line(*raster, draw_page(), 500, 20, 500, 30, 0x0101, brenna::draw_mode::model);
     EXPECT_EQ(raster->spans[25].low, 0xFFFFFFFFu);
     EXPECT_EQ(raster->spans[25].high, 25u * 800 + 500);
-    draw_line(*raster, 100, 20, 100, 30, 0x0101, brenna::draw_mode::model);
+    draw_line(*raster, draw_page(), 100, 20, 100, 30, 0x0101, brenna::draw_mode::model);
     EXPECT_EQ(raster->spans[25].low, 25u * 800 + 100);  // met again further left
     EXPECT_EQ(raster->spans[19].high, 0u);
 }
@@ -334,13 +343,13 @@ TEST_F(Raster, TerrainGroupsInsideASpanLandOnItsRightEnd) {
     brenna::reset_spans(*raster);
     raster->spans[1] = brenna::Span{1200, 1000};
     raster->pattern_pointer = 0;
-    draw_line(*raster, 300, 0, 300, 3, 0x00000007, brenna::draw_mode::terrain);  // row 1 at offset 1100
+    draw_line(*raster, draw_page(), 300, 0, 300, 3, 0x00000007, brenna::draw_mode::terrain);  // row 1 at offset 1100
     EXPECT_EQ(group(300, 1), 0xFFFFFFFFu);
     EXPECT_EQ(group(400, 1), 0x02000007u);  // offset 1200, pattern entry 1
     EXPECT_EQ(group(300, 2), 0x03000007u);
 
     raster->spans[5] = brenna::Span{5 * 800 + 500, 0xFFFFFFFFu};  // one store only: never redirected
-    draw_line(*raster, 200, 4, 200, 6, 0x00000007, brenna::draw_mode::terrain);
+    draw_line(*raster, draw_page(), 200, 4, 200, 6, 0x00000007, brenna::draw_mode::terrain);
     EXPECT_EQ(group(200, 5), 0x02000007u);
 }
 
@@ -348,14 +357,14 @@ TEST_F(Raster, TerrainGroupsInsideASpanLandOnItsRightEnd) {
 
 TEST_F(Raster, EraseListsKeepWholeCoordinatesAndNeverOverrun) {
     auto& list = raster->frame.list_a;
-    draw_line(*raster, 70000, -40000, -2, 123456, 0, brenna::draw_mode::solid);
+    draw_line(*raster, draw_page(), 70000, -40000, -2, 123456, 0, brenna::draw_mode::solid);
     EXPECT_EQ(list.x1[1], 70000);
     EXPECT_EQ(list.y1[1], -40000);
     EXPECT_EQ(list.y2[1], 123456);
-    for (int i = 2; i <= 19999; ++i) draw_line(*raster, i, 0, i, 0, 0, brenna::draw_mode::solid);
+    for (int i = 2; i <= 19999; ++i) draw_line(*raster, draw_page(), i, 0, i, 0, 0, brenna::draw_mode::solid);
     EXPECT_EQ(list.count(), 19999);
     EXPECT_EQ(list.x1[19999], 19999);
-    for (int i = 0; i < 50; ++i) draw_line(*raster, -7, 0, -7, 0, 0, brenna::draw_mode::solid);
+    for (int i = 0; i < 50; ++i) draw_line(*raster, draw_page(), -7, 0, -7, 0, 0, brenna::draw_mode::solid);
     EXPECT_EQ(list.count(), 19999);
     EXPECT_EQ(list.x1[19999], 19999);
     EXPECT_EQ(raster->frame.list_b.count(), 0);
@@ -382,26 +391,26 @@ TEST_F(Raster, TheListHoldsThePageUntilALineGoesPastIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(display::setup(machine, raster->frame, display::mode_800x600));
-        for (int i = 0; i < c.lines; ++i) draw_line(*raster, 50, -10, -30, 500, c.colour, c.mode);
+        for (int i = 0; i < c.lines; ++i) draw_line(*raster, draw_page(), 50, -10, -30, 500, c.colour, c.mode);
         EXPECT_EQ(raster->frame.list_a.holds_page, c.holds);
         EXPECT_TRUE(raster->frame.list_b.holds_page);
     }
 }
 
 TEST_F(Raster, TheFlipErasesWhatItsNewDrawPageGotTwoFlipsAgo) {
-    brenna::flip(machine, *raster);  // frame n: page 1 is drawn, list B
+    brenna::flip(*raster, machine);  // frame n: page 1 is drawn, list B
     ASSERT_EQ(raster->frame.page_flag, 0);
-    for (int i = 0; i < 1000; ++i) draw_line(*raster, i % 700, i % 500, (i * 7) % 800, 100 + i % 400, 0x01010101, 1);
+    for (int i = 0; i < 1000; ++i) draw_line(*raster, draw_page(), i % 700, i % 500, (i * 7) % 800, 100 + i % 400, 0x01010101, 1);
     EXPECT_EQ(raster->frame.list_b.count(), 1000);
     std::vector<uint8_t> shown_before(machine.page_bytes(0), machine.page_bytes(0) + page_bytes);
 
-    brenna::flip(machine, *raster);  // frame n + 1: page 0 is drawn, list A
+    brenna::flip(*raster, machine);  // frame n + 1: page 0 is drawn, list A
     EXPECT_EQ(0, std::memcmp(shown_before.data(), machine.page_bytes(0), page_bytes));
-    draw_line(*raster, 5, 5, 5, 300, 0x02020202, 1);
+    draw_line(*raster, draw_page(), 5, 5, 5, 300, 0x02020202, 1);
     std::vector<uint8_t> page0(machine.page_bytes(0), machine.page_bytes(0) + page_bytes);
     std::vector<uint8_t> page1(machine.page_bytes(1), machine.page_bytes(1) + page_bytes);
 
-    brenna::flip(machine, *raster);  // frame n + 2: page 1 again, its 1000 segments erased
+    brenna::flip(*raster, machine);  // frame n + 2: page 1 again, its 1000 segments erased
     EXPECT_EQ(raster->frame.list_b.count(), 0);
     EXPECT_EQ(raster->frame.list_a.count(), 1);
     EXPECT_EQ(0, std::memcmp(page0.data(), machine.page_bytes(0), page_bytes)) << "the shown page changed";
@@ -410,9 +419,9 @@ TEST_F(Raster, TheFlipErasesWhatItsNewDrawPageGotTwoFlipsAgo) {
 }
 
 TEST_F(Raster, AFrameThatDrawsNothingLeavesNothingToErase) {
-    brenna::flip(machine, *raster);
-    brenna::flip(machine, *raster);
-    brenna::flip(machine, *raster);
+    brenna::flip(*raster, machine);
+    brenna::flip(*raster, machine);
+    brenna::flip(*raster, machine);
     EXPECT_EQ(raster->frame.list_a.count(), 0);
     EXPECT_EQ(raster->frame.list_b.count(), 0);
     EXPECT_EQ(changed_bytes(), 0u);

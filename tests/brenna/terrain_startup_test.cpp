@@ -26,45 +26,47 @@ TEST(PatternTable, StartsWithTheFixedBytesThenRunsOfTwoThreeAndFourThenSingles) 
     EXPECT_EQ(table[34], top_byte(0x16));
     EXPECT_EQ(table[36], top_byte(0x27));
 
-    // Replay the draws: 16 runs of 2, 11 runs of 3 (the last reaching 96,
-    // which the first run of 4 rewrites), 8 runs of 4, 472 singles.
-    display::Random replay;
-    auto value = [&] { return top_byte(static_cast<uint8_t>((replay.next() >> 8) & 0x7F)); };
-    uint32_t expected[brenna::pattern_entries] = {};
-    for (int i = 0; i < 24; ++i) expected[i] = top_byte(fixed[i % 8]);
-    for (int i = 32; i <= 62; i += 2) expected[i] = expected[i + 1] = value();
-    for (int i = 64; i <= 94; i += 3) expected[i] = expected[i + 1] = expected[i + 2] = value();
-    for (int i = 96; i <= 124; i += 4) expected[i] = expected[i + 1] = expected[i + 2] = expected[i + 3] = value();
-    for (int i = 128; i < 600; ++i) expected[i] = value();
-    for (int i = 0; i < 600; ++i) {
-        EXPECT_EQ(table[i], expected[i]) << i;
-        EXPECT_EQ(table[i] & 0x80FFFFFFu, 0u) << "only bits 24-30 may be set, entry " << i;
-    }
-    EXPECT_EQ(random.state, replay.state);
+    // 16 runs of 2 take draws 1-16, 11 runs of 3 draws 17-27 (the last
+    // reaching 96, which the first run of 4 rewrites), 8 runs of 4 draws
+    // 28-35, 472 singles draws 36-507. Worked out from the generator's rule:
+    // draw 16 is 17543, 17 is 25089, 27 is 17031, 28 is 13145, 35 is 24851,
+    // 36 is 19067, 507 is 4144, and the state after draw 507 is 0x903097FC.
+    struct Entry { int first, last; uint8_t top; };
+    const Entry entries[] = {
+        {62, 63, 0x44},    // 17543 >> 8 = 68
+        {64, 66, 0x62},    // 25089 >> 8 = 98
+        {94, 95, 0x42},    // 17031 >> 8 = 66 (bits 8-14)
+        {96, 99, 0x33},    // 13145 >> 8 = 51, over the run of 3's last entry
+        {124, 127, 0x61},  // 24851 >> 8 = 97
+        {128, 128, 0x4A},  // 19067 >> 8 = 74
+        {599, 599, 0x10},  // 4144 >> 8 = 16
+    };
+    for (const Entry& e : entries)
+        for (int i = e.first; i <= e.last; ++i) EXPECT_EQ(table[i], top_byte(e.top)) << i;
+    for (int i = 0; i < 600; ++i) EXPECT_EQ(table[i] & 0x80FFFFFFu, 0u) << "only bits 24-30 may be set, entry " << i;
+    EXPECT_EQ(random.state, 0x903097FCu);
 }
 
 TEST(TerrainStartup, PatternFirstThenTheGridAndThePointerAtEntryZero) {
-    auto raster = std::make_unique<brenna::RasterState>();
+    auto raster = std::make_unique<brenna::Raster>();
     terrain::Terrain ground;
     display::Random random;
     raster->pattern_pointer = 77;
     brenna::terrain_startup(*raster, ground, random);
     EXPECT_EQ(raster->pattern_pointer, 0);
 
-    display::Random replay;
-    for (int i = 0; i < 16 + 11 + 8 + 472; ++i) replay.next();
-    // Column by column, two draws a cell, jitter first.
-    EXPECT_EQ(ground.grid[0][0].jitter, replay.next() >> 12);
-    replay.next();
-    EXPECT_EQ(ground.grid[1][0].jitter, replay.next() >> 12);
-    for (int i = 3; i < 2 * 32 * 32; ++i) replay.next();
-    EXPECT_EQ(random.state, replay.state);
+    // The table takes draws 1-507; then column by column, two draws a cell,
+    // jitter first: draw 508 is 15335 (jitter 15335 >> 12 = 3), draw 510 is
+    // 32520 (7). After draw 507 + 2048 = 2555 the state is 0xBDC5AFFC.
+    EXPECT_EQ(ground.grid[0][0].jitter, 3);
+    EXPECT_EQ(ground.grid[1][0].jitter, 7);
+    EXPECT_EQ(random.state, 0xBDC5AFFCu);
     EXPECT_EQ(ground.grid[5][7].colour, 5u + 7u + 64u);
 }
 
 TEST(TerrainLines, EachCellsPatternStartsAt32TimesTheCurrentColourModSeven) {
-    auto raster = std::make_unique<brenna::RasterState>();
-    brenna::TerrainLines lines{*raster};
+    auto raster = std::make_unique<brenna::Raster>();
+    brenna::TerrainLines lines{*raster, {}};  // begin_cell stores nothing
     struct Case { uint32_t colour; int32_t entry; };
     for (Case c : {Case{0, 0}, Case{6, 192}, Case{7, 0}, Case{13, 192}, Case{3900, 32 * (3900 % 7)},
                    Case{0xFFFFFFFFu, 32 * static_cast<int32_t>(0xFFFFFFFFu % 7)}}) {

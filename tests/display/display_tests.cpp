@@ -21,9 +21,11 @@ struct EraseLog {
     Machine* machine;
     std::vector<Segment> segments;
     std::vector<int> active_pages;
-    void operator()(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    std::vector<const uint8_t*> drawn_on;  // the bytes of the page each erase was given
+    void operator()(platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         segments.push_back({x1, y1, x2, y2});
         active_pages.push_back(machine->active_page());
+        drawn_on.push_back(page.base);
     }
 };
 
@@ -53,12 +55,12 @@ TEST_F(DisplayTest, SetupLeavesBothPagesBackgroundAndEverythingBlack) {
 
 TEST_F(DisplayTest, PagesArePlacedAtRoundedPageSize) {
     machine.set_active_page(1);
-    EXPECT_EQ(frame.info->active_page_address, platform::lfb_address + 524288u);
+    EXPECT_EQ(machine.detect(0)->active_page_address, platform::lfb_address + 524288u);
     Machine big;
     display::FrameState<4000> big_frame;
     ASSERT_TRUE(display::setup(big, big_frame, display::mode_1024x768));
     big.set_active_page(1);
-    EXPECT_EQ(big_frame.info->active_page_address, platform::lfb_address + 786432u);
+    EXPECT_EQ(big.detect(0)->active_page_address, platform::lfb_address + 786432u);
 }
 
 TEST_F(DisplayTest, GreyRampLeavesEntry255AsItWas) {
@@ -82,14 +84,8 @@ TEST_F(DisplayTest, FlipAlternatesPagesAndErasesTwoFramesLater) {
     for (bool past_list : {false, true}) {
         SCOPED_TRACE(past_list ? "drawn past the list" : "list holds the page");
         ASSERT_TRUE(display::setup(machine, frame, display::mode_800x600));
-        EraseLog log{&machine, {}, {}};
-        // The rasterizer hears of the new draw page once, before any erase.
-        std::vector<uint32_t> moved_to;
-        auto moved = [&] {
-            EXPECT_EQ(log.segments.size(), 0u);
-            moved_to.push_back(frame.draw_page_address);
-        };
-        display::flip(machine, frame, moved, log);  // frame n: page flag 0, draw page 1
+        EraseLog log{&machine, {}, {}, {}};
+        display::flip(machine, frame, log);  // frame n: page flag 0, draw page 1
         EXPECT_EQ(frame.page_flag, 0);
         EXPECT_EQ(machine.visible_page(), 0);
         EXPECT_EQ(machine.active_page(), 1);
@@ -101,12 +97,14 @@ TEST_F(DisplayTest, FlipAlternatesPagesAndErasesTwoFramesLater) {
         EXPECT_EQ(frame.list_b.count(), 1000);
         machine.page_bytes(1)[12345] = 7;  // stands for what was drawn
 
-        display::flip(machine, frame, moved, log);  // frame n + 1: draw page 0
+        display::flip(machine, frame, log);  // frame n + 1: draw page 0
+        EXPECT_EQ(frame.draw_page_address, platform::lfb_address);
         EXPECT_TRUE(log.segments.empty());
         frame.current_list().record(7, 7, 8, 8);
         machine.page_bytes(0)[54321] = 9;
 
-        display::flip(machine, frame, moved, log);  // frame n + 2: page 1 again, its 1000 segments go
+        display::flip(machine, frame, log);  // frame n + 2: page 1 again, its 1000 segments go
+        EXPECT_EQ(frame.draw_page_address, platform::lfb_address + 524288u);
         if (past_list) {
             ASSERT_EQ(log.segments.size(), 1000u);
             EXPECT_EQ(log.segments.front(), (Segment{1000, 1001, 1002, 1003}));  // last recorded first
@@ -117,9 +115,8 @@ TEST_F(DisplayTest, FlipAlternatesPagesAndErasesTwoFramesLater) {
             EXPECT_EQ(machine.page_bytes(1)[12345], display::background);
         }
         for (int page : log.active_pages) ASSERT_EQ(page, 1);  // never the page on show
+        for (const uint8_t* bytes : log.drawn_on) ASSERT_EQ(bytes, machine.page_bytes(1));
         EXPECT_EQ(machine.page_bytes(0)[54321], 9) << "the page on show is left alone";
-        const uint32_t page1 = platform::lfb_address + 524288u;
-        EXPECT_EQ(moved_to, (std::vector<uint32_t>{page1, platform::lfb_address, page1}));
         EXPECT_EQ(frame.list_b.next_slot, 1);
         EXPECT_EQ(frame.list_a.count(), 1);  // the other page's segment is untouched
         // What a list missed may still be on its page: it never clears again.

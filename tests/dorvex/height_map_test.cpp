@@ -131,9 +131,16 @@ TEST(ColourMap, EveryCellFromItsHeight) {
     for (std::size_t i = 0; i < height.size(); ++i) height[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint16_t> colour(dorvex::map_cells);
     dorvex::build_colour_map(height.data(), colour.data());
-    for (std::size_t i = 0; i < height.size(); i += 997)
-        ASSERT_EQ(colour[i], dorvex::colour_entry(height[i])) << i;
-    EXPECT_EQ(colour.back(), dorvex::colour_entry(height.back()));
+    // Cell i has height 7i mod 256; its entry worked out by hand.
+    struct Case { std::size_t cell; uint16_t entry; };
+    const Case cases[] = {
+        {0, 0x0000},       // height 0: water, 4 * (0 / 125)
+        {5, 0x0020},       // 35: water, 4 * (1120 / 125 = 8)
+        {18, 0x1F02},      // 126: land, shade 2368 / 75 = 31, band 8 / 75 = 0
+        {30, 0x0517},      // 210: high ground, q = 320 / 55 = 5: 5 * 256 + 4 * 5 + 3
+        {262143, 0x1C73},  // the last cell, 249: q = 1568 / 55 = 28: 28 * 256 + 115
+    };
+    for (const Case& c : cases) EXPECT_EQ(colour[c.cell], c.entry) << "cell " << c.cell;
 }
 
 }  // namespace

@@ -17,13 +17,11 @@ class OnScreen : public ::testing::Test {
     void SetUp() override {
         machine.set_mode(0x6103, 0, 0, 1);
         machine.clear(0xFF);
-        info = machine.detect(0);
         dorvex::build_row_address_table(rows, 800);
-        raster = dorvex::active_raster(machine, *info, rows);
+        raster = dorvex::active_raster(machine, rows);
     }
     uint8_t at(int x, int y) const { return pixel(machine, 0, x, y); }
     platform::Machine machine;
-    const platform::VbeInfo* info = nullptr;
     dorvex::RowAddressTable rows;
     dorvex::Raster raster;
 };

@@ -25,7 +25,7 @@ constexpr uint32_t page_pixels = 800 * 600;
 
 struct Harness {
     platform::Machine machine;
-    std::unique_ptr<brenna::RasterState> raster = std::make_unique<brenna::RasterState>();
+    std::unique_ptr<brenna::Raster> raster = std::make_unique<brenna::Raster>();
     Harness() {
         for (int i = 0; i < brenna::pattern_entries; ++i)
             raster->pattern_table[i] = static_cast<uint32_t>((i * 37) & 0x7F) << 24;
@@ -47,7 +47,7 @@ void check_untouched_memory(const platform::Machine& machine) {
 
 // The value a mode stores on row k, and its width in bytes; 0 for modes
 // whose rows are not checked here.
-int stored(const brenna::RasterState& raster, brenna::DrawMode mode, uint32_t colour, int64_t k, uint32_t& value) {
+int stored(const brenna::Raster& raster, brenna::DrawMode mode, uint32_t colour, int64_t k, uint32_t& value) {
     const int64_t entry = raster.pattern_pointer + k;
     const uint32_t pattern = entry >= 0 && entry < brenna::pattern_entries ? raster.pattern_table[entry] : 0;
     switch (mode) {
@@ -61,7 +61,7 @@ int stored(const brenna::RasterState& raster, brenna::DrawMode mode, uint32_t co
 }
 
 // A segment inside the page, checked against the closed form of the walk.
-FUZZ_UNTRACED void check_unclipped(const platform::Machine& machine, const brenna::RasterState& raster, int32_t x1,
+FUZZ_UNTRACED void check_unclipped(const platform::Machine& machine, const brenna::Raster& raster, int32_t x1,
                                    int32_t y1, int32_t x2, int32_t y2, uint32_t colour, brenna::DrawMode mode) {
     if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
     if (x1 < 0 || x1 > 796 || x2 < 0 || x2 > 796 || y1 < 0 || y1 >= y2 || y2 > 599) return;
@@ -87,9 +87,9 @@ FUZZ_UNTRACED void check_unclipped(const platform::Machine& machine, const brenn
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::Bytes in(data, size);
     Harness& h = harness();
-    brenna::RasterState& raster = *h.raster;
+    brenna::Raster& raster = *h.raster;
     FUZZ_CHECK(display::setup(h.machine, raster.frame, display::mode_800x600), "display set-up failed");
-    brenna::attach_draw_page(h.machine, raster);
+    const platform::PageView page = display::draw_page(h.machine, raster.frame);
     brenna::reset_spans(raster);
     raster.pattern_pointer = in.u8() < 32 ? static_cast<int32_t>(in.u32()) : in.u16() % 600;
 
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const int32_t x2 = in.coordinate(800), y2 = in.coordinate(600);
         const uint32_t colour = in.u8() < 16 ? display::erase_colour : in.u32();
         const brenna::DrawMode mode = in.mode(7);
-        brenna::draw_line(raster, x1, y1, x2, y2, colour, mode);
+        brenna::draw_line(raster, page, x1, y1, x2, y2, colour, mode);
         if (!(mode == brenna::draw_mode::terrain && spans_raised))
             check_unclipped(h.machine, raster, x1, y1, x2, y2, colour, mode);
         spans_raised |= mode == brenna::draw_mode::model;
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     if (restorable) {
         fuzz::check_two_flips_erase_page_0(h.machine.page_bytes(0), page_pixels, 800, raster.frame,
-                                           [&] { brenna::flip(h.machine, raster); });
+                                           [&] { brenna::flip(raster, h.machine); });
         check_untouched_memory(h.machine);
     }
     return 0;

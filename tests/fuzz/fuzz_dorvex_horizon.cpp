@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     h.machine.clear(page_fill);
     h.machine.set_active_page(0);
     h.machine.clear(page_fill);
-    dorvex::Raster raster = dorvex::active_raster(h.machine, *h.machine.detect(0), h.rows);
+    dorvex::Raster raster = dorvex::active_raster(h.machine, h.rows);
     std::memcpy(h.previous.data(), h.machine.page_bytes(0), page_pixels);  // kept equal to page 0
 
     for (int line = 0; line < 48 && !in.empty(); ++line) {

@@ -38,10 +38,11 @@ Harness& harness() {
     return h;
 }
 
-// The raw bytes of the raster state from the page view up to the horizon
-// table: a write to horizon[-1] or further down would change them.
+// The raw bytes of the raster state from erase list B up to the horizon
+// table: lines on page 0 never touch list B, so a write to horizon[-1] or
+// further down is what would change them.
 std::vector<uint8_t> bytes_before_horizon(const quillo::Raster& raster) {
-    const auto* start = reinterpret_cast<const uint8_t*>(&raster.page);
+    const auto* start = reinterpret_cast<const uint8_t*>(&raster.frame.list_b);
     const auto* end = reinterpret_cast<const uint8_t*>(raster.horizon);
     return {start, end};
 }
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Harness& h = harness();
     quillo::Raster& raster = *h.raster;
     FUZZ_CHECK(display::setup(h.machine, raster.frame, display::mode_1024x768), "display set-up failed");
-    quillo::bind_draw_page(raster, h.machine);
+    const platform::PageView page = display::draw_page(h.machine, raster.frame);
     quillo::reset_horizon(raster);
     const std::vector<uint8_t> before = bytes_before_horizon(raster);
     uint32_t pattern[quillo::pattern_entries];
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const uint32_t colour = in.u8() < 16 ? display::erase_colour : in.u32();
         const uint8_t pick = in.u8();
         const int16_t mode = pick < 160 ? quillo::mode_horizon : pick < 200 ? quillo::mode_erase : in.mode(9);
-        quillo::draw_line(raster, x1, y1, x2, y2, colour, mode);
+        quillo::draw_line(raster, page, x1, y1, x2, y2, colour, mode);
         check_unclipped(h.machine, x1, y1, x2, y2, colour, mode);
         if (mode >= 1) {
             ++recorded;
@@ -100,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(raster.frame.list_a.next_slot == recorded + 1, "erase list A miscounted");
         FUZZ_CHECK(std::memcmp(pattern, raster.pattern, sizeof pattern) == 0,
                    "a horizon write went past the end of the table into the pattern table");
-        // The list slot just written lies inside the frame state, before the page view.
+        // The list slot just written lies in list A, before the bytes compared.
         FUZZ_CHECK(bytes_before_horizon(raster) == before,
                    "a horizon write went before the start of the table");
     }

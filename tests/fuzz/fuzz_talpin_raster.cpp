@@ -36,12 +36,12 @@ Harness& harness() {
     return h;
 }
 
-FUZZ_UNTRACED void check_unclipped(talpin::Raster& raster, const platform::Machine& machine, int32_t x1, int32_t y1,
+FUZZ_UNTRACED void check_unclipped(talpin::Raster& raster, platform::Machine& machine, int32_t x1, int32_t y1,
                                    int32_t x2, int32_t y2, uint32_t colour, talpin::DrawMode mode) {
     if (mode < 0 || mode > 2) return;
     if (y1 > y2) std::swap(x1, x2), std::swap(y1, y2);
     if (x1 < 0 || x1 > 1019 || x2 < 0 || x2 > 1019 || y1 < 0 || y1 >= y2 || y2 > 767) return;
-    talpin::store_kept_runs(raster);
+    talpin::store_kept_runs(raster, display::draw_page(machine, raster.frame));
     const int64_t step = (static_cast<int64_t>(x2 - x1) * 65536) / (y2 - y1 + 1) + 1;
     const uint8_t* page = machine.page_bytes(0);
     for (int64_t k = 0; k <= y2 - y1; ++k) {
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Harness& h = harness();
     talpin::Raster& raster = *h.raster;
     FUZZ_CHECK(display::setup(h.machine, raster.frame, display::mode_1024x768), "display set-up failed");
-    talpin::attach_draw_page(raster, h.machine);
+    const platform::PageView page = display::draw_page(h.machine, raster.frame);
     uint32_t pattern[talpin::pattern_entries];
     std::memcpy(pattern, raster.pattern, sizeof pattern);
 
@@ -78,9 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const uint8_t how = in.u8();
         const talpin::DrawMode mode = in.mode(3);
         if (how & 1)
-            talpin::draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+            talpin::draw_frame_line(raster, page, x1, y1, x2, y2, colour, mode);
         else
-            talpin::draw_line(raster, x1, y1, x2, y2, colour, mode);
+            talpin::draw_line(raster, page, x1, y1, x2, y2, colour, mode);
         check_unclipped(raster, h.machine, x1, y1, x2, y2, colour, mode);
         if (mode >= 1) {
             ++recorded;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         FUZZ_CHECK(raster.frame.list_a.next_slot == recorded + 1, "erase list A miscounted");
     }
-    talpin::store_kept_runs(raster);
+    talpin::store_kept_runs(raster, page);
     FUZZ_CHECK(std::memcmp(pattern, raster.pattern, sizeof pattern) == 0, "a line changed the pattern table");
     FUZZ_CHECK(raster.pattern_pointer == 2, "a line moved the pattern pointer");
     FUZZ_CHECK(fuzz::all_bytes(h.machine.page_bytes(1), page_pixels, display::background),

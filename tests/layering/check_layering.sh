@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The programs reach the machine only through platform/machine.h and
-# display/: none includes SDL, a front end, or another program's code
-# (talpin may use the terrain that lives beside brenna).
+# display/ (and the shared terrain/): none includes SDL, a front end, or
+# another program's code.
 set -euo pipefail
 root=${1:?source root}
 fail=0
-for prog in brenna quillo dorvex talpin display; do
+for prog in brenna quillo dorvex talpin display terrain; do
   [ -d "$root/$prog" ] || continue
   while IFS= read -r hit; do
     echo "layering: $hit"; fail=1
@@ -13,11 +13,10 @@ for prog in brenna quillo dorvex talpin display; do
   for other in brenna quillo dorvex talpin; do
     [ "$other" = "$prog" ] && continue
     while IFS= read -r hit; do
-      case "$prog:$hit" in talpin:*brenna/terrain*) continue;; esac
       echo "layering: $hit"; fail=1
     done < <(grep -rnE "#include *\"$other/" "$root/$prog" --include='*.h' --include='*.cpp' --include='*.inl' || true)
   done
 done
-if grep -rnE '#include *"(brenna|quillo|dorvex|talpin)/' "$root/display" "$root/platform" 2>/dev/null; then fail=1; fi
+if grep -rnE '#include *"(brenna|quillo|dorvex|talpin)/' "$root/display" "$root/terrain" "$root/platform" 2>/dev/null; then fail=1; fi
 [ $fail -eq 0 ] && echo "layering ok"
 exit $fail

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "quillo/quillo.h"
+#include "tests/support/state_copy.h"
 
 namespace {
 
@@ -143,12 +145,12 @@ struct KeyCase {
 TEST(QuilloControls, EachKeyActsOnceAFrameWhileItIsTheLastCode) {
     const float d = quillo::bank_decay;
     const KeyCase cases[] = {
-        {"Up", quillo::scan::up, 0.0f, 1.0f, 0.0f, 40.0f},
-        {"Down", quillo::scan::down, 0.0f, -1.0f, 0.0f, 40.0f},
-        {"Left", quillo::scan::left, 0.06283186f, 0.0f, 0.06283186f - d, 40.0f},
-        {"Right", quillo::scan::right, -0.06283186f, 0.0f, -0.06283186f + d, 40.0f},
-        {"Page Up", quillo::scan::page_up, 0.0f, 0.0f, 0.0f, 41.0f},
-        {"Page Down", quillo::scan::page_down, 0.0f, 0.0f, 0.0f, 39.0f},
+        {"Up", platform::make_code::up, 0.0f, 1.0f, 0.0f, 40.0f},
+        {"Down", platform::make_code::down, 0.0f, -1.0f, 0.0f, 40.0f},
+        {"Left", platform::make_code::left, 0.06283186f, 0.0f, 0.06283186f - d, 40.0f},
+        {"Right", platform::make_code::right, -0.06283186f, 0.0f, -0.06283186f + d, 40.0f},
+        {"Page Up", platform::make_code::page_up, 0.0f, 0.0f, 0.0f, 41.0f},
+        {"Page Down", platform::make_code::page_down, 0.0f, 0.0f, 0.0f, 39.0f},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,9 +175,9 @@ TEST(QuilloControls, EachKeyActsOnceAFrameWhileItIsTheLastCode) {
 
 TEST(QuilloControls, LeftForOneFrameThenTheBankDecaysToBelowAStep) {
     Session run;
-    run.machine.key_down(quillo::scan::left, 0);
+    run.machine.key_down(platform::make_code::left, 0);
     run.steps(1);
-    run.machine.key_up(quillo::scan::left);
+    run.machine.key_up(platform::make_code::left);
     EXPECT_EQ(run.state().view.heading, 0.06283186f);
     EXPECT_FLOAT_EQ(run.state().view.bank, 0.06283186f - 0.01570796f);
     float previous = run.state().view.bank;
@@ -274,9 +276,9 @@ TEST(QuilloControls, HoldingF1AlternatesThePaletteEveryFrame) {
     for (int frames = 1; frames <= 4; ++frames) {
         SCOPED_TRACE(frames);
         Session run;
-        run.machine.key_down(quillo::scan::f1, 0);
+        run.machine.key_down(platform::make_code::f1, 0);
         run.steps(frames);
-        run.machine.key_up(quillo::scan::f1);
+        run.machine.key_up(platform::make_code::f1);
         run.steps(2);
         bool grey = frames % 2 == 0;
         EXPECT_EQ(run.dac_red(128), grey ? 128 : 0);
@@ -288,7 +290,7 @@ TEST(QuilloControls, HoldingF1AlternatesThePaletteEveryFrame) {
 TEST(QuilloControls, EscEndsTheFrameBeforeAnyOtherInput) {
     Session run;
     run.machine.mouse_move(80, -40);
-    run.machine.key_down(quillo::scan::esc, 0x011B);
+    run.machine.key_down(platform::make_code::esc, 0x011B);
     Step step = run.step();
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 0);
@@ -326,9 +328,9 @@ std::vector<uint64_t> scripted_run(const Script& script, int frames) {
 
 TEST(QuilloRuns, TheSameInputGivesTheSamePictures) {
     Script script{[](Machine& m, int k) {
-        if (k == 1) m.key_down(quillo::scan::f1, 0);
-        if (k == 3) m.key_down(quillo::scan::left, 0);
-        if (k == 20) m.key_up(quillo::scan::left);
+        if (k == 1) m.key_down(platform::make_code::f1, 0);
+        if (k == 3) m.key_down(platform::make_code::left, 0);
+        if (k == 20) m.key_up(platform::make_code::left);
         if (k > 20) m.mouse_move(3, -9);
     }};
     EXPECT_EQ(scripted_run(script, 40), scripted_run(script, 40));
@@ -357,11 +359,11 @@ struct LongRun {
 
 TEST(QuilloRuns, LongTurningOrTravellingLeavesNoStalePixels) {
     const LongRun cases[] = {
-        {"holding Left", quillo::scan::left, 0, 0, 600},
-        {"holding Right", quillo::scan::right, 0, 0, 600},
-        {"holding Up", quillo::scan::up, 0, 0, 600},
+        {"holding Left", platform::make_code::left, 0, 0, 600},
+        {"holding Right", platform::make_code::right, 0, 0, 600},
+        {"holding Up", platform::make_code::up, 0, 0, 600},
         {"turning and travelling with the mouse", 0, 7, -11, 600},
-        {"turning against the mouse", quillo::scan::left, -5, 0, 600},
+        {"turning against the mouse", platform::make_code::left, -5, 0, 600},
     };
     for (const LongRun& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,6 +384,16 @@ TEST(QuilloRuns, LongTurningOrTravellingLeavesNoStalePixels) {
         fresh.steps(1);
         EXPECT_EQ(differing_pixels(run.page(1), fresh.page(1)), "");
     }
+}
+
+// The state holds addresses, never the machine's memory: a copy taken
+// mid-run draws on a second machine what the original draws on the first.
+TEST(QuilloState, ACopyDrawsTheSameFramesOnAnotherMachine) {
+    platform::Machine machine;
+    auto state = std::make_unique<quillo::State>();
+    ASSERT_EQ(quillo::start(*state, machine).kind, platform::Step::Kind::running);
+    test_support::expect_copy_draws_alike(machine, *state, quillo::step, display::mode_1024x768,
+                                          platform::make_code::up, 30, 3);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// A fresh 1024 x 768 page of background pixels with a raster bound to it,
+// A fresh 1024 x 768 page of background pixels with a raster drawing on it,
 // and readers that turn the page back into rows and columns.
 #pragma once
 
@@ -25,12 +25,11 @@ struct RasterPage {
     RasterPage() {
         machine.set_mode(display::mode_1024x768, 1, 1, 2);
         machine.clear(display::background);
-        raster->frame.info = machine.detect(0);
-        raster->frame.bytes_per_scan_line = raster->frame.info->bytes_per_scan_line;
+        raster->frame.bytes_per_scan_line = machine.detect(0)->bytes_per_scan_line;
         raster->frame.draw_page_address = platform::lfb_address;
-        quillo::bind_draw_page(*raster, machine);
         quillo::reset_horizon(*raster);
     }
+    platform::PageView view() { return display::draw_page(machine, raster->frame); }
 
     uint8_t pixel(int32_t x, int32_t y) const { return machine.page_bytes(0)[1024 * y + x]; }
     uint32_t group(int32_t x, int32_t y) const {

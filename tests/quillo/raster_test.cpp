@@ -77,7 +77,7 @@ TEST(QuilloRasterWalk, StoresOneGroupPerRowFromTheLowerEndUp) {
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
         RasterPage page;
-        draw_line(*page.raster, c.x1, c.y1, c.x2, c.y2, colour, c.mode);
+        draw_line(*page.raster, page.view(), c.x1, c.y1, c.x2, c.y2, colour, c.mode);
         EXPECT_EQ(page.dashes(), walked(c.top_row, c.bottom_row, c.bottom_column, c.step));
     }
 }
@@ -101,7 +101,7 @@ TEST(QuilloRasterWalk, SegmentsWithoutRowsStoreNothing) {
         for (int16_t mode : {mode_erase, mode_horizon}) {
             SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
             RasterPage page;
-            draw_line(*page.raster, c.x1, c.y1, c.x2, c.y2, colour, mode);
+            draw_line(*page.raster, page.view(), c.x1, c.y1, c.x2, c.y2, colour, mode);
             EXPECT_TRUE(page.page_is_background());
         }
     }
@@ -147,7 +147,7 @@ TEST(QuilloRasterClip, LeftEdgeRunsAtWhicheverEndLeavesThePage) {
         for (int16_t mode : {mode_erase, mode_horizon}) {
             SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
             RasterPage page;
-            draw_line(*page.raster, c.x1, c.y1, c.x2, c.y2, colour, mode);
+            draw_line(*page.raster, page.view(), c.x1, c.y1, c.x2, c.y2, colour, mode);
             EXPECT_EQ(page.dashes(), mode == mode_horizon ? c.mode_8 : c.mode_0);
         }
     }
@@ -156,7 +156,7 @@ TEST(QuilloRasterClip, LeftEdgeRunsAtWhicheverEndLeavesThePage) {
 TEST(QuilloRasterClip, RunStoresTheWholeColourWithoutTheHorizon) {
     RasterPage page;
     for (uint32_t& entry : page.raster->horizon) entry = quillo::horizon_closed;
-    draw_line(*page.raster, -100, 300, 300, 500, colour, mode_horizon);
+    draw_line(*page.raster, page.view(), -100, 300, 300, 500, colour, mode_horizon);
     EXPECT_EQ(page.dashes(), run_at_left_edge(300, 350));
     EXPECT_EQ(page.group(1, 300), colour);
 }
@@ -165,7 +165,7 @@ TEST(QuilloRasterClip, RunStoresTheWholeColourWithoutTheHorizon) {
 // 110 to 101 and closes columns 500, 499 and 498.
 TEST(QuilloRasterHorizon, VerticalSegmentRaisesItsColumnsAndTheNeighbourLeft) {
     RasterPage page;
-    draw_line(*page.raster, 500, 100, 500, 110, colour, mode_horizon);
+    draw_line(*page.raster, page.view(), 500, 100, 500, 110, colour, mode_horizon);
     const uint32_t* h = page.raster->horizon;
     EXPECT_EQ(h[500], 111859u);  // row 109, column 499, less 256
     EXPECT_EQ(h[499], 103667u);  // row 101, column 499, less 256
@@ -180,7 +180,7 @@ TEST(QuilloRasterHorizon, LeftwardWalkClosesTheColumnItJumpedOver) {
     // step >= 65536: each stored group closes its own column, the previous
     // row's, the one to its right and those in between, at its own offset.
     RasterPage page;
-    draw_line(*page.raster, 200, 100, 300, 110, colour, mode_horizon);
+    draw_line(*page.raster, page.view(), 200, 100, 300, 110, colour, mode_horizon);
     // step = 100 * 65536 / 11 + 1 = 595782: rows about 9 columns apart.
     std::vector<Dash> w = walked(101, 110, 300, 595782);
     ASSERT_EQ(page.dashes(), w);
@@ -208,8 +208,8 @@ TEST(QuilloRasterHorizon, LaterLinesAreHiddenBelowEarlierOnes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RasterPage page;
-        draw_line(*page.raster, 500, 100, 500, 110, colour, mode_horizon);
-        draw_line(*page.raster, c.x1, c.y1, c.x2, c.y2, 0x55555555u, mode_horizon);
+        draw_line(*page.raster, page.view(), 500, 100, 500, 110, colour, mode_horizon);
+        draw_line(*page.raster, page.view(), c.x1, c.y1, c.x2, c.y2, 0x55555555u, mode_horizon);
         std::size_t pixels = 0;
         for (int32_t y = 0; y < 768; ++y)
             for (int32_t x = 0; x < 1024; ++x) pixels += page.pixel(x, y) == 0x55;
@@ -219,11 +219,11 @@ TEST(QuilloRasterHorizon, LaterLinesAreHiddenBelowEarlierOnes) {
 
 TEST(QuilloRasterHorizon, ColumnsZeroAndOneOpenOnlyByANeighbourWrite) {
     RasterPage page;
-    draw_line(*page.raster, 1, 100, 1, 110, colour, mode_horizon);
+    draw_line(*page.raster, page.view(), 1, 100, 1, 110, colour, mode_horizon);
     EXPECT_TRUE(page.page_is_background());
     // A walk in column 2 writes its left neighbour, column 1.
-    draw_line(*page.raster, 3, 200, 3, 210, colour, mode_horizon);
-    draw_line(*page.raster, 1, 100, 1, 110, colour, mode_horizon);
+    draw_line(*page.raster, page.view(), 3, 200, 3, 210, colour, mode_horizon);
+    draw_line(*page.raster, page.view(), 1, 100, 1, 110, colour, mode_horizon);
     // The group at (1, 110) in turn opens column 0 for the rows above it.
     std::vector<Dash> expected = walked(101, 110, 1, 1);
     std::vector<Dash> first = walked(201, 210, 3, 1);
@@ -236,7 +236,7 @@ TEST(QuilloRasterHorizon, RowsTakePatternEntriesFromTheThirdOnAndZeroPastTheTabl
     for (int i = 0; i < quillo::pattern_entries; ++i)
         page.raster->pattern[i] = static_cast<uint32_t>(i % 200 + 1) << 24;
     const uint32_t plain = 0x00332211u;
-    draw_line(*page.raster, 500, 1, 500, 767, plain, mode_horizon);
+    draw_line(*page.raster, page.view(), 500, 1, 500, 767, plain, mode_horizon);
     const struct {
         int32_t row, column;
         uint32_t value;
@@ -254,9 +254,9 @@ TEST(QuilloRasterHorizon, RowsTakePatternEntriesFromTheThirdOnAndZeroPastTheTabl
 TEST(QuilloRasterRecord, ModeEightRecordsAsPassedInThePageFlagsList) {
     RasterPage page;
     quillo::Raster& r = *page.raster;
-    draw_line(r, 70000, -40000, 12, 300, colour, mode_horizon);
-    draw_line(r, 10, 400, 900, 400, colour, mode_horizon);  // stores nothing, still recorded
-    draw_line(r, 1, 2, 3, 4, colour, mode_erase);           // never recorded
+    draw_line(r, page.view(), 70000, -40000, 12, 300, colour, mode_horizon);
+    draw_line(r, page.view(), 10, 400, 900, 400, colour, mode_horizon);  // stores nothing, still recorded
+    draw_line(r, page.view(), 1, 2, 3, 4, colour, mode_erase);           // never recorded
     ASSERT_EQ(r.frame.list_a.count(), 2);
     EXPECT_EQ(r.frame.list_b.count(), 0);
     EXPECT_EQ(r.frame.list_a.x1[1], 70000);
@@ -265,7 +265,7 @@ TEST(QuilloRasterRecord, ModeEightRecordsAsPassedInThePageFlagsList) {
     EXPECT_EQ(r.frame.list_a.y2[1], 300);
     EXPECT_EQ(r.frame.list_a.y2[2], 400);
     r.frame.page_flag = 0;
-    draw_line(r, 5, 6, 7, 8, colour, mode_horizon);
+    draw_line(r, page.view(), 5, 6, 7, 8, colour, mode_horizon);
     EXPECT_EQ(r.frame.list_b.count(), 1);
     EXPECT_EQ(r.frame.list_a.count(), 2);
 }
@@ -281,7 +281,7 @@ TEST(QuilloRasterWalk, AWalkOffTheLeftOfItsRowsStoresAtTheEndOfThePreviousRows) 
     RasterPage page;
     // Both ends left of the page: no run; the bottom cut moves x2 to -2 at
     // row 767, and the walk (step 30) climbs columns -2 and -3 up to row 201.
-    draw_line(*page.raster, -179, -382708, -399, -875539, colour, mode_horizon);
+    draw_line(*page.raster, page.view(), -179, -382708, -399, -875539, colour, mode_horizon);
     int groups = 0;
     for (int32_t k = 0; k < 567; ++k) {
         int32_t row = 767 - k;
@@ -317,10 +317,10 @@ TEST(QuilloRasterErase, ErasingEveryDrawnLineRestoresTheBackground) {
     for (int i = 0; i < 400; ++i)  // near the left edge, where the runs and column -1 come from
         segments.push_back({random.next() % 40 - 20, random.next() % 900 - 60, random.next() % 40 - 10,
                             random.next() % 900 - 60});
-    for (const Segment& s : segments) draw_line(*page.raster, s.x1, s.y1, s.x2, s.y2, colour, mode_horizon);
+    for (const Segment& s : segments) draw_line(*page.raster, page.view(), s.x1, s.y1, s.x2, s.y2, colour, mode_horizon);
     ASSERT_FALSE(page.page_is_background());
     for (const Segment& s : segments)
-        draw_line(*page.raster, s.x1, s.y1, s.x2, s.y2, display::erase_colour, mode_erase);
+        draw_line(*page.raster, page.view(), s.x1, s.y1, s.x2, s.y2, display::erase_colour, mode_erase);
     EXPECT_TRUE(page.page_is_background());
 }
 
@@ -418,7 +418,7 @@ TEST(QuilloRasterHorizon, EveryRunLengthClosesTheSameEntriesAsTheRules) {
             if (crossed) lines.push_back({2, cross_row, 1018, cross_row + 20});
             lines.push_back({c.x1, c.y1, c.x2, c.y2});
             for (const auto& line : lines) {
-                draw_line(*page.raster, line[0], line[1], line[2], line[3], colour, mode_horizon);
+                draw_line(*page.raster, page.view(), line[0], line[1], line[2], line[3], colour, mode_horizon);
                 model.draw(line[0], line[1], line[2], line[3]);
             }
             const std::string name = std::string(c.name) + (crossed ? ", crossed" : "");

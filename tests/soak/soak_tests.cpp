@@ -134,8 +134,6 @@ TEST(BrennaSoak, RunsItsWholeCycleOfPassesAndLeavesNoStalePixel) {
     fresh->state() = program->state();
     platform::Machine fresh_machine;
     prepare_fresh(fresh_machine, machine, display::mode_800x600);
-    fresh->state().raster.frame.info = fresh_machine.detect(0);
-    brenna::attach_draw_page(fresh_machine, fresh->state().raster);
     for (int frame = 0; frame < 2; ++frame) {
         ASSERT_EQ(program->step(machine).kind, platform::Step::Kind::running);
         ASSERT_EQ(fresh->step(fresh_machine).kind, platform::Step::Kind::running);
@@ -163,8 +161,6 @@ TEST(QuilloSoak, LongRunUnderHeldKeysAndBurstsLeavesNoStalePixel) {
     fresh->state() = program->state();
     platform::Machine fresh_machine;
     prepare_fresh(fresh_machine, machine, display::mode_1024x768);
-    fresh->state().raster.frame.info = fresh_machine.detect(0);
-    quillo::bind_draw_page(fresh->state().raster, fresh_machine);
     for (int frame = 0; frame < 2; ++frame) {
         ASSERT_EQ(program->step(machine).kind, platform::Step::Kind::running);
         ASSERT_EQ(fresh->step(fresh_machine).kind, platform::Step::Kind::running);
@@ -179,12 +175,12 @@ TEST(TalpinSoak, RunsAllItsFramesLeavesNoStalePixelAndEndsWithTheKeyRead) {
     ScriptedHost front_end(soak::make_script(soak::plan_for("talpin", talpin::frames_to_run)));
     platform::Machine machine(&front_end);
     auto state = std::make_unique<talpin::State>();
-    ASSERT_EQ(talpin::start_up(*state, machine).kind, platform::Step::Kind::running);
+    ASSERT_EQ(talpin::start(*state, machine).kind, platform::Step::Kind::running);
 
     // Every frame shows one page, and the eye distance stays within 1-5.
     auto run_one = [](talpin::State& s, platform::Machine& m) {
         const uint64_t before = m.shown_frames();
-        const platform::Step step = talpin::run_frame(s, m);
+        const platform::Step step = talpin::step(s, m);
         EXPECT_EQ(m.shown_frames(), before + 1);
         EXPECT_GE(s.terrain.eye_distance, 1);
         EXPECT_LE(s.terrain.eye_distance, 5);
@@ -200,8 +196,6 @@ TEST(TalpinSoak, RunsAllItsFramesLeavesNoStalePixelAndEndsWithTheKeyRead) {
     auto fresh = std::make_unique<talpin::State>(*state);
     platform::Machine fresh_machine;
     prepare_fresh(fresh_machine, machine, display::mode_1024x768);
-    fresh->raster.frame.info = fresh_machine.detect(0);
-    talpin::attach_draw_page(fresh->raster, fresh_machine);
     for (int frame = 0; frame < 2; ++frame) {
         ASSERT_EQ(run_one(*state, machine).kind, platform::Step::Kind::running);
         ASSERT_EQ(run_one(*fresh, fresh_machine).kind, platform::Step::Kind::running);
@@ -212,13 +206,13 @@ TEST(TalpinSoak, RunsAllItsFramesLeavesNoStalePixelAndEndsWithTheKeyRead) {
     // script's last key (Enter, 13) read by the key wait is the exit status.
     front_end.resume();
     platform::Step step = platform::Step::run();
-    while (step.kind == platform::Step::Kind::running) step = talpin::run_frame(*state, machine);
+    while (step.kind == platform::Step::Kind::running) step = talpin::step(*state, machine);
     EXPECT_EQ(machine.shown_frames(), static_cast<uint64_t>(talpin::frames_to_run));
     EXPECT_EQ(state->frame_counter, talpin::frames_to_run);
     EXPECT_TRUE(machine.text_mode());
     ASSERT_EQ(step.kind, platform::Step::Kind::wait_key);
     ASSERT_TRUE(front_end.play_until_key(machine));
-    step = talpin::run_frame(*state, machine);
+    step = talpin::step(*state, machine);
     ASSERT_EQ(step.kind, platform::Step::Kind::exit);
     EXPECT_EQ(step.status, 13);
 }

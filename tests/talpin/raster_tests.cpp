@@ -30,10 +30,10 @@ class RasterTest : public ::testing::Test {
     talpin::Raster raster;
 
     void SetUp() override {
-        ASSERT_TRUE(display::setup(machine, raster.frame, display::mode_1024x768));
-        talpin::attach_draw_page(raster, machine);  // page 0
+        ASSERT_TRUE(display::setup(machine, raster.frame, display::mode_1024x768));  // draws page 0
     }
     const uint8_t* page() const { return machine.page_bytes(0); }
+    platform::PageView draw_page() { return display::draw_page(machine, raster.frame); }
     uint8_t pixel(int32_t x, int32_t y) const { return page()[y * 1024 + x]; }
     uint32_t group(int32_t x, int32_t y) const {
         const uint8_t* p = page() + y * 1024 + x;
@@ -60,20 +60,22 @@ class RasterTest : public ::testing::Test {
     uint8_t& page_bytes_at(int32_t x, int32_t y) { return machine.page_bytes(0)[y * 1024 + x]; }
 };
 
-// Row k of a line lies at column x1 + floor(k * step / 65536), with
-// step = ((x2 - x1) * 65536) / (y2 - y1 + 1) + 1.
-std::vector<Group> expected_walk(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    int64_t step = (static_cast<int64_t>(x2 - x1) * 65536) / (y2 - y1 + 1) + 1;
-    std::vector<Group> groups;
-    for (int32_t k = 0; k <= y2 - y1; ++k)
-        groups.push_back({y1 + k, x1 + static_cast<int32_t>((k * step) >> 16)});
-    return groups;
-}
-
-// The rows of a walk that starts at (x, y) with a given 16.16 step.
+// The rows of a walk that starts at (x, y) with a given 16.16 step: row
+// y + k at column x + floor(k * step / 65536).
 std::vector<Group> walk_from(int32_t x, int32_t y, int32_t last_row, int64_t step) {
     std::vector<Group> groups;
     for (int32_t k = 0; k <= last_row - y; ++k) groups.push_back({y + k, x + static_cast<int32_t>((k * step) >> 16)});
+    return groups;
+}
+
+// Rows first_row to last_row, all at one column.
+struct ColumnRun {
+    int32_t first_row, last_row, column;
+};
+std::vector<Group> groups_of(std::initializer_list<ColumnRun> runs) {
+    std::vector<Group> groups;
+    for (const ColumnRun& run : runs)
+        for (int32_t row = run.first_row; row <= run.last_row; ++row) groups.push_back({row, run.column});
     return groups;
 }
 
@@ -82,31 +84,48 @@ struct RowCase {
     DrawMode mode;
     int32_t x1, y1, x2, y2;  // on the page, upper end first after ordering
     bool reversed;           // pass the endpoints lower end first
+    std::vector<Group> expected;
 };
 
+// The expected columns are worked out from step = (dx * 65536) / m + 1
+// (m the number of rows, the division truncating) and column x1 +
+// floor(k * step / 65536) on row y1 + k.
 TEST_F(RasterTest, EveryStoringModeDrawsExactlyTheSegmentsRows) {
+    const std::vector<Group> vertical = groups_of({{100, 110, 100}});
     const RowCase cases[] = {
-        {"mode 0 vertical", mode::erase, 100, 100, 100, 110, false},
-        {"mode 1 vertical", mode::plain, 100, 100, 100, 110, false},
-        {"mode 2 vertical", mode::pattern, 100, 100, 100, 110, false},
-        {"mode 1 reversed", mode::plain, 100, 100, 100, 110, true},
-        {"mode 0 slanted right", mode::erase, 100, 100, 200, 110, false},
-        {"mode 1 slanted left", mode::plain, 500, 300, 420, 340, true},
-        {"mode 2 steep", mode::pattern, 700, 10, 703, 700, false},
+        {"mode 0 vertical", mode::erase, 100, 100, 100, 110, false, vertical},
+        {"mode 1 vertical", mode::plain, 100, 100, 100, 110, false, vertical},
+        {"mode 2 vertical", mode::pattern, 100, 100, 100, 110, false, vertical},
+        {"mode 1 reversed", mode::plain, 100, 100, 100, 110, true, vertical},
+        // m = 11: step = 6553600 / 11 + 1 = 595782, 9.09 columns a row:
+        // floor(9.09 k) = 0, 9, 18, ... 90.
+        {"mode 0 slanted right", mode::erase, 100, 100, 200, 110, false,
+         groups_of({{100, 100, 100}, {101, 101, 109}, {102, 102, 118}, {103, 103, 127}, {104, 104, 136},
+                    {105, 105, 145}, {106, 106, 154}, {107, 107, 163}, {108, 108, 172}, {109, 109, 181},
+                    {110, 110, 190}})},
+        // m = 5: step = -655360 / 5 + 1 = -131071, just short of -2 columns
+        // a row, so each row floors to 2 further left and the walk ends at
+        // 492, not at 490.
+        {"mode 1 slanted left", mode::plain, 500, 300, 490, 304, true,
+         groups_of({{300, 300, 500}, {301, 301, 498}, {302, 302, 496}, {303, 303, 494}, {304, 304, 492}})},
+        // m = 691: step = 196608 / 691 + 1 = 285; k * 285 reaches 65536 at
+        // k = 230 (65550), 131072 at k = 460 (131100), 196608 at k = 690.
+        {"mode 2 steep", mode::pattern, 700, 10, 703, 700, false,
+         groups_of({{10, 239, 700}, {240, 469, 701}, {470, 699, 702}, {700, 700, 703}})},
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.name);
         fill_page(0xFF);
-        if (c.reversed) talpin::draw_line(raster, c.x2, c.y2, c.x1, c.y1, colour, c.mode);
-        else talpin::draw_line(raster, c.x1, c.y1, c.x2, c.y2, colour, c.mode);
-        EXPECT_EQ(drawn_groups(), expected_walk(c.x1, c.y1, c.x2, c.y2));
+        if (c.reversed) talpin::draw_line(raster, draw_page(), c.x2, c.y2, c.x1, c.y1, colour, c.mode);
+        else talpin::draw_line(raster, draw_page(), c.x1, c.y1, c.x2, c.y2, colour, c.mode);
+        EXPECT_EQ(drawn_groups(), c.expected);
     }
 }
 
 TEST_F(RasterTest, RowsOneHundredToOneHundredAndTenAreElevenInModesZeroAndOne) {
     for (DrawMode m : {mode::erase, mode::plain}) {
         fill_page(0xFF);
-        talpin::draw_line(raster, 10, 100, 10, 110, colour, m);
+        talpin::draw_line(raster, draw_page(), 10, 100, 10, 110, colour, m);
         std::vector<Group> groups = drawn_groups();
         ASSERT_EQ(groups.size(), 11u) << "mode " << m;
         EXPECT_EQ(groups.front().row, 100);
@@ -125,10 +144,10 @@ TEST_F(RasterTest, ErasingWithModeZeroRemovesExactlyWhatWasDrawn) {
     for (DrawMode m : {mode::plain, mode::pattern}) {
         raster.pattern_pointer = 2;
         for (int32_t i = 0; i < talpin::pattern_entries; ++i) raster.pattern[i] = static_cast<uint32_t>(i % 127) << 24;
-        for (const Seg& s : segments) talpin::draw_line(raster, s.x1, s.y1, s.x2, s.y2, colour, m);
+        for (const Seg& s : segments) talpin::draw_line(raster, draw_page(), s.x1, s.y1, s.x2, s.y2, colour, m);
         EXPECT_FALSE(page_is_background(0));
         for (const Seg& s : segments)
-            talpin::draw_line(raster, s.x1, s.y1, s.x2, s.y2, display::erase_colour, mode::erase);
+            talpin::draw_line(raster, draw_page(), s.x1, s.y1, s.x2, s.y2, display::erase_colour, mode::erase);
         EXPECT_TRUE(page_is_background(0)) << "mode " << m;
     }
 }
@@ -142,7 +161,11 @@ struct ClipCase {
 TEST_F(RasterTest, ClipsToColumn1019AndRow767) {
     // A line from (1020, 100) to (1000, 120): step = -1310720 / 21 + 1 =
     // -62414, so the upper end moves 65536 / 62414 -> 1 row down the line.
-    std::vector<Group> from_1020 = expected_walk(1019, 101, 1000, 120);
+    // From (1019, 101) the 20 rows keep that step, 0.952 of a column a row:
+    // floor(-0.952 k) = -k for k = 0-19 (19 * 62414 / 65536 = 18.09), so
+    // row 101 + k lies at column 1019 - k.
+    std::vector<Group> from_1020;
+    for (int32_t k = 0; k <= 19; ++k) from_1020.push_back({101 + k, 1019 - k});
     std::vector<Group> vertical_1019;
     for (int32_t y = 100; y <= 110; ++y) vertical_1019.push_back({y, 1019});
     std::vector<Group> to_767;
@@ -166,11 +189,11 @@ TEST_F(RasterTest, ClipsToColumn1019AndRow767) {
     for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         fill_page(0xFF);
-        talpin::draw_line(raster, c.x1, c.y1, c.x2, c.y2, colour, mode::plain);
+        talpin::draw_line(raster, draw_page(), c.x1, c.y1, c.x2, c.y2, colour, mode::plain);
         EXPECT_EQ(drawn_groups(), c.expected);
     }
     fill_page(0xFF);
-    talpin::draw_line(raster, 1019, 100, 1019, 110, colour, mode::plain);
+    talpin::draw_line(raster, draw_page(), 1019, 100, 1019, 110, colour, mode::plain);
     EXPECT_EQ(pixel(1022, 105), 0xAA);  // the group's last pixel
     EXPECT_EQ(pixel(1023, 105), 0xFF);
 }
@@ -178,7 +201,7 @@ TEST_F(RasterTest, ClipsToColumn1019AndRow767) {
 TEST_F(RasterTest, ModeTwoAddsPatternEntriesFromThePointerAndDropsTheColoursTopByte) {
     for (int32_t i = 0; i < talpin::pattern_entries; ++i) raster.pattern[i] = static_cast<uint32_t>(i + 5) << 24;
     raster.pattern_pointer = 2;
-    talpin::draw_line(raster, 200, 100, 200, 139, colour, mode::pattern);  // 40 rows
+    talpin::draw_line(raster, draw_page(), 200, 100, 200, 139, colour, mode::pattern);  // 40 rows
     for (int32_t k = 0; k < 40; ++k) {
         ASSERT_EQ(group(200, 100 + k), 0x00112233u + (static_cast<uint32_t>(2 + k + 5) << 24)) << "row " << k;
     }
@@ -188,7 +211,7 @@ TEST_F(RasterTest, ModeTwoAddsPatternEntriesFromThePointerAndDropsTheColoursTopB
 TEST_F(RasterTest, ModeTwoPastTheTablesEndAddsNothingAndReadsNothingBeyondIt) {
     raster.pattern_pointer = 760;
     for (uint32_t& entry : raster.pattern) entry = 0x7F000000u;
-    talpin::draw_line(raster, 50, 0, 50, 767, colour, mode::pattern);
+    talpin::draw_line(raster, draw_page(), 50, 0, 50, 767, colour, mode::pattern);
     EXPECT_EQ(group(50, 7), 0x7F112233u);  // entry 767
     EXPECT_EQ(group(50, 8), 0x00112233u);  // past the table
     EXPECT_EQ(group(50, 767), 0x00112233u);
@@ -199,11 +222,11 @@ TEST_F(RasterTest, ModeThreeWaitsForTheFirstBackgroundRowAndRestartsThePatternTh
     raster.pattern_pointer = 0;
 
     fill_page(0x10);  // no background anywhere: nothing is stored
-    talpin::draw_line(raster, 100, 50, 100, 60, colour, mode::pattern_on_background);
+    talpin::draw_line(raster, draw_page(), 100, 50, 100, 60, colour, mode::pattern_on_background);
     for (int32_t y = 50; y <= 60; ++y) ASSERT_EQ(group(100, y), 0x10101010u);
 
     page_bytes_at(100, 60) = 0xFF;  // only the last row starts on background
-    talpin::draw_line(raster, 100, 50, 100, 60, colour, mode::pattern_on_background);
+    talpin::draw_line(raster, draw_page(), 100, 50, 100, 60, colour, mode::pattern_on_background);
     EXPECT_EQ(group(100, 59), 0x10101010u);
     EXPECT_EQ(group(100, 60), 0x01112233u);  // pattern entry 0
 }
@@ -212,20 +235,20 @@ TEST_F(RasterTest, SingleRowSegmentsDrawNothingButRecordingModesAreRecorded) {
     for (DrawMode m : {static_cast<DrawMode>(-1), mode::erase, mode::plain, mode::pattern,
                        mode::pattern_on_background, static_cast<DrawMode>(4)}) {
         int32_t before = raster.frame.list_a.count();
-        talpin::draw_line(raster, 100, 200, 300, 200, colour, m);
+        talpin::draw_line(raster, draw_page(), 100, 200, 300, 200, colour, m);
         EXPECT_TRUE(page_is_background(0)) << "mode " << m;
         EXPECT_EQ(raster.frame.list_a.count() - before, m >= 1 ? 1 : 0) << "mode " << m;
     }
 }
 
 TEST_F(RasterTest, RecordsTheCoordinatesAsPassedInTheCurrentPagesList) {
-    talpin::draw_line(raster, 10, 50, 10, 40, colour, mode::plain);
+    talpin::draw_line(raster, draw_page(), 10, 50, 10, 40, colour, mode::plain);
     ASSERT_EQ(raster.frame.list_a.count(), 1);
     EXPECT_EQ(raster.frame.list_a.x1[1], 10);
     EXPECT_EQ(raster.frame.list_a.y1[1], 50);
     EXPECT_EQ(raster.frame.list_a.y2[1], 40);
     raster.frame.page_flag = 0;
-    talpin::draw_line(raster, -5000, 40000, 7, 8, colour, mode::pattern);
+    talpin::draw_line(raster, draw_page(), -5000, 40000, 7, 8, colour, mode::pattern);
     ASSERT_EQ(raster.frame.list_b.count(), 1);
     EXPECT_EQ(raster.frame.list_b.x1[1], -5000);
     EXPECT_EQ(raster.frame.list_b.y1[1], 40000);  // kept whole, so it is erased where drawn
@@ -233,7 +256,7 @@ TEST_F(RasterTest, RecordsTheCoordinatesAsPassedInTheCurrentPagesList) {
 }
 
 TEST_F(RasterTest, AFullEraseListTakesNoMoreSegments) {
-    for (int i = 0; i < 4100; ++i) talpin::draw_line(raster, i % 1000, 10, i % 1000, 20, colour, mode::plain);
+    for (int i = 0; i < 4100; ++i) talpin::draw_line(raster, draw_page(), i % 1000, 10, i % 1000, 20, colour, mode::plain);
     EXPECT_EQ(raster.frame.list_a.count(), 3999);
     EXPECT_EQ(raster.frame.list_a.x1[3999], 3998 % 1000);
     EXPECT_EQ(raster.frame.list_b.next_slot, 1);
@@ -245,7 +268,7 @@ TEST_F(RasterTest, ALineLeavingLeftGoingDownGetsARunAtColumnOne) {
     for (DrawMode m : {static_cast<DrawMode>(-1), mode::plain, mode::pattern}) {
         fill_page(0xFF);
         raster.frame.list_a.next_slot = 1;
-        talpin::draw_line(raster, 100, 50, -100, 250, colour, m);
+        talpin::draw_line(raster, draw_page(), 100, 50, -100, 250, colour, m);
         for (int32_t y = 151; y <= 250; ++y) {
             ASSERT_EQ(pixel(0, y), 0xFF) << "row " << y;
             ASSERT_EQ(group(1, y), colour) << "row " << y;  // the whole colour in every mode
@@ -257,10 +280,10 @@ TEST_F(RasterTest, ALineLeavingLeftGoingDownGetsARunAtColumnOne) {
         EXPECT_EQ(raster.frame.list_a.count(), m >= 1 ? 1 : 0);
     }
     fill_page(0xFF);
-    talpin::draw_line(raster, 100, 0, -100, 200, colour, mode::plain);  // upper end at row 0: no run
+    talpin::draw_line(raster, draw_page(), 100, 0, -100, 200, colour, mode::plain);  // upper end at row 0: no run
     EXPECT_EQ(pixel(1, 190), 0xFF);
     fill_page(0xFF);
-    talpin::draw_line(raster, 100, 600, -100, 900, colour, mode::plain);  // the run ends at row 767
+    talpin::draw_line(raster, draw_page(), 100, 600, -100, 900, colour, mode::plain);  // the run ends at row 767
     EXPECT_EQ(group(1, 767), colour);
 }
 
@@ -272,7 +295,7 @@ TEST_F(RasterTest, FarOffOrDegenerateLinesStoreNothingAndDoNotFault) {
         {5000000, 10, -5000000, 20},  // far beyond any page
         {-32768, -32768, 32767, 32767},
     };
-    for (const Seg& s : segments) talpin::draw_line(raster, s.x1, s.y1, s.x2, s.y2, colour, mode::plain);
+    for (const Seg& s : segments) talpin::draw_line(raster, draw_page(), s.x1, s.y1, s.x2, s.y2, colour, mode::plain);
     EXPECT_EQ(raster.frame.list_a.count(), 4);
     // Only the last one crosses the page.
     std::vector<Group> groups = drawn_groups();
@@ -291,15 +314,16 @@ TEST_F(RasterTest, NoStoreLeavesTheDrawPage) {
     for (int32_t i = 0; i < talpin::pattern_entries; ++i) raster.pattern[i] = 0x55000000u;
     for (int p = 0; p < 2; ++p) {
         machine.set_active_page(p);
-        raster.frame.draw_page_address = raster.frame.info->active_page_address;
-        talpin::attach_draw_page(raster, machine);
+        raster.frame.draw_page_address = machine.detect(0)->active_page_address;
         std::fill_n(machine.page_bytes(1 - p), page_size, 0x42);
         for (int i = 0; i < 20000; ++i) {
             DrawMode m = static_cast<DrawMode>(next(0, 3));
-            talpin::draw_line(raster, next(-1300, 2300), next(-900, 1700), next(-1300, 2300), next(-900, 1700),
+            const platform::PageView page = draw_page();
+            talpin::draw_line(raster, page, next(-1300, 2300), next(-900, 1700), next(-1300, 2300),
+                              next(-900, 1700), colour, m);
+            talpin::draw_line(raster, page, next(1015, 1030), next(760, 775), next(-10, 1030), next(-10, 1030),
                               colour, m);
-            talpin::draw_line(raster, next(1015, 1030), next(760, 775), next(-10, 1030), next(-10, 1030), colour, m);
-            talpin::draw_line(raster, next(-5, 5), next(-5, 5), next(-40, 1030), next(-10, 775), colour, m);
+            talpin::draw_line(raster, page, next(-5, 5), next(-5, 5), next(-40, 1030), next(-10, 775), colour, m);
             raster.frame.list_a.next_slot = raster.frame.list_b.next_slot = 1;
         }
         const uint8_t* other = machine.page_bytes(1 - p);
@@ -312,18 +336,18 @@ TEST_F(RasterTest, NoStoreLeavesTheDrawPage) {
 TEST_F(RasterTest, FlipErasesThroughTheNewDrawPageTwoFramesLater) {
     talpin::flip(raster, machine);  // draw page 1
     ASSERT_EQ(raster.frame.draw_page_address, platform::lfb_address + 786432u);
-    talpin::draw_line(raster, 100, 100, 300, 400, colour, mode::plain);
-    talpin::draw_line(raster, 500, -20, 400, 800, colour, mode::pattern);
+    talpin::draw_line(raster, draw_page(), 100, 100, 300, 400, colour, mode::plain);
+    talpin::draw_line(raster, draw_page(), 500, -20, 400, 800, colour, mode::pattern);
     // Overlapping left-edge runs, and a line whose walk spills past column 1023.
-    talpin::draw_frame_line(raster, 100, 50, -100, 250, colour, mode::plain);
-    talpin::draw_frame_line(raster, 60, 10, -300, 700, colour, mode::pattern);
-    talpin::draw_frame_line(raster, 1000, 300, 1100, 302, colour, mode::plain);
-    talpin::store_kept_runs(raster);
+    talpin::draw_frame_line(raster, draw_page(), 100, 50, -100, 250, colour, mode::plain);
+    talpin::draw_frame_line(raster, draw_page(), 60, 10, -300, 700, colour, mode::pattern);
+    talpin::draw_frame_line(raster, draw_page(), 1000, 300, 1100, 302, colour, mode::plain);
+    talpin::store_kept_runs(raster, draw_page());
     EXPECT_FALSE(page_is_background(1));
 
     talpin::flip(raster, machine);  // draw page 0: page 1 on show, untouched
     EXPECT_FALSE(page_is_background(1));
-    talpin::draw_line(raster, 10, 10, 20, 20, colour, mode::plain);
+    talpin::draw_line(raster, draw_page(), 10, 10, 20, 20, colour, mode::plain);
 
     talpin::flip(raster, machine);  // page 1 again: its two lines are erased
     EXPECT_TRUE(page_is_background(1));
@@ -340,8 +364,8 @@ TEST(KeptRuns, LeaveThePageAsDrawingLineByLineDoes) {
     talpin::Raster raster_one, raster_kept;
     ASSERT_TRUE(display::setup(one_by_one, raster_one.frame, display::mode_1024x768));
     ASSERT_TRUE(display::setup(kept, raster_kept.frame, display::mode_1024x768));
-    talpin::attach_draw_page(raster_one, one_by_one);
-    talpin::attach_draw_page(raster_kept, kept);
+    const platform::PageView page_one = display::draw_page(one_by_one, raster_one.frame);
+    const platform::PageView page_kept = display::draw_page(kept, raster_kept.frame);
     for (int32_t i = 0; i < talpin::pattern_entries; ++i)
         raster_one.pattern[i] = raster_kept.pattern[i] = static_cast<uint32_t>(i * 7 % 128) << 24;
 
@@ -359,10 +383,10 @@ TEST(KeptRuns, LeaveThePageAsDrawingLineByLineDoes) {
             int32_t y1 = next(-50, 800), y2 = next(-50, 800);
             uint32_t c = static_cast<uint32_t>(next(0, 0x7FFF)) * 0x00010003u + static_cast<uint32_t>(i);
             auto m = static_cast<DrawMode>(next(-1, 3));
-            talpin::draw_line(raster_one, x1, y1, x2, y2, c, m);
-            talpin::draw_frame_line(raster_kept, x1, y1, x2, y2, c, m);
+            talpin::draw_line(raster_one, page_one, x1, y1, x2, y2, c, m);
+            talpin::draw_frame_line(raster_kept, page_kept, x1, y1, x2, y2, c, m);
         }
-        talpin::store_kept_runs(raster_kept);
+        talpin::store_kept_runs(raster_kept, page_kept);
         raster_one.frame.list_a.next_slot = raster_kept.frame.list_a.next_slot = 1;
         ASSERT_EQ(std::memcmp(one_by_one.page_bytes(0), kept.page_bytes(0), page_size), 0) << "batch " << batch;
     }

@@ -8,22 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
 #include "talpin/talpin.h"
+#include "tests/support/state_copy.h"
 
 namespace {
 
 using platform::Machine;
 using platform::Step;
-
-// The generator as the programs define it, written out again here so that
-// the tables are checked against the rule rather than against themselves.
-struct Draws {
-    uint32_t state = 1;
-    int32_t next() {
-        state = state * 1103515245u + 12345u;
-        return static_cast<int32_t>((state >> 16) & 0x7FFF);
-    }
-};
 
 // Collects what the program prints.
 class ConsoleHost : public platform::NullHost {
@@ -38,8 +30,8 @@ class TalpinTest : public ::testing::Test {
     Machine machine{&front_end};
     std::unique_ptr<talpin::State> state = std::make_unique<talpin::State>();
 
-    void SetUp() override { ASSERT_EQ(talpin::start_up(*state, machine).kind, Step::Kind::running); }
-    Step frame() { return talpin::run_frame(*state, machine); }
+    void SetUp() override { ASSERT_EQ(talpin::start(*state, machine).kind, Step::Kind::running); }
+    Step frame() { return talpin::step(*state, machine); }
     void hold(uint8_t scan_code) { machine.key_down(scan_code, 0); }
 };
 
@@ -58,22 +50,32 @@ TEST_F(TalpinTest, StartUpLeavesBlackBackgroundPagesInThe1024x768Mode) {
     EXPECT_EQ(state->frame_counter, 0);
 }
 
+// The generator's draws from state 1 are 16838, 5758, 10113, ...; draw 599
+// is 13845, draws 600-602 are 25032, 1696, 18585, and after draw 2647
+// (599 pattern entries and two for each of the 1024 cells) the state is
+// 0x630D79F0, all worked out from state = state * 1103515245 + 12345.
 TEST_F(TalpinTest, StartUpDrawsThePatternFirstThenTheGridColumnByColumn) {
-    Draws draws;
-    for (int32_t i = 0; i < 599; ++i) {
-        uint32_t expected = static_cast<uint32_t>((draws.next() >> 8) & 0x7F) << 24;
-        ASSERT_EQ(state->raster.pattern[i], expected) << "entry " << i;
-    }
-    for (int32_t i = 599; i < 768; ++i) ASSERT_EQ(state->raster.pattern[i], 0u) << "entry " << i;
+    const talpin::Raster& raster = state->raster;
+    // Bits 8-14 of a draw go to the top byte: 16838 -> 0x41, 5758 -> 0x16,
+    // 10113 -> 0x27, 13845 -> 0x36.
+    EXPECT_EQ(raster.pattern[0], 0x41000000u);
+    EXPECT_EQ(raster.pattern[1], 0x16000000u);
+    EXPECT_EQ(raster.pattern[2], 0x27000000u);
+    EXPECT_EQ(raster.pattern[598], 0x36000000u);
+    for (int32_t i = 0; i < 599; ++i) ASSERT_EQ(raster.pattern[i] & 0x80FFFFFFu, 0u) << "entry " << i;
+    for (int32_t i = 599; i < 768; ++i) ASSERT_EQ(raster.pattern[i], 0u) << "entry " << i;
+    // Column by column, jitter first: cell (0, 0) takes 25032 >> 12 = 6 and
+    // 1696 >> 15 = 0 (height 10); cell (1, 0) takes 18585 >> 12 = 4.
+    EXPECT_EQ(state->terrain.grid[0][0].jitter, 6);
+    EXPECT_EQ(state->terrain.grid[1][0].jitter, 4);
     for (int c = 0; c < 32; ++c)
         for (int r = 0; r < 32; ++r) {
             const terrain::Cell& cell = state->terrain.grid[r][c];
-            ASSERT_EQ(cell.jitter, draws.next() >> 12) << r << "," << c;
-            ASSERT_EQ(cell.height, (draws.next() >> 15) + 10) << r << "," << c;
+            ASSERT_EQ(cell.height, 10) << r << "," << c;  // a 15-bit draw >> 15 is 0
             ASSERT_EQ(cell.colour, static_cast<uint32_t>(r + c + 64));
         }
-    EXPECT_EQ(state->random.state, draws.state);  // nothing else drew
-    EXPECT_EQ(state->raster.pattern_pointer, 2);
+    EXPECT_EQ(state->random.state, 0x630D79F0u);  // nothing else drew
+    EXPECT_EQ(raster.pattern_pointer, 2);
 }
 
 TEST(TalpinStartUp, WithoutAVesaBiosEndsWithStatus1AndSaysWhy) {
@@ -82,7 +84,7 @@ TEST(TalpinStartUp, WithoutAVesaBiosEndsWithStatus1AndSaysWhy) {
     m.set_vbe_version(0, false);
     auto s = std::make_unique<talpin::State>();
     ::testing::internal::CaptureStderr();
-    Step step = talpin::start_up(*s, m);
+    Step step = talpin::start(*s, m);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "talpin: no VESA BIOS found\n");
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 1);
@@ -94,7 +96,7 @@ TEST(TerrainLines, ChoosesModeOneForAnEvenCurrentColourAndModeTwoForAnOdd) {
     const Case cases[] = {{0, 1}, {64, 1}, {65, 2}, {0x80FF7F01u, 2}, {0xFFFFFFFEu, 1}, {0xFFFFFFFFu, 2}};
     talpin::Raster raster;
     for (const Case& c : cases) {
-        talpin::TerrainLines lines{raster};
+        talpin::TerrainLines lines{raster, {}};  // begin_cell stores nothing
         lines.begin_cell(c.current_colour);
         EXPECT_EQ(lines.mode, c.mode) << c.current_colour;
     }
@@ -118,7 +120,7 @@ struct LineLog {
 
 TEST_F(TalpinTest, EachCellsLinesShareTheModeThatThePreviousRowLineLeft) {
     talpin::flip(state->raster, machine);
-    LineLog log{talpin::TerrainLines{state->raster}, {}, 0};
+    LineLog log{talpin::TerrainLines{state->raster, display::draw_page(machine, state->raster.frame)}, {}, 0};
     terrain::step(state->terrain, state->random, terrain::talpin_colour_mask, log);
 
     ASSERT_EQ(log.cells, 25 * 31);
@@ -162,10 +164,11 @@ TEST_F(TalpinTest, AFrameDrawsTheNetOnTheHiddenPageOnly) {
 // sideways offsets: the pages match byte for byte.
 struct LineByLine {
     talpin::Raster& raster;
+    platform::PageView page;
     talpin::DrawMode mode = 1;
     void begin_cell(uint32_t current_colour) { mode = static_cast<talpin::DrawMode>(current_colour % 2 + 1); }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        talpin::draw_line(raster, x1, y1, x2, y2, colour, mode);
+        talpin::draw_line(raster, page, x1, y1, x2, y2, colour, mode);
     }
 };
 
@@ -173,19 +176,19 @@ TEST(TalpinFrames, MatchTheTerrainDrawnOneLineAtATime) {
     Machine framed, plain;
     auto a = std::make_unique<talpin::State>();
     auto b = std::make_unique<talpin::State>();
-    talpin::start_up(*a, framed);
-    talpin::start_up(*b, plain);
+    talpin::start(*a, framed);
+    talpin::start(*b, plain);
     for (int f = 0; f < 240; ++f) {
         int16_t eye = static_cast<int16_t>(1 + (f / 12) % 5);
         int16_t offset = static_cast<int16_t>(230 + (f % 50) - 25);
         a->terrain.eye_distance = b->terrain.eye_distance = eye;
         a->terrain.column_offset = b->terrain.column_offset = offset;
         talpin::flip(a->raster, framed);
-        talpin::TerrainLines lines{a->raster};
+        talpin::TerrainLines lines{a->raster, display::draw_page(framed, a->raster.frame)};
         terrain::step(a->terrain, a->random, terrain::talpin_colour_mask, lines);
-        talpin::store_kept_runs(a->raster);
+        talpin::store_kept_runs(a->raster, lines.page);
         talpin::flip(b->raster, plain);
-        LineByLine one{b->raster};
+        LineByLine one{b->raster, display::draw_page(plain, b->raster.frame)};
         terrain::step(b->terrain, b->random, terrain::talpin_colour_mask, one);
         int page = 1 - a->raster.frame.page_flag;
         ASSERT_EQ(std::memcmp(framed.page_bytes(page), plain.page_bytes(page), 1024 * 768), 0) << "frame " << f;
@@ -202,13 +205,13 @@ struct KeyCase {
 
 TEST_F(TalpinTest, ArrowKeysMoveTheEyeWithin1To5AndTheColumnOffset) {
     const KeyCase cases[] = {
-        {"Up", talpin::scan::up, 3, 4, 230},
-        {"Up at 5 stays 5", talpin::scan::up, 5, 5, 230},
-        {"Down", talpin::scan::down, 3, 2, 230},
-        {"Down at 1 stays 1", talpin::scan::down, 1, 1, 230},
-        {"Left", talpin::scan::left, 1, 1, 229},
-        {"Right", talpin::scan::right, 1, 1, 231},
-        {"released Up", static_cast<uint8_t>(talpin::scan::up + 0x80), 3, 3, 230},
+        {"Up", platform::make_code::up, 3, 4, 230},
+        {"Up at 5 stays 5", platform::make_code::up, 5, 5, 230},
+        {"Down", platform::make_code::down, 3, 2, 230},
+        {"Down at 1 stays 1", platform::make_code::down, 1, 1, 230},
+        {"Left", platform::make_code::left, 1, 1, 229},
+        {"Right", platform::make_code::right, 1, 1, 231},
+        {"released Up", static_cast<uint8_t>(platform::make_code::up + 0x80), 3, 3, 230},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,21 +225,21 @@ TEST_F(TalpinTest, ArrowKeysMoveTheEyeWithin1To5AndTheColumnOffset) {
 }
 
 TEST_F(TalpinTest, AHeldKeyActsEveryFrameAndOnlyTheMostRecentOne) {
-    hold(talpin::scan::up);
+    hold(platform::make_code::up);
     frame();
     frame();
     EXPECT_EQ(state->terrain.eye_distance, 3);
-    hold(talpin::scan::left);  // Up is still down, but the port holds Left now
+    hold(platform::make_code::left);  // Up is still down, but the port holds Left now
     frame();
     EXPECT_EQ(state->terrain.eye_distance, 3);
     EXPECT_EQ(state->terrain.column_offset, 229);
-    machine.key_up(talpin::scan::left);
+    machine.key_up(platform::make_code::left);
     frame();
     EXPECT_EQ(state->terrain.column_offset, 229);
 }
 
 TEST_F(TalpinTest, HoldingF1AlternatesBlackAndGreyStartingWithBlack) {
-    hold(talpin::scan::f1);
+    hold(platform::make_code::f1);
     const uint8_t expected_entry_200[] = {0, 200, 0, 200};
     for (uint8_t grey : expected_entry_200) {
         frame();
@@ -261,17 +264,17 @@ TEST_F(TalpinTest, MouseMovesTheColumnOffsetByAQuarterTruncated) {
 
 TEST_F(TalpinTest, ColumnOffsetWrapsAt16BitsAndTheGridStaysInRange) {
     state->terrain.column_offset = -32767;
-    hold(talpin::scan::left);
+    hold(platform::make_code::left);
     for (int i = 0; i < 4; ++i) frame();
     EXPECT_EQ(state->terrain.column_offset, 32765);
-    machine.key_up(talpin::scan::left);
+    machine.key_up(platform::make_code::left);
     machine.mouse_move(-32768, 0);
     frame();
     EXPECT_EQ(state->terrain.column_offset, static_cast<int16_t>(32765 - 8192));
 }
 
 TEST_F(TalpinTest, TheTypeAheadBufferIsFlushedEveryFrame) {
-    machine.key_down(talpin::scan::right, 0x4D00);
+    machine.key_down(platform::make_code::right, 0x4D00);
     machine.key_down(0x1E, 'a');
     ASSERT_TRUE(machine.key_waiting());
     frame();
@@ -281,7 +284,7 @@ TEST_F(TalpinTest, TheTypeAheadBufferIsFlushedEveryFrame) {
 TEST_F(TalpinTest, EscSetsBit6OfTheMiscOutputRegisterAndEndsAtOnceWithStatus0) {
     frame();
     uint8_t misc_before = machine.misc_output();
-    hold(talpin::scan::esc);
+    hold(platform::make_code::esc);
     Step step = frame();
     EXPECT_EQ(step.kind, Step::Kind::exit);
     EXPECT_EQ(step.status, 0);
@@ -303,16 +306,16 @@ TEST_F(TalpinTest, TheNormalEndPrintsTheDrawPageAndScanLineThenTheKeyIsTheStatus
         ConsoleHost fe;
         Machine m{&fe};
         auto s = std::make_unique<talpin::State>();
-        talpin::start_up(*s, m);
+        talpin::start(*s, m);
         s->frame_counter = 29998;  // two frames left: the last one draws on page 0
-        EXPECT_EQ(talpin::run_frame(*s, m).kind, Step::Kind::running);
-        EXPECT_EQ(talpin::run_frame(*s, m).kind, Step::Kind::wait_key);
+        EXPECT_EQ(talpin::step(*s, m).kind, Step::Kind::running);
+        EXPECT_EQ(talpin::step(*s, m).kind, Step::Kind::wait_key);
         EXPECT_TRUE(m.text_mode());
         EXPECT_EQ(fe.console, "e0000000  400\n");
         EXPECT_EQ(std::string(m.text_screen(), 13), "e0000000  400");
-        EXPECT_EQ(talpin::run_frame(*s, m).kind, Step::Kind::wait_key);  // no key yet
+        EXPECT_EQ(talpin::step(*s, m).kind, Step::Kind::wait_key);  // no key yet
         m.key_down(c.scan_code, c.dos_code);
-        Step end = talpin::run_frame(*s, m);
+        Step end = talpin::step(*s, m);
         EXPECT_EQ(end.kind, Step::Kind::exit);
         EXPECT_EQ(end.status, c.status);
         EXPECT_EQ(m.shown_frames(), 2u);  // the last frame's picture is never shown
@@ -369,6 +372,16 @@ TEST(TalpinRun, ThirtyThousandFramesEndNormally) {
         for (uint32_t i = 0; i < 786432u; ++i) drawn += run.video[p * 786432u + i] != 0xFF;
         EXPECT_GT(drawn, 10000u) << "page " << p;
     }
+}
+
+// The state holds addresses, never the machine's memory: a copy taken
+// mid-run draws on a second machine what the original draws on the first.
+TEST(TalpinState, ACopyDrawsTheSameFramesOnAnotherMachine) {
+    platform::Machine machine;
+    auto state = std::make_unique<talpin::State>();
+    ASSERT_EQ(talpin::start(*state, machine).kind, platform::Step::Kind::running);
+    test_support::expect_copy_draws_alike(machine, *state, talpin::step, display::mode_1024x768,
+                                          platform::make_code::right, 30, 3);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "brenna/terrain.h"
+#include "terrain/terrain.h"
 
 namespace {
 

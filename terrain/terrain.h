@@ -60,4 +60,4 @@ void step(Terrain& terrain, display::Random& random, uint32_t colour_mask, Lines
 
 }  // namespace terrain
 
-#include "brenna/terrain_step.inl"
+#include "terrain/terrain_step.inl"

@@ -1,5 +1,5 @@
 // Start-up fill of the terrain grid.
-#include "brenna/terrain.h"
+#include "terrain/terrain.h"
 
 namespace terrain {
 
