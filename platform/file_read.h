@@ -75,4 +75,24 @@ class LineReader {
     std::size_t start_ = 0, end_ = 0;  // unread bytes are buffer_[start_, end_)
 };
 
+// Feeds every line of the stream at path to parser (add_line(line, number),
+// false to stop; fail(message, line) for a stream beyond a bound; take()
+// for the result) and returns what it parsed. what names the stream in the
+// error of a read that failed ("input script", "recording").
+template <class Parser>
+auto parse_lines(const std::string& path, Parser& parser, const char* what) {
+    LineReader reader(path);
+    std::string_view line;
+    while (reader.next(line))
+        if (!parser.add_line(line, reader.line_number())) return parser.take();
+    if (reader.beyond_bound()) {
+        parser.fail(reader.error(), reader.line_number());
+    } else if (!reader.error().empty()) {
+        decltype(parser.take()) result;
+        result.error = std::string("cannot read ") + what + " " + stream_name(path) + ": " + reader.error();
+        return result;
+    }
+    return parser.take();
+}
+
 }  // namespace platform

@@ -137,19 +137,8 @@ ParsedScript parse_input_script(std::string_view text, std::string_view name) {
 }
 
 ParsedScript load_input_script(const std::string& path) {
-    LineReader reader(path);
     ScriptParser parser(stream_name(path));
-    std::string_view line;
-    while (reader.next(line))
-        if (!parser.add_line(line, reader.line_number())) return parser.take();
-    if (reader.beyond_bound()) {
-        parser.fail(reader.error(), reader.line_number());
-    } else if (!reader.error().empty()) {
-        ParsedScript result;
-        result.error = "cannot read input script " + stream_name(path) + ": " + reader.error();
-        return result;
-    }
-    return parser.take();
+    return parse_lines(path, parser, "input script");
 }
 
 void apply_event(Machine& machine, const InputEvent& event) {

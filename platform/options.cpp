@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/install_dirs.h"
 #include "platform/version.h"
 #include "platform/recording/picture_store.h"
 
@@ -77,13 +78,6 @@ std::string one_line(std::string text) {
 }
 
 }  // namespace
-
-#ifndef SUITE_RELATIVE_DATA_DIR
-#define SUITE_RELATIVE_DATA_DIR "../share/vesa_suite"
-#endif
-#ifndef SUITE_INSTALLED_DATA_DIR
-#define SUITE_INSTALLED_DATA_DIR "/usr/local/share/vesa_suite"
-#endif
 
 // Sections are unindented lines ending in ':'; entries are "  TERM  TEXT";
 // lines of text are indented by two and examples by six (the man page

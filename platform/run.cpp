@@ -12,6 +12,7 @@
 #include "platform/bench/bench_front_end.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/stop_signal.h"
+#include "platform/install_dirs.h"
 #include "platform/input_script.h"
 #include "platform/options.h"
 #include "platform/recording/frame_outputs.h"
@@ -24,13 +25,6 @@ namespace platform {
 namespace {
 
 constexpr int bad_usage = 2;
-
-#ifndef SUITE_RELATIVE_DATA_DIR
-#define SUITE_RELATIVE_DATA_DIR "../share/vesa_suite"
-#endif
-#ifndef SUITE_INSTALLED_DATA_DIR
-#define SUITE_INSTALLED_DATA_DIR "/usr/local/share/vesa_suite"
-#endif
 
 // Where data files are looked for after the current folder: the data folder
 // beside the executable (the build tree), the installed data folder of the

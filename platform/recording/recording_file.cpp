@@ -230,19 +230,8 @@ ParsedRecording parse_recording(std::string_view text, std::string_view name) {
 }
 
 ParsedRecording load_recording(const std::string& path) {
-    LineReader reader(path);
     RecordingParser parser(stream_name(path));
-    std::string_view line;
-    while (reader.next(line))
-        if (!parser.add_line(line, reader.line_number())) return parser.take();
-    if (reader.beyond_bound()) {
-        parser.fail(reader.error(), reader.line_number());
-    } else if (!reader.error().empty()) {
-        ParsedRecording result;
-        result.error = "cannot read recording " + stream_name(path) + ": " + reader.error();
-        return result;
-    }
-    return parser.take();
+    return parse_lines(path, parser, "recording");
 }
 
 RecordingWriter::~RecordingWriter() {

@@ -10,6 +10,7 @@
 #include "platform/recording/frame_hash.h"
 #include "platform/recording/picture_store.h"
 #include "platform/recording/recording_file.h"
+#include "platform/recording/replay_check.h"
 #include "platform/session.h"
 
 namespace platform {
@@ -19,59 +20,6 @@ namespace {
 constexpr int differs = 1;
 constexpr int bad_recording = 2;
 constexpr uint8_t marked = 255;  // the diff picture's red
-
-// The output that checks each shown frame against the recording; it ends
-// the run at the first difference (or at the next frame with a kept
-// picture) and when the replay goes past the recorded end.
-class Checker : public FrameSink {
-  public:
-    // stored: the frames whose pictures are kept beside the recording.
-    Checker(const Recording& recording, uint64_t last_frame, std::vector<uint64_t> stored)
-        : recording_(recording), last_frame_(last_frame), stored_(std::move(stored)) {}
-
-    void frame_shown(Machine& machine, uint64_t k) override {
-        if (k > last_frame_) {
-            overran_ = true;
-            machine.request_end(0);
-            return;
-        }
-        if (first_bad_ != 0) {  // running on to the next frame with a kept picture
-            if (k == picture_frame_) end_with(machine, capture_screen(machine));
-            return;
-        }
-        const std::vector<FrameHash>& frames = recording_.frames;
-        if (next_ >= frames.size() || frames[next_].frame != k) return;
-        Picture picture = capture_screen(machine);
-        uint64_t hash = picture_hash(picture);
-        if (hash != frames[next_].hash) {
-            first_bad_ = k;
-            expected_hash_ = frames[next_].hash;
-            actual_hash_ = hash;
-            auto kept = std::lower_bound(stored_.begin(), stored_.end(), k);
-            picture_frame_ = kept != stored_.end() && *kept <= last_frame_ ? *kept : k;
-            if (picture_frame_ == k) end_with(machine, std::move(picture));
-        }
-        ++next_;
-        checked_ = next_;
-    }
-
-    uint64_t first_bad_ = 0, expected_hash_ = 0, actual_hash_ = 0;
-    uint64_t picture_frame_ = 0;  // the frame actual_ shows: first_bad_, or the next one with a kept picture
-    Picture actual_;
-    bool overran_ = false;
-    std::size_t checked_ = 0;
-
-  private:
-    void end_with(Machine& machine, Picture picture) {
-        actual_ = std::move(picture);
-        machine.request_end(0);
-    }
-
-    const Recording& recording_;
-    uint64_t last_frame_;
-    std::vector<uint64_t> stored_;
-    std::size_t next_ = 0;
-};
 
 std::string build_note(const Recording& recording) {
     if (recording.header.build.empty() || recording.header.build == build_identity()) return {};
@@ -157,29 +105,15 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
         return parsed.unproven ? differs : bad_recording;
     }
     const Recording& recording = parsed.recording;
-    if (recording.header.program != name) {
-        std::fprintf(stderr, "%s: %s is a recording of %s, not of %s\n", name, request.recording_path.c_str(),
-                     recording.header.program.c_str(), name);
+    ReplayPlan plan;
+    std::string refused = plan_replay(recording, name, request.recording_path, plan);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, refused.c_str());
         return bad_recording;
     }
-    // A run that ends before its first frame (a program that refuses the
-    // machine) is checked by its end alone.
-    if (recording.frames.empty() && !(recording.end && recording.end->exited)) {
-        std::fprintf(stderr, "%s: %s: holds no frame hashes to check\n", name, request.recording_path.c_str());
-        return bad_recording;
-    }
-
-    // A program that ended by itself must end at the same point again: the
-    // run may go one frame further, and must not.
-    uint64_t last_frame = std::max(recording.frames.empty() ? 0 : recording.frames.back().frame,
-                                   recording.end ? recording.end->frame : 0);
-    bool expect_exit = recording.end && recording.end->exited;
-    RunOptions options;
-    options.headless = true;
-    options.frames = expect_exit ? last_frame + 1 : last_frame;
-    options.refresh_hz = recording.header.refresh_hz;
-    options.seed = recording.header.seed;
-    machine.set_vbe_version(recording.header.vbe_version, recording.header.vbe_present);
+    RunOptions options = plan.options;
+    options.screenshots = request.screenshots;
+    machine.set_vbe_version(options.vbe_version, options.vbe_present);
 
     FrameOutputs outputs;
     OutputRequest output_request = request.outputs;
@@ -192,7 +126,8 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     HeadlessHost host(options, recording.events);
     std::string pictures = pictures_path_for(request.recording_path);
     bool have_pictures = !request.diff_dir.empty() && std::filesystem::exists(pictures);
-    Checker checker(recording, last_frame, have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{});
+    ReplayChecker checker(recording, plan.last_frame,
+                          have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{});
     Screenshots screenshots(request.screenshots);
     Session run(machine, program, host);
     run.add_output(screenshots);
@@ -201,18 +136,15 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     int run_status = run.run_to_end();
     // Checked as far as it went; the outputs were finished there.
     if (run.end().stop_signal != 0) return run_status;
-    const bool exited = run.end().exited;
-    const int status = run.end().status;
     Picture final_screen = capture_screen(machine);
 
     std::vector<std::string> lines;
     std::string note = build_note(recording);
-    if (checker.first_bad_ != 0) {
-        uint64_t k = checker.first_bad_;
-        lines.push_back("frame " + std::to_string(k) + " differs from the recording: hash " +
-                        hash_text(checker.actual_hash_) + ", recorded " + hash_text(checker.expected_hash_) + note);
+    if (checker.first_bad() != 0) {
+        uint64_t k = checker.first_bad();
+        lines.push_back(checker.difference_line() + note);
         if (!request.diff_dir.empty()) {
-            uint64_t shown_at = checker.picture_frame_;
+            uint64_t shown_at = checker.picture_frame();
             Picture expected;
             std::string missing = have_pictures ? read_stored_picture(pictures, shown_at, expected)
                                                 : "no pictures kept beside the recording (" + pictures + ")";
@@ -221,34 +153,20 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
             else if (!missing.empty())
                 lines.push_back("expected picture not available: " + missing);
             write_difference(request, "frame-" + std::to_string(shown_at), missing.empty() ? &expected : nullptr,
-                             checker.actual_, lines);
+                             checker.actual(), lines);
         }
         print_lines(name, lines);
         return differs;
     }
-    uint64_t shown = machine.shown_frames();
-    const RecordingEnd* end = recording.end ? &*recording.end : nullptr;
-    if (checker.overran_) {
-        lines.push_back("the replay went on to frame " + std::to_string(shown) +
-                        ", but the recorded run ended after frame " + std::to_string(end->frame) + " with status " +
-                        std::to_string(end->status) + note);
-    } else if (shown < last_frame) {
-        lines.push_back("the replay ended after frame " + std::to_string(shown) +
-                        (exited ? " with status " + std::to_string(status) : std::string{}) +
-                        ", but the recording goes on to frame " + std::to_string(last_frame) + note);
-    } else if (expect_exit && status != end->status) {
-        lines.push_back("the replay ended with status " + std::to_string(status) + ", the recorded run with status " +
-                        std::to_string(end->status) + note);
-    } else if (expect_exit && picture_hash(final_screen) != end->hash) {
-        lines.push_back("the screen left at the end differs from the recording: hash " +
-                        hash_text(picture_hash(final_screen)) + ", recorded " + hash_text(end->hash) + note);
-        if (!request.diff_dir.empty()) write_difference(request, "end", nullptr, final_screen, lines);
-    }
-    if (!lines.empty()) {
+    uint64_t final_hash = picture_hash(final_screen);
+    EndDifference end = end_difference(recording, plan, checker, run.end(), machine.shown_frames(), final_hash);
+    if (!end.line.empty()) {
+        lines.push_back(end.line + note);
+        if (end.screen_left && !request.diff_dir.empty()) write_difference(request, "end", nullptr, final_screen, lines);
         print_lines(name, lines);
         return differs;
     }
-    std::printf("verified %zu frames\n", checker.checked_);
+    std::printf("verified %zu frames\n", checker.checked());
     return run.errors().empty() ? 0 : bad_recording;
 }
 
