@@ -14,11 +14,12 @@ import puppeteer from 'puppeteer-core';
 const [webBuild, nativeBuild, goldenFolder] = process.argv.slice(2).map((p) => path.resolve(p));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'browser-test-'));
 const timeout = 60000;  // per wait; a busy machine is slow, never wrong
-let failures = 0;
+let failures = 0, passes = 0;
 
 function check(ok, what, detail = '') {
   console.log((ok ? 'ok   ' : 'FAIL ') + what + (ok || !detail ? '' : ': ' + detail));
-  if (!ok) ++failures;
+  if (ok) ++passes;
+  else ++failures;
 }
 
 // ---- files: the build at /, the golden recordings at /golden/, this run's at /scratch/ ----
@@ -390,5 +391,5 @@ try {
   server.close();
   fs.rmSync(scratch, {recursive: true, force: true});
 }
-console.log(failures === 0 ? 'browser tests passed' : `${failures} browser test(s) failed`);
+console.log(`browser: ${passes} passed, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
