@@ -6,6 +6,8 @@
 
 #include <charconv>
 
+#include "platform/window_keys.h"
+
 namespace platform {
 
 namespace {
@@ -71,12 +73,29 @@ bool parse_vbe_version(const std::string& text, uint16_t& bcd) {
     return true;
 }
 
-ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name) {
+namespace {
+
+// --help ends with the keys, indented under their headings.
+std::string keys_footer(const char* program_keys) {
+    auto indented = [](const std::string& text) {
+        std::string out = "  ";
+        for (char c : text) out += c == '\n' ? std::string("\n  ") : std::string(1, c);
+        return out;
+    };
+    std::string footer;
+    if (*program_keys != '\0') footer += "Keys:\n" + indented(program_keys) + "\n\n";
+    return footer + "Window keys:\n" + indented(window_keys_help);
+}
+
+}  // namespace
+
+ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name, const char* program_keys) {
     ParsedOptions parsed;
     RunOptions& o = parsed.options;
     CLI::App app{std::string(program_name) +
                      ": runs in a window; --headless runs without one, deterministically",
                  program_name};
+    app.footer(keys_footer(program_keys));
     std::string vbe = "3.0";
     std::vector<std::string> screenshots;
 
@@ -85,7 +104,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("N")->check(whole_number(1, 1000000000000u));
     app.add_option("--refresh", o.refresh_hz, "Emulated vertical retrace rate (default 60)")
         ->type_name("HZ")->check(whole_number(1, 1000));
-    app.add_option("--seed", o.seed, "Headless time of day at the start, in seconds (default 0)")
+    app.add_option("--seed", o.seed, "Time of day at the start, in seconds (default 0 headless, the clock in a window)")
         ->type_name("S")->check(whole_number(0, 0xFFFFFFFFu));
     app.add_option("--vbe", vbe, "VESA BIOS version that detect reports, or none (default 3.0)")
         ->type_name("VERSION|none");
@@ -142,6 +161,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         parsed.message = std::string(program_name) + ": " + what;
         return parsed;
     };
+    o.seed_given = app.count("--seed") > 0;
     if (vbe == "none") {
         o.vbe_present = false;
     } else if (!parse_vbe_version(vbe, o.vbe_version)) {

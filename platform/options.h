@@ -18,6 +18,7 @@ struct RunOptions {
     uint64_t frames = 0;  // end after this shown frame; 0: no limit
     int refresh_hz = 60;
     uint32_t seed = 0;  // headless time of day at frame 0, in seconds
+    bool seed_given = false;  // --seed named: the window starts its clock there too
     bool vbe_present = true;
     uint16_t vbe_version = 0x0300;  // BCD
     std::vector<ScreenshotRequest> screenshots;
@@ -46,7 +47,10 @@ struct ParsedOptions {
     std::string message;
 };
 
-ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name);
+// program_keys: the program's keys, one per line, for --help (which adds
+// the window's keys).
+ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name,
+                            const char* program_keys = "");
 
 // "3.0" -> 0x0300, "1.2" -> 0x0102, "10.15" -> 0x1015; false when not M.m
 // with one or two decimal digits each.

@@ -70,7 +70,7 @@ int drive(Machine& machine, Program& program, Driver& driver) {
 }
 
 int run(int argc, char** argv, Program& program) {
-    ParsedOptions parsed = parse_options(argc, argv, program.name());
+    ParsedOptions parsed = parse_options(argc, argv, program.name(), program.controls());
     if (parsed.exit_status >= 0) {
         std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
         return parsed.exit_status;

@@ -36,12 +36,15 @@
 #include <thread>
 
 #include "platform/drive.h"
+#include "platform/font.h"
 #include "platform/frame_convert.h"
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_outputs.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/mouse_motion.h"
+#include "platform/sdl/overlay.h"
+#include "platform/window_keys.h"
 
 namespace platform {
 
@@ -60,10 +63,13 @@ void sleep_until_precisely(Clock::time_point when) {
 
 class Window : public FrontEnd, public Driver {
   public:
-    Window(const RunOptions& options, std::vector<InputEvent> script, const char* name)
-        : options_(options), script_(std::move(script)), name_(name),
+    Window(const RunOptions& options, std::vector<InputEvent> script, const Program& program)
+        : options_(options), script_(std::move(script)), name_(program.name()), controls_(program.controls()),
+          first_step_(program.first_step()),
           hz_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()) {}
     ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     std::string open();
 
@@ -101,12 +107,31 @@ class Window : public FrontEnd, public Driver {
     void toggle_fullscreen();
     void take_screenshot(const Machine& machine);
 
+    // ---- what the window adds for people, over the picture only ----------
+    struct Layer {  // one overlay box as a texture, remade when its text changes
+        std::string text;
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+    enum class Place { centre, top, bottom_left };
+    void draw_overlays(const Machine& machine, int out_w, int out_h);
+    void draw_layer(Layer& layer, const std::string& text, Place place, int factor, int out_w, int out_h);
+    bool hint_wanted(const Machine& machine) const;
+    std::string hint_text() const;
+    std::string help_text() const;
+    std::string notice_text() const;
+    std::string overlay_state(const Machine& machine) const;
+    void notify(std::string text);
+
     // ---- input -----------------------------------------------------------
     void pump_events(Machine& machine);
     void on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine);
     void on_button(const SDL_MouseButtonEvent& button, bool down);
     void on_motion(const SDL_MouseMotionEvent& motion);
     void capture_mouse(bool on);
+    bool is_window_key(SDL_Scancode code, uint16_t mod) const;
+    void on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine& machine);
+    void flush_deferred_modifiers();
     void push(InputEvent event);
     // Applies collected events stamped `stamp`; with stop_at_key, stops as
     // soon as the key buffer holds a key.
@@ -116,11 +141,12 @@ class Window : public FrontEnd, public Driver {
 
     RunOptions options_;
     ScriptPlayer script_;
-    std::string name_;
+    std::string name_, controls_, first_step_;
     int64_t hz_;
     bool virtual_time_;  // recording: time follows shown frames, as headless
     Clock::time_point start_ = Clock::now();
-    uint32_t time_of_day_at_start_ = static_cast<uint32_t>(std::time(nullptr));
+    uint32_t time_of_day_at_start_ =
+        options_.seed_given ? options_.seed : static_cast<uint32_t>(std::time(nullptr));
     int64_t last_presented_tick_ = -1;
     bool retrace_read_ = false;  // what the previous read of port 0x3DA said
 
@@ -147,9 +173,23 @@ class Window : public FrontEnd, public Driver {
     uint64_t held_frame_ = 0;   // the shown frame a pause holds, named in the title
     bool waiting_for_key_ = false;  // the program waits for a key; the title says so
     std::vector<std::string> errors_;
+
+    Clock::time_point hint_until_ = Clock::now() + std::chrono::seconds(10);
+    bool help_shown_ = false;
+    bool key_pressed_ = false;  // a key went to the program: the opening hint has done its work
+    std::string notice_;
+    Clock::time_point notice_until_;
+    Layer hint_layer_, help_layer_, notice_layer_;
+    std::string presented_overlays_;  // what the last present showed over the picture
+    // Alt and Ctrl wait until the key they go with is known: with a window
+    // key they belong to the window and never reach the program.
+    bool deferred_modifier_[128] = {};
+    bool capture_on_focus_ = false;  // a click asked for the mouse before the focus came
 };
 
 Window::~Window() {
+    for (Layer* layer : {&hint_layer_, &help_layer_, &notice_layer_})
+        if (layer->texture) SDL_DestroyTexture(layer->texture);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -275,10 +315,13 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
     held_frame_ = k;
     update_title();
     Clock::time_point began = Clock::now();
+    present(machine);  // the pause notice
     while (paused_ && !advance_ && !machine.end_requested()) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / hz_));
-        present(machine);
+        // Asleep until an event comes, or a notice or the hint runs out:
+        // nothing is drawn while nothing changes.
+        SDL_WaitEventTimeout(nullptr, 100);
         pump_events(machine);
+        if (overlay_state(machine) != presented_overlays_) present(machine);
     }
     // The emulated clock and the retrace schedule skip the time spent here.
     start_ += Clock::now() - began;
@@ -318,7 +361,7 @@ void Window::fit_window(int width, int height) {
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         SDL_ShowWindow(window_);
         shown_ = true;
-        capture_mouse(true);
+        update_title();  // the mouse stays free until a click in the window
     }
     if (fullscreen_) return;
     int fits = largest_fitting_scale(width, height);
@@ -388,6 +431,7 @@ void Window::present(Machine& machine) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    draw_overlays(machine, out_w, out_h);
     SDL_RenderPresent(renderer_);
 }
 
@@ -406,11 +450,89 @@ void Window::take_screenshot(const Machine& machine) {
         if (existed) continue;  // made by someone else since the look
         if (error.empty()) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path);
         else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
+        notify(error.empty() ? std::string("Screenshot written to ") + path : error);
         if (error.empty()) ++next_screenshot_;
         return;
     }
     std::fprintf(stderr, "%s: no screenshot written: %s-0001.png to %s-%d.png are all taken\n", name_.c_str(),
                  name_.c_str(), name_.c_str(), last_number);
+}
+
+// ---- what the window adds for people ---------------------------------
+
+// For the first seconds, until a key goes to the program, and whenever
+// the palette is all black, so that a black window always says something.
+bool Window::hint_wanted(const Machine& machine) const {
+    if (!key_pressed_ && Clock::now() < hint_until_) return true;
+    if (machine.text_mode()) return false;
+    const uint8_t* dac = machine.dac();
+    return std::all_of(dac, dac + 256 * 3, [](uint8_t v) { return v == 0; });
+}
+
+std::string Window::hint_text() const {
+    std::string text = name_ + "\n";
+    if (!first_step_.empty()) text += first_step_ + "\n";
+    return text + "F10: keys and help.  Click in the window to capture the mouse.";
+}
+
+std::string Window::help_text() const {
+    std::string text = name_ + ": keys (F10 closes)\n";
+    if (!controls_.empty()) text += controls_ + "\n\n";
+    return text + "Window keys:\n" + window_keys_help;
+}
+
+// A fresh notice (a screenshot's name) above the lasting state (paused).
+std::string Window::notice_text() const {
+    std::string text = !notice_.empty() && Clock::now() < notice_until_ ? notice_ : "";
+    if (paused_) {
+        if (!text.empty()) text += "\n";
+        text += "Paused at frame " + std::to_string(held_frame_) + ": Pause or F11 resumes, . runs one frame";
+    }
+    return text;
+}
+
+void Window::notify(std::string text) {
+    notice_ = std::move(text);
+    notice_until_ = Clock::now() + std::chrono::seconds(3);
+}
+
+// A summary of what the overlays show; a present is due when it changes.
+std::string Window::overlay_state(const Machine& machine) const {
+    std::string state = help_shown_ ? "help" : hint_wanted(machine) ? "hint" : "";
+    return state + "|" + notice_text();
+}
+
+// Scaled with the window (a whole factor, so the font stays sharp) and
+// drawn after the picture: only the window shows them.
+void Window::draw_overlays(const Machine& machine, int out_w, int out_h) {
+    presented_overlays_ = overlay_state(machine);
+    int factor = std::max(1, std::min(out_w / 800, out_h / 600));
+    if (help_shown_) draw_layer(help_layer_, help_text(), Place::centre, factor, out_w, out_h);
+    else if (hint_wanted(machine)) draw_layer(hint_layer_, hint_text(), Place::top, factor, out_w, out_h);
+    std::string notice = notice_text();
+    if (!notice.empty()) draw_layer(notice_layer_, notice, Place::bottom_left, factor, out_w, out_h);
+}
+
+void Window::draw_layer(Layer& layer, const std::string& text, Place place, int factor, int out_w, int out_h) {
+    std::size_t columns = static_cast<std::size_t>(std::max(8, out_w / factor / glyph_width - 4));
+    std::string key = std::to_string(columns) + "\n" + text;
+    if (layer.texture == nullptr || layer.text != key) {
+        if (layer.texture) SDL_DestroyTexture(layer.texture);
+        OverlayImage image = render_overlay(wrap_lines(text, columns));
+        layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.width,
+                                          image.height);
+        if (layer.texture == nullptr) return;
+        SDL_UpdateTexture(layer.texture, nullptr, image.argb.data(), image.width * 4);
+        SDL_SetTextureBlendMode(layer.texture, SDL_BLENDMODE_BLEND);
+        layer.text = key;
+        layer.width = image.width;
+        layer.height = image.height;
+    }
+    int w = layer.width * factor, h = layer.height * factor, gap = glyph_width * factor;
+    SDL_Rect dest = place == Place::centre ? SDL_Rect{(out_w - w) / 2, (out_h - h) / 2, w, h}
+                    : place == Place::top  ? SDL_Rect{(out_w - w) / 2, gap, w, h}
+                                           : SDL_Rect{gap, out_h - h - gap, w, h};
+    SDL_RenderCopy(renderer_, layer.texture, nullptr, &dest);
 }
 
 // ---- input ---------------------------------------------------------------
@@ -426,6 +548,7 @@ void Window::update_title() {
 void Window::capture_mouse(bool on) {
     captured_ = on && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
     if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
+    capture_on_focus_ = on && !captured_;
     carry_x_ = carry_y_ = 0.0;
     update_title();
 }
@@ -454,12 +577,14 @@ void Window::pump_events(Machine& machine) {
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     focused_ = false;
                     capture_mouse(false);
+                    for (bool& deferred : deferred_modifier_) deferred = false;  // Alt+Tab: the window's
                     // Buttons held when the focus went are let go, so none sticks.
                     for (int bit = 0; bit < 3; ++bit)
                         if (buttons_down_ & (1u << bit)) push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, false});
                     buttons_down_ = 0;
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     focused_ = true;
+                    if (capture_on_focus_) capture_mouse(true);
                 } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     present(machine);
@@ -470,42 +595,66 @@ void Window::pump_events(Machine& machine) {
     }
 }
 
+bool Window::is_window_key(SDL_Scancode code, uint16_t mod) const {
+    switch (code) {
+        case SDL_SCANCODE_RETURN: return (mod & KMOD_ALT) != 0;
+        case SDL_SCANCODE_F10: case SDL_SCANCODE_F12: case SDL_SCANCODE_PAUSE: case SDL_SCANCODE_F11: return true;
+        case SDL_SCANCODE_PERIOD: return paused_;
+        default: return false;
+    }
+}
+
+void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine& machine) {
+    // The Alt or Ctrl held with a window key was the window's too.
+    for (bool& deferred : deferred_modifier_) deferred = false;
+    if (code == SDL_SCANCODE_PERIOD) {
+        advance_ = true;  // held keys repeat: each repeat is one more frame
+        return;
+    }
+    if (repeat) return;
+    if (code == SDL_SCANCODE_RETURN) toggle_fullscreen();
+    else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
+    else if (code == SDL_SCANCODE_F10) help_shown_ = !help_shown_;
+    else if (code == SDL_SCANCODE_F12) take_screenshot(machine);
+    else {  // Pause or F11
+        paused_ = !paused_;
+        advance_ = false;
+    }
+}
+
+// Alt and Ctrl held back so far go in before the key pressed with them.
+void Window::flush_deferred_modifiers() {
+    for (uint8_t scan = 0; scan < 128; ++scan) {
+        if (!deferred_modifier_[scan]) continue;
+        deferred_modifier_[scan] = false;
+        key_delivered_[scan] = true;
+        push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, false), 0, 0, 0, false});
+    }
+}
+
 void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
     SDL_Scancode code = key.keysym.scancode;
     uint16_t mod = key.keysym.mod;
-    if (down) {
-        if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) {
-            if (!key.repeat) toggle_fullscreen();
-            return;
-        }
-        if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) {
-            capture_mouse(false);
-            return;
-        }
-        if (code == SDL_SCANCODE_F12) {
-            if (!key.repeat) take_screenshot(machine);
-            return;
-        }
-        if (code == SDL_SCANCODE_PAUSE || code == SDL_SCANCODE_F11) {
-            if (!key.repeat) {
-                paused_ = !paused_;
-                advance_ = false;
-            }
-            return;
-        }
-        if (code == SDL_SCANCODE_PERIOD && paused_) {
-            advance_ = true;  // held keys repeat: each repeat is one more frame
-            return;
-        }
+    if (down && is_window_key(code, mod)) {
+        on_window_key(code, mod, key.repeat != 0, machine);
+        return;
     }
     uint8_t scan = set1_make_code(code);
     if (scan == 0) return;
+    bool modifier = scan == 0x38 || scan == 0x1D;  // Alt, Ctrl
+    if (down && modifier) {
+        if (!key_delivered_[scan]) deferred_modifier_[scan] = true;
+        return;
+    }
     if (!down) {
+        if (deferred_modifier_[scan]) flush_deferred_modifiers();  // a tap of Alt or Ctrl alone
         if (!key_delivered_[scan]) return;
         key_delivered_[scan] = false;
         push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
         return;
     }
+    flush_deferred_modifiers();
+    key_pressed_ = true;
     // Shift or Caps Lock make a letter a capital, as on the PC.
     bool shifted = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
     key_delivered_[scan] = true;
@@ -564,7 +713,7 @@ void Window::record(const InputEvent& event) { outputs_.record_event(event); }
 }  // namespace
 
 int run_window(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script) {
-    Window window(options, std::move(script), program.name());
+    Window window(options, std::move(script), program);
     std::string error = window.open();
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
