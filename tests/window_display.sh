@@ -33,7 +33,7 @@ start_display() {
   local work=$1
   # Xvfb picks a free display and tells its number on the descriptor given.
   exec 3> >(cat > "$work/display")
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -fbdir "$work" -nolisten tcp > "$work/xvfb.log" 2>&1 &
   xvfb=$!
   trap stop_display EXIT
   trap 'exit 1' INT TERM HUP

@@ -3,6 +3,12 @@
 #   window_front_end.sh screenshot_names BRENNA WORK_FOLDER
 #     F12 takes the next free name after thousands of taken ones (and a
 #     gap), leaves every taken file as it was and writes nothing else.
+#   window_front_end.sh first_minute BRENNA WORK_FOLDER
+#     The opening hint shows in the window but in no screenshot or frame
+#     hash; the pointer stays free until a click, which is not passed on;
+#     window keys and the Alt or Ctrl held with them never reach the
+#     program; the keypad and main-row - = are recorded as the make codes
+#     they send; --seed holds in the window.
 #   window_front_end.sh scale_clamp PROGRAM WORK_FOLDER WIDTH HEIGHT
 #     --scale 16 is cut to the largest factor that fits the desktop: the
 #     window settles at WIDTH x HEIGHT, with one note on stderr.
@@ -18,6 +24,14 @@ start_display "$work"
 session_out=$work/session.out
 
 said() { grep -q -- "$1" "$session_out"; }
+screen() { python3 "$(dirname "$0")/../xvfb_screen.py" "$work/Xvfb_screen0" "$@"; }
+pointer_is() { [ "$(python3 "$(dirname "$0")/../xvfb_screen.py" - pointer)" = "$1" ]; }
+# Pixels of the window's picture that are not black, as the screen shows them.
+window_lit() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  screen lit "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+lit_above() { [ "$(window_lit)" -gt "$1" ]; }
 
 screenshot_names() {
   local shots=$work/shots
@@ -42,6 +56,44 @@ screenshot_names() {
   [ "$(find "$shots" -type f | wc -l)" -eq 3003 ] || { echo "files other than the two screenshots were left"; exit 1; }
 }
 
+first_minute() {
+  local shots=$work/shots rec=$work/session.rec
+  mkdir "$shots"
+  (cd "$shots" && exec "$program" --scale 1 --seed 5 --record "$rec" > "$session_out" 2>&1) &
+  session=$!
+  find_window "$name"
+  focus_window
+  pointer_is free || { echo "the pointer was taken at launch"; exit 1; }
+  # The palette is black: only the hint lights the window.
+  wait_until "the hint" lit_above 0
+  local hint; hint=$(window_lit)
+  xdotool key F10
+  wait_until "the help" lit_above "$hint"
+  xdotool key F10 F12
+  wait_until "the screenshot" said "screenshot written to $name-0001.png"
+  [ "$(python3 "$(dirname "$0")/../xvfb_screen.py" "$shots/$name-0001.png" png-lit)" -eq 0 ] ||
+    { echo "the screenshot shows more than the black page"; exit 1; }
+  xdotool mousemove --window "$window" 40 40 click 1
+  wait_until "the pointer captured by a click" pointer_is grabbed
+  xdotool key ctrl+F10
+  wait_until "the pointer let go" pointer_is free
+  xdotool key alt+Return alt+Return
+  xdotool key KP_4 KP_6 KP_8 KP_2 KP_7 KP_1 KP_9 KP_3 minus equal alt
+  xdotool key Escape
+  wait_until "the window to end on Esc" session_ended
+  local status=0
+  wait "$session" || status=$?
+  session=
+  [ "$status" -eq 0 ] || { echo "ended with $status"; cat "$session_out"; exit 1; }
+  grep -q "^#@ seed 5$" "$rec" || { echo "the recording does not keep --seed 5"; exit 1; }
+  local expected keys
+  expected=$(for k in Left Right Up Down Home End PgUp PgDn KpMinus KpPlus Alt; do echo "down $k"; echo "up $k"; done
+             echo "down Esc")
+  keys=$(grep -v '^#' "$rec" | awk '{print $2, $3}')
+  [ "$keys" = "$expected" ] || { echo "recorded input:"; echo "$keys"; echo "expected:"; echo "$expected"; exit 1; }
+  env -u DISPLAY "$program" --verify "$rec" > "$work/verify.out" 2>&1 || { cat "$work/verify.out"; exit 1; }
+}
+
 scale_clamp() {
   local width=$1 height=$2
   "$program" --scale 16 > "$session_out" 2>&1 &
@@ -58,6 +110,7 @@ scale_clamp() {
 
 case "$case_name" in
   screenshot_names) screenshot_names ;;
+  first_minute) first_minute ;;
   scale_clamp) scale_clamp "$4" "$5" ;;
   *) echo "no case $case_name"; exit 2 ;;
 esac
