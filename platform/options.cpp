@@ -120,6 +120,16 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--scale", o.scale, "Window: whole scale factor (default: largest that fits)")
         ->type_name("N")->check(whole_number(1, 16));
     app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (Alt+Enter toggles)");
+    app.add_option("--scaling", o.scaling,
+                   "Window: integer (whole factors, the default), fit (the largest 4:3 size) or stretch, "
+                   "when fullscreen or resized")
+        ->type_name("MODE")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (text == "integer" || text == "fit" || text == "stretch") return {};
+                return "'" + text + "' is not integer, fit or stretch";
+            },
+            ""));
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
         ->type_name("F")->check(CLI::Range(0.01, 100.0).description(""));
     app.add_option("--record", o.record_path,

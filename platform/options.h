@@ -28,6 +28,9 @@ struct RunOptions {
     // Window only.
     int scale = 0;  // whole factor; 0: the largest that fits the desktop
     bool fullscreen = false;
+    // How the picture fills a window larger than it (fullscreen, resized):
+    // integer (whole factors), fit (largest 4:3 size) or stretch.
+    std::string scaling = "integer";
     double mouse_scale = 1.0;
     // Recordings and offline rendering (headless or window).
     std::string record_path;        // input, picture hashes and the run's end

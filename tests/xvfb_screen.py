@@ -118,13 +118,22 @@ def main():
         rows = (memoryview(pixels)[y * pitch + x0 * 4:y * pitch + (x0 + w) * 4].cast('I') for y in range(y0, y0 + h))
         print(sum(1 for row in rows for v in row if v & 0xFFFFFF))
         return
-    lit = [(x, y) for y in range(y0, y0 + h) for x in range(x0, x0 + w) if pixel(screen, x, y) != (0, 0, 0)]
-    if what == 'box':
-        if not lit:
+    if what == 'box':  # the unused fourth byte of each pixel is 0, so zero bytes are black
+        width, height, pitch, pixels = screen
+        left, right, top, bottom = w, -1, None, None
+        for y in range(y0, y0 + h):
+            row = pixels[y * pitch + x0 * 4:y * pitch + (x0 + w) * 4]
+            stripped = row.lstrip(b'\0')
+            if not stripped:
+                continue
+            left = min(left, (len(row) - len(stripped)) // 4)
+            right = max(right, (len(row.rstrip(b'\0')) - 1) // 4)
+            top = y if top is None else top
+            bottom = y
+        if top is None:
             print('0 0 0 0')
         else:
-            xs, ys = [p[0] for p in lit], [p[1] for p in lit]
-            print(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+            print(x0 + left, top, right - left + 1, bottom - top + 1)
 
 
 main()

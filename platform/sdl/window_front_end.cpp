@@ -101,6 +101,7 @@ class Window : public FrontEnd, public Driver {
 
     // ---- picture ---------------------------------------------------------
     void present(Machine& machine);
+    SDL_Rect picture_rect(int width, int height, int out_w, int out_h) const;
     bool ensure_texture(int width, int height);
     void fit_window(int width, int height);
     int largest_fitting_scale(int width, int height) const;
@@ -391,6 +392,18 @@ void Window::toggle_fullscreen() {
     if (!fullscreen_) fit_window(texture_width_, texture_height_);
 }
 
+// Where the picture goes in an output of out_w x out_h, as --scaling says.
+SDL_Rect Window::picture_rect(int width, int height, int out_w, int out_h) const {
+    if (options_.scaling == "stretch") return {0, 0, out_w, out_h};
+    int factor = std::min(out_w / width, out_h / height);
+    if (options_.scaling == "integer" && factor >= 1)
+        return {(out_w - width * factor) / 2, (out_h - height * factor) / 2, width * factor, height * factor};
+    // fit, or a window smaller than the mode: the largest 4:3 rectangle,
+    // the shape every mode had on the monitors it was made for.
+    int w = std::min(out_w, out_h * 4 / 3), h = std::min(out_h, out_w * 3 / 4);
+    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
 void Window::present(Machine& machine) {
     last_presented_tick_ = tick_at(Clock::now());
     bool text = machine.text_mode();
@@ -419,15 +432,7 @@ void Window::present(Machine& machine) {
 
     int out_w, out_h;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    int factor = std::min(out_w / width, out_h / height);
-    SDL_Rect dest;
-    if (factor >= 1) {
-        dest = {(out_w - width * factor) / 2, (out_h - height * factor) / 2, width * factor, height * factor};
-    } else {  // a window smaller than the mode: fit it, keeping the shape
-        double f = std::min(static_cast<double>(out_w) / width, static_cast<double>(out_h) / height);
-        int w = static_cast<int>(width * f), h = static_cast<int>(height * f);
-        dest = {(out_w - w) / 2, (out_h - h) / 2, w, h};
-    }
+    SDL_Rect dest = picture_rect(width, height, out_w, out_h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &dest);

@@ -257,6 +257,7 @@ const OptionCase option_cases[] = {
     {"ScreenshotWithoutPath", {"--screenshot", "5"}, "--screenshot: '5' is not K:PATH"},
     {"ScreenshotEmptyPath", {"--screenshot", "last:"}, "--screenshot: 'last:' is not K:PATH"},
     {"ScaleTooLarge", {"--scale", "17"}, "--scale: '17' is not a whole number from 1 to 16"},
+    {"ScalingUnknown", {"--scaling", "zoom"}, "--scaling: 'zoom' is not integer, fit or stretch"},
     {"MouseScaleZero", {"--mouse-scale", "0"}, "--mouse-scale"},
 };
 

@@ -9,6 +9,9 @@
 #     window keys and the Alt or Ctrl held with them never reach the
 #     program; the keypad and main-row - = are recorded as the make codes
 #     they send; --seed holds in the window.
+#   window_front_end.sh scaling BRENNA WORK_FOLDER MODE X Y W H
+#     --scaling MODE in a window resized to the whole 1280 x 1024 screen:
+#     brenna's picture, which reaches all four edges, lights X Y W H.
 #   window_front_end.sh scale_clamp PROGRAM WORK_FOLDER WIDTH HEIGHT
 #     --scale 16 is cut to the largest factor that fits the desktop: the
 #     window settles at WIDTH x HEIGHT, with one note on stderr.
@@ -94,6 +97,18 @@ first_minute() {
   env -u DISPLAY "$program" --verify "$rec" > "$work/verify.out" 2>&1 || { cat "$work/verify.out"; exit 1; }
 }
 
+scaling() {
+  local mode=$1 box="$2 $3 $4 $5"
+  "$program" --scaling "$mode" > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1   # the picture shows
+  xdotool windowmove "$window" 0 0 windowsize "$window" 1280 1024
+  lights_box() { [ "$(screen box 0 0 1280 1024)" = "$box" ]; }
+  wait_until "the picture to light $box ($(screen box 0 0 1280 1024) now)" lights_box
+}
+
 scale_clamp() {
   local width=$1 height=$2
   "$program" --scale 16 > "$session_out" 2>&1 &
@@ -112,6 +127,7 @@ case "$case_name" in
   screenshot_names) screenshot_names ;;
   first_minute) first_minute ;;
   scale_clamp) scale_clamp "$4" "$5" ;;
+  scaling) scaling "$4" "$5" "$6" "$7" "$8" ;;
   *) echo "no case $case_name"; exit 2 ;;
 esac
 echo "$case_name: holds"
