@@ -132,6 +132,9 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
             ""));
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
         ->type_name("F")->check(CLI::Range(0.01, 100.0).description(""));
+    app.add_option("--speed", o.speed, "Window: run at F times the emulated rate, 0.1 to 100 (default 1; "
+                                       "F9 held runs as fast as the machine allows)")
+        ->type_name("F");
     app.add_option("--record", o.record_path,
                    "Write a recording: the run's input and the hash of every shown frame (an input script)")
         ->type_name("FILE");
@@ -172,6 +175,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         return parsed;
     };
     o.seed_given = app.count("--seed") > 0;
+    if (!(o.speed >= 0.1 && o.speed <= 100.0))  // NaN too
+        return refuse("--speed: '" + app["--speed"]->as<std::string>() + "' is not a number from 0.1 to 100");
     if (vbe == "none") {
         o.vbe_present = false;
     } else if (!parse_vbe_version(vbe, o.vbe_version)) {

@@ -32,6 +32,7 @@ struct RunOptions {
     // integer (whole factors), fit (largest 4:3 size) or stretch.
     std::string scaling = "integer";
     double mouse_scale = 1.0;
+    double speed = 1.0;  // the emulated clock runs this many times real time
     // Recordings and offline rendering (headless or window).
     std::string record_path;        // input, picture hashes and the run's end
     uint64_t record_pictures = 0;   // keep every Nth shown picture beside the recording; 0: none

@@ -79,22 +79,35 @@ class Window : public FrontEnd, public Driver {
     bool in_retrace(Machine& machine) override;
     void deliver_key(Machine& machine) override;
     void after_step(Machine& machine) override;
+    void console_output(std::string_view text) override;
+    // A program that ends on the text screen with words no one has had
+    // time to read (dorvex's VESA messages) leaves the window open on them
+    // until a key, as the screen stood at the DOS prompt.
+    void linger_on_messages(Machine& machine);
     void finish(Machine& machine, int status);
     const std::vector<std::string>& errors() const { return errors_; }
 
   private:
-    // ---- emulated retrace: tick n starts at start_ + n / HZ seconds -------
-    int64_t tick_at(Clock::time_point t) const {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count() * hz_ / 1'000'000'000;
+    // ---- emulated time: --speed times the real time since start_ --------
+    // Tick n (a retrace) starts at emulated time n / HZ seconds.
+    int64_t emulated_ns(Clock::time_point t) const {
+        return static_cast<int64_t>(static_cast<double>(std::chrono::nanoseconds(t - start_).count()) * speed_);
     }
-    Clock::time_point tick_start(int64_t n) const {
-        return start_ + std::chrono::nanoseconds(n * 1'000'000'000 / hz_);
+    Clock::time_point real_time_at(int64_t emulated) const {
+        return start_ + std::chrono::nanoseconds(static_cast<int64_t>(static_cast<double>(emulated) / speed_));
     }
+    int64_t tick_at(Clock::time_point t) const { return emulated_ns(t) * hz_ / 1'000'000'000; }
+    Clock::time_point tick_start(int64_t n) const { return real_time_at(n * 1'000'000'000 / hz_); }
     // The retrace lasts the first twentieth of each period.
-    bool in_active_retrace(Clock::time_point t) const {
-        int64_t n = tick_at(t);
-        return t < tick_start(n) + std::chrono::nanoseconds(1'000'000'000 / hz_ / 20);
+    Clock::time_point retrace_end(int64_t n) const {
+        return real_time_at(n * 1'000'000'000 / hz_ + 1'000'000'000 / hz_ / 20);
     }
+    bool in_active_retrace(Clock::time_point t) const { return t < retrace_end(tick_at(t)); }
+    // Sleeps until `when`; in fast forward the emulated clock jumps there
+    // instead, so the program runs as fast as the machine allows.
+    void wait_until(Clock::time_point when);
+    // Presents no more often than the monitor shows pictures.
+    bool present_due() const { return Clock::now() - last_present_real_ >= present_interval_; }
     void wait_for_retrace(Machine& machine);
     // Pause: holds the program at shown frame k until resumed or advanced.
     void hold_while_paused(Machine& machine, uint64_t k);
@@ -149,6 +162,10 @@ class Window : public FrontEnd, public Driver {
     uint32_t time_of_day_at_start_ =
         options_.seed_given ? options_.seed : static_cast<uint32_t>(std::time(nullptr));
     int64_t last_presented_tick_ = -1;
+    double speed_ = 1.0;          // --speed
+    bool fast_forward_ = false;   // F9 held
+    Clock::time_point last_present_real_;
+    Clock::duration present_interval_ = std::chrono::microseconds(15000);  // 90 % of the monitor's period
     bool retrace_read_ = false;  // what the previous read of port 0x3DA said
 
     SDL_Window* window_ = nullptr;
@@ -173,6 +190,8 @@ class Window : public FrontEnd, public Driver {
     bool pause_noted_ = false;  // the recording says paused and not yet resumed
     uint64_t held_frame_ = 0;   // the shown frame a pause holds, named in the title
     bool waiting_for_key_ = false;  // the program waits for a key; the title says so
+    bool console_unread_ = false;   // console text written since the program last took a key
+    bool lingering_ = false, linger_key_ = false;  // the program ended: any key closes
     std::vector<std::string> errors_;
 
     Clock::time_point hint_until_ = Clock::now() + std::chrono::seconds(10);
@@ -219,27 +238,38 @@ std::string Window::open() {
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
     fullscreen_ = options_.fullscreen;
+    speed_ = options_.speed;
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0)
+        present_interval_ = std::chrono::microseconds(900'000 / mode.refresh_rate);
     return {};
 }
 
 // ---- time ---------------------------------------------------------------
 
+void Window::wait_until(Clock::time_point when) {
+    if (!fast_forward_) {
+        sleep_until_precisely(when);
+        return;
+    }
+    Clock::time_point now = Clock::now();
+    if (when > now) start_ -= when - now;
+}
+
 void Window::wait_for_retrace(Machine& machine) {
-    sleep_until_precisely(tick_start(tick_at(Clock::now()) + 1));
-    present(machine);
+    wait_until(tick_start(tick_at(Clock::now()) + 1));
+    if (present_due()) present(machine);
 }
 
 uint32_t Window::clock_ticks(const Machine& machine) {
     if (virtual_time_) return static_cast<uint32_t>(machine.shown_frames() * 100u / static_cast<uint64_t>(hz_));
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count() / 10);
+    return static_cast<uint32_t>(emulated_ns(Clock::now()) / 10'000'000);
 }
 
 uint32_t Window::time_of_day(const Machine& machine) {
     if (virtual_time_) return time_of_day_at_start_ + static_cast<uint32_t>(machine.shown_frames() / hz_);
     // Emulated time: it stood still while paused, as the clock did.
-    return time_of_day_at_start_ +
-           static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count());
+    return time_of_day_at_start_ + static_cast<uint32_t>(emulated_ns(Clock::now()) / 1'000'000'000);
 }
 
 // Polling loops read the bit over and over; each read that would not
@@ -248,12 +278,11 @@ uint32_t Window::time_of_day(const Machine& machine) {
 bool Window::in_retrace(Machine& machine) {
     Clock::time_point now = Clock::now();
     if (retrace_read_) {
-        if (in_active_retrace(now))
-            sleep_until_precisely(tick_start(tick_at(now)) + std::chrono::nanoseconds(1'000'000'000 / hz_ / 20));
+        if (in_active_retrace(now)) wait_until(retrace_end(tick_at(now)));
         retrace_read_ = false;
     } else {
         if (!in_active_retrace(now)) wait_for_retrace(machine);
-        else if (last_presented_tick_ < tick_at(now)) present(machine);
+        else if (last_presented_tick_ < tick_at(now) && present_due()) present(machine);
         retrace_read_ = true;
     }
     return retrace_read_;
@@ -264,7 +293,7 @@ bool Window::in_retrace(Machine& machine) {
 void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     if (machine.end_requested()) return;
     if (wait_retrace) wait_for_retrace(machine);
-    else if (last_presented_tick_ < tick_at(Clock::now())) present(machine);
+    else if (last_presented_tick_ < tick_at(Clock::now()) && present_due()) present(machine);
     pump_events(machine);
     outputs_.frame_shown(machine, k);
     hold_while_paused(machine, k);
@@ -274,8 +303,23 @@ void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     if (options_.frames != 0 && k == options_.frames) machine.request_end(0);
 }
 
+void Window::console_output(std::string_view text) {
+    if (!text.empty()) console_unread_ = true;
+}
+
+void Window::linger_on_messages(Machine& machine) {
+    if (machine.end_requested() || !machine.text_mode() || !console_unread_) return;
+    lingering_ = waiting_for_key_ = true;
+    update_title();
+    while (!linger_key_) {
+        present(machine);
+        SDL_WaitEventTimeout(nullptr, 100);
+        pump_events(machine);
+    }
+}
+
 void Window::after_step(Machine& machine) {
-    if (last_presented_tick_ >= tick_at(Clock::now())) return;
+    if (last_presented_tick_ >= tick_at(Clock::now()) || !present_due()) return;
     present(machine);
     pump_events(machine);
 }
@@ -291,6 +335,7 @@ void Window::deliver_key(Machine& machine) {
         copy.frame = stamp;
         record(copy);
     };
+    console_unread_ = false;  // whatever the screen says, the program now waits for its reader
     if (script_.apply_until_key(machine, recorded)) return;
     apply_pending(machine, stamp, true);
     if (machine.key_waiting()) return;
@@ -302,6 +347,7 @@ void Window::deliver_key(Machine& machine) {
         apply_pending(machine, stamp, true);
     }
     waiting_for_key_ = false;
+    console_unread_ = false;
     update_title();
 }
 
@@ -406,6 +452,7 @@ SDL_Rect Window::picture_rect(int width, int height, int out_w, int out_h) const
 
 void Window::present(Machine& machine) {
     last_presented_tick_ = tick_at(Clock::now());
+    last_present_real_ = Clock::now();
     bool text = machine.text_mode();
     int width = text ? text_screen_width : machine.width();
     int height = text ? text_screen_height : machine.height();
@@ -468,8 +515,8 @@ void Window::take_screenshot(const Machine& machine) {
 // For the first seconds, until a key goes to the program, and whenever
 // the palette is all black, so that a black window always says something.
 bool Window::hint_wanted(const Machine& machine) const {
+    if (machine.text_mode() || waiting_for_key_) return false;  // the text screen speaks for itself
     if (!key_pressed_ && Clock::now() < hint_until_) return true;
-    if (machine.text_mode()) return false;
     const uint8_t* dac = machine.dac();
     return std::all_of(dac, dac + 256 * 3, [](uint8_t v) { return v == 0; });
 }
@@ -489,6 +536,8 @@ std::string Window::help_text() const {
 // A fresh notice (a screenshot's name) above the lasting state (paused).
 std::string Window::notice_text() const {
     std::string text = !notice_.empty() && Clock::now() < notice_until_ ? notice_ : "";
+    if (fast_forward_) text += std::string(text.empty() ? "" : "\n") + "Fast forward (F9 held)";
+    if (waiting_for_key_) text += std::string(text.empty() ? "" : "\n") + "Press a key";
     if (paused_) {
         if (!text.empty()) text += "\n";
         text += "Paused at frame " + std::to_string(held_frame_) + ": Pause or F11 resumes, . runs one frame";
@@ -572,7 +621,10 @@ void Window::pump_events(Machine& machine) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: machine.request_end(0); break;
+            case SDL_QUIT:
+                if (lingering_) linger_key_ = true;  // the program's end already stands
+                else machine.request_end(0);
+                break;
             case SDL_KEYDOWN: on_key(e.key, true, machine); break;
             case SDL_KEYUP: on_key(e.key, false, machine); break;
             case SDL_MOUSEMOTION: on_motion(e.motion); break;
@@ -581,6 +633,7 @@ void Window::pump_events(Machine& machine) {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     focused_ = false;
+                    fast_forward_ = false;  // its key-up goes elsewhere
                     capture_mouse(false);
                     for (bool& deferred : deferred_modifier_) deferred = false;  // Alt+Tab: the window's
                     // Buttons held when the focus went are let go, so none sticks.
@@ -603,7 +656,8 @@ void Window::pump_events(Machine& machine) {
 bool Window::is_window_key(SDL_Scancode code, uint16_t mod) const {
     switch (code) {
         case SDL_SCANCODE_RETURN: return (mod & KMOD_ALT) != 0;
-        case SDL_SCANCODE_F10: case SDL_SCANCODE_F12: case SDL_SCANCODE_PAUSE: case SDL_SCANCODE_F11: return true;
+        case SDL_SCANCODE_F9: case SDL_SCANCODE_F10: case SDL_SCANCODE_F12: case SDL_SCANCODE_PAUSE:
+        case SDL_SCANCODE_F11: return true;
         case SDL_SCANCODE_PERIOD: return paused_;
         default: return false;
     }
@@ -617,7 +671,8 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
         return;
     }
     if (repeat) return;
-    if (code == SDL_SCANCODE_RETURN) toggle_fullscreen();
+    if (code == SDL_SCANCODE_F9) fast_forward_ = true;
+    else if (code == SDL_SCANCODE_RETURN) toggle_fullscreen();
     else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
     else if (code == SDL_SCANCODE_F10) help_shown_ = !help_shown_;
     else if (code == SDL_SCANCODE_F12) take_screenshot(machine);
@@ -640,6 +695,14 @@ void Window::flush_deferred_modifiers() {
 void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
     SDL_Scancode code = key.keysym.scancode;
     uint16_t mod = key.keysym.mod;
+    if (lingering_) {
+        linger_key_ = linger_key_ || down;  // the program has ended: the key is the window's
+        return;
+    }
+    if (!down && code == SDL_SCANCODE_F9) {
+        fast_forward_ = false;
+        return;
+    }
     if (down && is_window_key(code, mod)) {
         on_window_key(code, mod, key.repeat != 0, machine);
         return;
@@ -726,6 +789,7 @@ int run_window(Machine& machine, Program& program, const RunOptions& options, st
     }
     machine.set_front_end(&window);
     int status = drive(machine, program, window);
+    window.linger_on_messages(machine);
     window.finish(machine, status);
     machine.set_front_end(nullptr);
     for (const std::string& e : window.errors()) std::fprintf(stderr, "%s: %s\n", program.name(), e.c_str());

@@ -12,6 +12,13 @@
 #   window_front_end.sh scaling BRENNA WORK_FOLDER MODE X Y W H
 #     --scaling MODE in a window resized to the whole 1280 x 1024 screen:
 #     brenna's picture, which reaches all four edges, lights X Y W H.
+#   window_front_end.sh fast_forward TALPIN WORK_FOLDER
+#     F9 held runs talpin's 30,000 frames (8 min 20 s at 60 Hz) to its end
+#     screen, which waits for a key; F9 stays out of the recording, which
+#     verifies.
+#   window_front_end.sh vbe_messages DORVEX WORK_FOLDER
+#     dorvex --vbe 1.2 ends at once with its messages on the text screen:
+#     the window keeps them up until a key, then ends with status 0.
 #   window_front_end.sh scale_clamp PROGRAM WORK_FOLDER WIDTH HEIGHT
 #     --scale 16 is cut to the largest factor that fits the desktop: the
 #     window settles at WIDTH x HEIGHT, with one note on stderr.
@@ -109,6 +116,43 @@ scaling() {
   wait_until "the picture to light $box ($(screen box 0 0 1280 1024) now)" lights_box
 }
 
+waits_for_key() { title | grep -q "press a key"; }
+ends_with() {
+  wait_until "the window to end" session_ended
+  local status=0
+  wait "$session" || status=$?
+  session=
+  [ "$status" -eq "$1" ] || { echo "ended with $status, not $1"; cat "$session_out"; exit 1; }
+}
+
+fast_forward() {
+  local rec=$work/session.rec
+  "$program" --scale 1 --record "$rec" > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool keydown F9
+  deadline_polls=2400 wait_until "the end screen" waits_for_key
+  xdotool keyup F9 key a
+  ends_with 97
+  ! grep -q "F9" "$rec" || { echo "F9 was recorded"; exit 1; }
+  grep -q "^#@ end 30000 " "$rec" || { echo "not ended after 30000 frames:"; tail -1 "$rec"; exit 1; }
+  env -u DISPLAY "$program" --verify "$rec" > "$work/verify.out" 2>&1 || { cat "$work/verify.out"; exit 1; }
+}
+
+vbe_messages() {
+  "$program" --vbe 1.2 > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  wait_until "the key wait" waits_for_key
+  lit_above 0 || { echo "the messages are not on the screen"; exit 1; }
+  session_ended && { echo "the window closed before a key"; exit 1; }
+  xdotool key space
+  ends_with 0
+  said "Try UniVBE" || { echo "the messages did not reach standard output"; exit 1; }
+}
+
 scale_clamp() {
   local width=$1 height=$2
   "$program" --scale 16 > "$session_out" 2>&1 &
@@ -128,6 +172,8 @@ case "$case_name" in
   first_minute) first_minute ;;
   scale_clamp) scale_clamp "$4" "$5" ;;
   scaling) scaling "$4" "$5" "$6" "$7" "$8" ;;
+  fast_forward) fast_forward ;;
+  vbe_messages) vbe_messages ;;
   *) echo "no case $case_name"; exit 2 ;;
 esac
 echo "$case_name: holds"
