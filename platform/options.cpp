@@ -135,6 +135,15 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--speed", o.speed, "Window: run at F times the emulated rate, 0.1 to 100 (default 1; "
                                        "F9 held runs as fast as the machine allows)")
         ->type_name("F");
+    std::string vsync = "off";
+    app.add_option("--vsync", vsync, "Window: on presents in step with the monitor (no tearing), off (the "
+                                     "default) as soon as a frame is due")
+        ->type_name("on|off")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return text == "on" || text == "off" ? "" : "'" + text + "' is not on or off";
+            },
+            ""));
     app.add_option("--record", o.record_path,
                    "Write a recording: the run's input and the hash of every shown frame (an input script)")
         ->type_name("FILE");
@@ -175,6 +184,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         return parsed;
     };
     o.seed_given = app.count("--seed") > 0;
+    o.vsync = vsync == "on";
     if (!(o.speed >= 0.1 && o.speed <= 100.0))  // NaN too
         return refuse("--speed: '" + app["--speed"]->as<std::string>() + "' is not a number from 0.1 to 100");
     if (vbe == "none") {

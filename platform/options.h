@@ -33,6 +33,7 @@ struct RunOptions {
     std::string scaling = "integer";
     double mouse_scale = 1.0;
     double speed = 1.0;  // the emulated clock runs this many times real time
+    bool vsync = false;  // present in step with the monitor's vertical blank
     // Recordings and offline rendering (headless or window).
     std::string record_path;        // input, picture hashes and the run's end
     uint64_t record_pictures = 0;   // keep every Nth shown picture beside the recording; 0: none

@@ -232,7 +232,7 @@ std::string Window::open() {
     window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, text_screen_width,
                                text_screen_height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) return std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
     RecordingHeader header = recording_header_for(name_.c_str(), options_, time_of_day_at_start_);
     std::string error = outputs_.open(output_request_from(options_), header);

@@ -258,6 +258,8 @@ const OptionCase option_cases[] = {
     {"ScreenshotEmptyPath", {"--screenshot", "last:"}, "--screenshot: 'last:' is not K:PATH"},
     {"ScaleTooLarge", {"--scale", "17"}, "--scale: '17' is not a whole number from 1 to 16"},
     {"ScalingUnknown", {"--scaling", "zoom"}, "--scaling: 'zoom' is not integer, fit or stretch"},
+    {"VsyncNotOnOrOff", {"--vsync", "yes"}, "--vsync: 'yes' is not on or off"},
+    {"SpeedNotANumber", {"--speed", "nan"}, "--speed: 'nan' is not a number from 0.1 to 100"},
     {"MouseScaleZero", {"--mouse-scale", "0"}, "--mouse-scale"},
 };
 
