@@ -144,6 +144,10 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
                 return text == "on" || text == "off" ? "" : "'" + text + "' is not on or off";
             },
             ""));
+    app.add_option("--config", o.config_path,
+                   "Read options from FILE first, NAME = VALUE a line; the command line wins (a window run "
+                   "reads $XDG_CONFIG_HOME/vesa_suite/config when there is one)")
+        ->type_name("FILE");
     app.add_option("--record", o.record_path,
                    "Write a recording: the run's input and the hash of every shown frame (an input script)")
         ->type_name("FILE");

@@ -33,6 +33,7 @@ struct RunOptions {
     std::string scaling = "integer";
     double mouse_scale = 1.0;
     double speed = 1.0;  // the emulated clock runs this many times real time
+    std::string config_path;  // --config: options read from this file first
     bool vsync = false;  // present in step with the monitor's vertical blank
     // Recordings and offline rendering (headless or window).
     std::string record_path;        // input, picture hashes and the run's end

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/bench/bench_front_end.h"
+#include "platform/config_file.h"
 #include "platform/drive.h"
 #include "platform/headless/headless_front_end.h"
 #include "platform/input_script.h"
@@ -70,7 +71,7 @@ int drive(Machine& machine, Program& program, Driver& driver) {
 }
 
 int run(int argc, char** argv, Program& program) {
-    ParsedOptions parsed = parse_options(argc, argv, program.name(), program.controls());
+    ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), program.controls());
     if (parsed.exit_status >= 0) {
         std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
         return parsed.exit_status;
