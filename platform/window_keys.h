@@ -8,6 +8,7 @@ namespace platform {
 inline constexpr const char* window_keys_help =
     "F10: this help on / off\n"
     "F12: screenshot (PROGRAM-0001.png, ... in the current folder)\n"
+    "Ctrl+F12: start / stop a GIF (PROGRAM-0001.gif, ...)\n"
     "Pause or F11: pause / resume; while paused, . runs one frame\n"
     "F9 (held): fast forward\n"
     "Alt+Enter: fullscreen on / off\n"

@@ -41,6 +41,7 @@
 #include "platform/keys.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_outputs.h"
+#include "platform/sdl/gif_capture.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/mouse_motion.h"
 #include "platform/sdl/overlay.h"
@@ -120,6 +121,11 @@ class Window : public FrontEnd, public Driver {
     int largest_fitting_scale(int width, int height) const;
     void toggle_fullscreen();
     void take_screenshot(const Machine& machine);
+    // The next PROGRAM-NNNN.EXTENSION not taken in the current folder,
+    // from number `next` on; empty when all are taken.
+    std::string next_free_name(const char* extension, int& next) const;
+    void toggle_gif_capture();
+    void report_gif_result(std::string result);
 
     // ---- what the window adds for people, over the picture only ----------
     struct Layer {  // one overlay box as a texture, remade when its text changes
@@ -175,6 +181,9 @@ class Window : public FrontEnd, public Driver {
     bool shown_ = false, fullscreen_ = false;
     bool scale_clamp_noted_ = false;  // --scale too large: said once
     int next_screenshot_ = 1;         // F12 names are probed from here on
+    int next_gif_ = 1;                // and Ctrl+F12 names
+    GifCapture gif_capture_;
+    std::string gif_path_;
     std::vector<uint8_t> text_pixels_ = std::vector<uint8_t>(text_screen_width * text_screen_height);
     FrameConverter converter_;
 
@@ -296,6 +305,8 @@ void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     else if (last_presented_tick_ < tick_at(Clock::now()) && present_due()) present(machine);
     pump_events(machine);
     outputs_.frame_shown(machine, k);
+    if (gif_capture_.active()) gif_capture_.add(k, capture_screen(machine));
+    report_gif_result(gif_capture_.take_result());
     hold_while_paused(machine, k);
     apply_pending(machine, k, false);
     script_.apply_due(machine, k, [this](const InputEvent& e) { record(e); });
@@ -384,6 +395,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
 }
 
 void Window::finish(Machine& machine, int status) {
+    report_gif_result(gif_capture_.stop_and_wait());
     write_requested_screenshots(machine, options_.screenshots, 0, errors_);
     report_unreached_screenshots(machine, options_.screenshots, status, errors_);
     outputs_.finish(machine, !machine.end_requested(), status, errors_);
@@ -490,24 +502,57 @@ void Window::present(Machine& machine) {
 // F12: the screen as an indexed PNG in the current folder, named after the
 // program and numbered; an existing file is never replaced. Taken names
 // are skipped with a look at the folder, so only one PNG is ever encoded.
-void Window::take_screenshot(const Machine& machine) {
+std::string Window::next_free_name(const char* extension, int& next) const {
     constexpr int last_number = 99999;
-    char path[64];
-    for (; next_screenshot_ <= last_number; ++next_screenshot_) {
-        std::snprintf(path, sizeof path, "%s-%04d.png", name_.c_str(), next_screenshot_);
+    for (; next <= last_number; ++next) {
+        char path[64];
+        std::snprintf(path, sizeof path, "%s-%04d.%s", name_.c_str(), next, extension);
         struct stat taken;
-        if (lstat(path, &taken) == 0) continue;
+        if (lstat(path, &taken) != 0) return path;
+    }
+    return {};
+}
+
+void Window::take_screenshot(const Machine& machine) {
+    for (;;) {
+        std::string path = next_free_name("png", next_screenshot_);
+        if (path.empty()) break;
         bool existed;
         std::string error = write_png_new(path, capture_screen(machine), existed);
         if (existed) continue;  // made by someone else since the look
-        if (error.empty()) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path);
+        if (error.empty()) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path.c_str());
         else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
-        notify(error.empty() ? std::string("Screenshot written to ") + path : error);
+        notify(error.empty() ? "Screenshot written to " + path : error);
         if (error.empty()) ++next_screenshot_;
         return;
     }
-    std::fprintf(stderr, "%s: no screenshot written: %s-0001.png to %s-%d.png are all taken\n", name_.c_str(),
-                 name_.c_str(), name_.c_str(), last_number);
+    std::fprintf(stderr, "%s: no screenshot written: %s-0001.png to %s-99999.png are all taken\n", name_.c_str(),
+                 name_.c_str(), name_.c_str());
+}
+
+// Ctrl+F12: a GIF from the next shown frame until Ctrl+F12 again (or the
+// end), beside the screenshots.
+void Window::toggle_gif_capture() {
+    if (gif_capture_.active()) {
+        gif_capture_.stop();
+        notify("Finishing the GIF ...");
+        return;
+    }
+    std::string path = next_free_name("gif", next_gif_);
+    std::string error = path.empty() ? "no GIF name left" : gif_capture_.start(path, static_cast<int>(hz_));
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
+        notify(error);
+        return;
+    }
+    ++next_gif_;
+    gif_path_ = path;
+}
+
+void Window::report_gif_result(std::string result) {
+    if (result.empty()) return;
+    std::fprintf(stderr, "%s: %s\n", name_.c_str(), result.c_str());
+    notify(std::move(result));
 }
 
 // ---- what the window adds for people ---------------------------------
@@ -538,6 +583,7 @@ std::string Window::notice_text() const {
     std::string text = !notice_.empty() && Clock::now() < notice_until_ ? notice_ : "";
     if (fast_forward_) text += std::string(text.empty() ? "" : "\n") + "Fast forward (F9 held)";
     if (waiting_for_key_) text += std::string(text.empty() ? "" : "\n") + "Press a key";
+    if (gif_capture_.active()) text += std::string(text.empty() ? "" : "\n") + "Recording " + gif_path_ + " (Ctrl+F12 stops)";
     if (paused_) {
         if (!text.empty()) text += "\n";
         text += "Paused at frame " + std::to_string(held_frame_) + ": Pause or F11 resumes, . runs one frame";
@@ -675,6 +721,7 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
     else if (code == SDL_SCANCODE_RETURN) toggle_fullscreen();
     else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
     else if (code == SDL_SCANCODE_F10) help_shown_ = !help_shown_;
+    else if (code == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) toggle_gif_capture();
     else if (code == SDL_SCANCODE_F12) take_screenshot(machine);
     else {  // Pause or F11
         paused_ = !paused_;

@@ -19,6 +19,9 @@
 #   window_front_end.sh vbe_messages DORVEX WORK_FOLDER
 #     dorvex --vbe 1.2 ends at once with its messages on the text screen:
 #     the window keeps them up until a key, then ends with status 0.
+#   window_front_end.sh gif_key PROGRAM WORK_FOLDER
+#     Ctrl+F12 starts a GIF and stops it; the GIF is written whole beside
+#     an existing one, and neither key reaches the recording.
 #   window_front_end.sh scale_clamp PROGRAM WORK_FOLDER WIDTH HEIGHT
 #     --scale 16 is cut to the largest factor that fits the desktop: the
 #     window settles at WIDTH x HEIGHT, with one note on stderr.
@@ -153,6 +156,29 @@ vbe_messages() {
   said "Try UniVBE" || { echo "the messages did not reach standard output"; exit 1; }
 }
 
+gif_key() {
+  local shots=$work/shots rec=$work/session.rec
+  mkdir "$shots"
+  : > "$shots/$name-0001.gif"
+  (cd "$shots" && exec "$program" --scale 1 --record "$rec" > "$session_out" 2>&1) &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1 ctrl+F12
+  # A few shown frames go into it: wait for the frame counter while paused.
+  xdotool key Pause
+  held() { title | grep -q "paused at frame"; }
+  wait_until "the pause" held
+  xdotool key period period period Pause ctrl+F12
+  wait_until "the GIF" said "GIF written to $name-0002.gif"
+  xdotool key Escape
+  ends_with 0
+  [ "$(head -c 6 "$shots/$name-0002.gif")" = GIF89a ] || { echo "not a GIF"; exit 1; }
+  [ "$(tail -c 1 "$shots/$name-0002.gif" | od -An -tx1 | tr -d ' ')" = 3b ] || { echo "the GIF is not finished"; exit 1; }
+  [ ! -s "$shots/$name-0001.gif" ] || { echo "the existing GIF was written over"; exit 1; }
+  ! grep -v '^#' "$rec" | grep -q "Ctrl\|F12" || { echo "Ctrl or F12 reached the recording"; exit 1; }
+}
+
 scale_clamp() {
   local width=$1 height=$2
   "$program" --scale 16 > "$session_out" 2>&1 &
@@ -174,6 +200,7 @@ case "$case_name" in
   scaling) scaling "$4" "$5" "$6" "$7" "$8" ;;
   fast_forward) fast_forward ;;
   vbe_messages) vbe_messages ;;
+  gif_key) gif_key ;;
   *) echo "no case $case_name"; exit 2 ;;
 esac
 echo "$case_name: holds"
