@@ -6,6 +6,8 @@
 
 #include <charconv>
 
+#include "platform/keys.h"
+#include "platform/sdl/key_map.h"
 #include "platform/window_keys.h"
 
 namespace platform {
@@ -135,6 +137,11 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--speed", o.speed, "Window: run at F times the emulated rate, 0.1 to 100 (default 1; "
                                        "F9 held runs as fast as the machine allows)")
         ->type_name("F");
+    std::vector<std::string> key_remaps;
+    app.add_option("--key", key_remaps,
+                   "Window: make the key at host position FROM (as SDL names it: Q, Keypad 5, Left Shift) send "
+                   "the machine key TO (an input-script name, or none); repeatable")
+        ->type_name("FROM=TO")->allow_extra_args(false);
     std::string vsync = "off";
     app.add_option("--vsync", vsync, "Window: on presents in step with the monitor (no tearing), off (the "
                                      "default) as soon as a frame is due")
@@ -189,6 +196,21 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     };
     o.seed_given = app.count("--seed") > 0;
     o.vsync = vsync == "on";
+    for (const std::string& text : key_remaps) {
+        std::size_t equals = text.rfind('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+            return refuse("--key: '" + text + "' is not FROM=TO");
+        std::string from = text.substr(0, equals), to = text.substr(equals + 1);
+        KeyRemap remap;
+        remap.host_scancode = host_scancode_by_name(from);
+        if (remap.host_scancode == 0) return refuse("--key: '" + from + "' is not a key position (e.g. Q, Keypad 5)");
+        if (to != "none") {
+            std::optional<KeyCodes> key = key_by_name(to);
+            if (!key) return refuse("--key: '" + to + "' is not a machine key (e.g. Esc, Left, KpPlus, or none)");
+            remap.scan = key->scan;
+        }
+        o.key_remaps.push_back(remap);
+    }
     if (!(o.speed >= 0.1 && o.speed <= 100.0))  // NaN too
         return refuse("--speed: '" + app["--speed"]->as<std::string>() + "' is not a number from 0.1 to 100");
     if (vbe == "none") {

@@ -13,6 +13,12 @@ struct ScreenshotRequest {
     std::string path;
 };
 
+// A host key (by position) made to send a machine key instead of its own.
+struct KeyRemap {
+    int host_scancode = 0;  // an SDL scancode
+    uint8_t scan = 0;       // the set-1 make code it sends; 0: it sends nothing
+};
+
 struct RunOptions {
     bool headless = false;
     uint64_t frames = 0;  // end after this shown frame; 0: no limit
@@ -32,6 +38,7 @@ struct RunOptions {
     // integer (whole factors), fit (largest 4:3 size) or stretch.
     std::string scaling = "integer";
     double mouse_scale = 1.0;
+    std::vector<KeyRemap> key_remaps;  // --key FROM=TO
     double speed = 1.0;  // the emulated clock runs this many times real time
     std::string config_path;  // --config: options read from this file first
     bool vsync = false;  // present in step with the monitor's vertical blank

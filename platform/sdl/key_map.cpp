@@ -2,7 +2,13 @@
 // that every key the window delivers can be recorded and replayed.
 #include "platform/sdl/key_map.h"
 
+#include <SDL2/SDL_keyboard.h>
+
 namespace platform {
+
+int host_scancode_by_name(const std::string& name) {
+    return name.empty() ? SDL_SCANCODE_UNKNOWN : SDL_GetScancodeFromName(name.c_str());
+}
 
 uint8_t set1_make_code(SDL_Scancode scancode) {
     // SDL numbers the letters alphabetically; set-1 numbers them by rows.

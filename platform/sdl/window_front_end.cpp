@@ -150,6 +150,7 @@ class Window : public FrontEnd, public Driver {
     void on_motion(const SDL_MouseMotionEvent& motion);
     void capture_mouse(bool on);
     bool is_window_key(SDL_Scancode code, uint16_t mod) const;
+    uint8_t make_code_for(SDL_Scancode code) const;
     void on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine& machine);
     void flush_deferred_modifiers();
     void push(InputEvent event);
@@ -699,6 +700,13 @@ void Window::pump_events(Machine& machine) {
     }
 }
 
+// Where the keyboard sends this key: its own make code, or what --key says.
+uint8_t Window::make_code_for(SDL_Scancode code) const {
+    for (const KeyRemap& remap : options_.key_remaps)
+        if (remap.host_scancode == code) return remap.scan;
+    return set1_make_code(code);
+}
+
 bool Window::is_window_key(SDL_Scancode code, uint16_t mod) const {
     switch (code) {
         case SDL_SCANCODE_RETURN: return (mod & KMOD_ALT) != 0;
@@ -754,7 +762,7 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
         on_window_key(code, mod, key.repeat != 0, machine);
         return;
     }
-    uint8_t scan = set1_make_code(code);
+    uint8_t scan = make_code_for(code);
     if (scan == 0) return;
     bool modifier = scan == 0x38 || scan == 0x1D;  // Alt, Ctrl
     if (down && modifier) {

@@ -259,6 +259,9 @@ const OptionCase option_cases[] = {
     {"ScaleTooLarge", {"--scale", "17"}, "--scale: '17' is not a whole number from 1 to 16"},
     {"ScalingUnknown", {"--scaling", "zoom"}, "--scaling: 'zoom' is not integer, fit or stretch"},
     {"VsyncNotOnOrOff", {"--vsync", "yes"}, "--vsync: 'yes' is not on or off"},
+    {"KeyFromUnknown", {"--key", "Foo=Esc"}, "--key: 'Foo' is not a key position \\(e.g. Q, Keypad 5\\)"},
+    {"KeyToUnknown", {"--key", "Q=Bar"}, "--key: 'Bar' is not a machine key"},
+    {"KeyNotARemap", {"--key", "Q"}, "--key: 'Q' is not FROM=TO"},
     {"SpeedNotANumber", {"--speed", "nan"}, "--speed: 'nan' is not a number from 0.1 to 100"},
     {"MouseScaleZero", {"--mouse-scale", "0"}, "--mouse-scale"},
 };

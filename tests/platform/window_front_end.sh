@@ -22,6 +22,10 @@
 #   window_front_end.sh gif_key PROGRAM WORK_FOLDER
 #     Ctrl+F12 starts a GIF and stops it; the GIF is written whole beside
 #     an existing one, and neither key reaches the recording.
+#   window_front_end.sh config_keys BRENNA WORK_FOLDER
+#     The user's config file remaps keys and sets options for a window run;
+#     the command line wins: q sends Esc, a sends nothing, --scale 1 beats
+#     the file's scale.
 #   window_front_end.sh scale_clamp PROGRAM WORK_FOLDER WIDTH HEIGHT
 #     --scale 16 is cut to the largest factor that fits the desktop: the
 #     window settles at WIDTH x HEIGHT, with one note on stderr.
@@ -179,6 +183,22 @@ gif_key() {
   ! grep -v '^#' "$rec" | grep -q "Ctrl\|F12" || { echo "Ctrl or F12 reached the recording"; exit 1; }
 }
 
+config_keys() {
+  local rec=$work/session.rec
+  mkdir -p "$work/home/vesa_suite"
+  printf '%s\n' "scale = 2" "[other]" "key = Q=Left" "[$name]" "key = Q=Esc" "key = A=none" > "$work/home/vesa_suite/config"
+  XDG_CONFIG_HOME=$work/home "$program" --scale 1 --record "$rec" > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 800x600 ]; }
+  wait_until "the command line's scale" size_is
+  focus_window
+  xdotool key a Left q
+  ends_with 0
+  local keys; keys=$(grep -v '^#' "$rec" | awk '{print $2, $3}' | tr '\n' ' ')
+  [ "$keys" = "down Left up Left down Esc " ] || { echo "recorded: $keys"; exit 1; }
+}
+
 scale_clamp() {
   local width=$1 height=$2
   "$program" --scale 16 > "$session_out" 2>&1 &
@@ -201,6 +221,7 @@ case "$case_name" in
   fast_forward) fast_forward ;;
   vbe_messages) vbe_messages ;;
   gif_key) gif_key ;;
+  config_keys) config_keys ;;
   *) echo "no case $case_name"; exit 2 ;;
 esac
 echo "$case_name: holds"
