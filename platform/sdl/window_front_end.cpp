@@ -118,7 +118,7 @@ class Window : public FrontEnd, public Driver {
     SDL_Rect picture_rect(int width, int height, int out_w, int out_h) const;
     bool ensure_texture(int width, int height);
     void fit_window(int width, int height);
-    int largest_fitting_scale(int width, int height) const;
+    SDL_Point room_on_desktop() const;
     void toggle_fullscreen();
     void take_screenshot(const Machine& machine);
     // The next PROGRAM-NNNN.EXTENSION not taken in the current folder,
@@ -424,25 +424,39 @@ void Window::fit_window(int width, int height) {
         update_title();  // the mouse stays free until a click in the window
     }
     if (fullscreen_) return;
-    int fits = largest_fitting_scale(width, height);
+    SDL_Point room = room_on_desktop();
+    int fits = std::min(room.x / width, room.y / height);
     int scale = options_.scale == 0 ? fits : std::min(options_.scale, fits);
-    if (scale < options_.scale && !scale_clamp_noted_) {
-        std::fprintf(stderr, "%s: --scale %d does not fit the desktop; using %d\n", name_.c_str(), options_.scale,
-                     scale);
+    int window_w = width * scale, window_h = height * scale;
+    if (scale < 1) {  // not even at 1: a smaller window, the picture fitted into it
+        double f = std::min(static_cast<double>(room.x) / width, static_cast<double>(room.y) / height);
+        window_w = std::max(1, static_cast<int>(width * f));
+        window_h = std::max(1, static_cast<int>(height * f));
+    }
+    if (scale < std::max(options_.scale, 1) && !scale_clamp_noted_) {
+        std::string used = scale >= 1 ? std::to_string(scale)
+                                      : "a " + std::to_string(window_w) + " x " + std::to_string(window_h) + " window";
+        if (options_.scale > 0)
+            std::fprintf(stderr, "%s: --scale %d does not fit the desktop; using %s\n", name_.c_str(), options_.scale,
+                         used.c_str());
         scale_clamp_noted_ = true;
     }
-    SDL_SetWindowSize(window_, width * scale, height * scale);
+    SDL_SetWindowSize(window_, window_w, window_h);
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
-// The largest whole factor whose window, frame included, fits the usable
-// desktop; at least 1, and no limit when the desktop cannot be asked.
-int Window::largest_fitting_scale(int width, int height) const {
+// The room a window's inside has on the usable desktop once its frame is
+// drawn around it. Before the window manager has framed the window its
+// frame is not known: a usual title bar and edges are allowed for.
+SDL_Point Window::room_on_desktop() const {
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return 16;
-    int top, left, bottom, right;  // room for the window's frame
-    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    return std::max(1, std::min((usable.w - left - right) / width, (usable.h - top - bottom) / height));
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return {1 << 16, 1 << 16};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 || top == 0) {
+        top = 40;
+        left = right = bottom = 8;
+    }
+    return {std::max(1, usable.w - left - right), std::max(1, usable.h - top - bottom)};
 }
 
 void Window::toggle_fullscreen() {
