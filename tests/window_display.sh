@@ -10,6 +10,9 @@
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool: skipped"; exit 77; }
 
 deadline_polls=600   # 30 s in steps of 0.05 s
+# The display libraries keep a few allocations to the end of the process;
+# under the sanitizer build those are not ours to report.
+window_asan="detect_leaks=0:${ASAN_OPTIONS:-}"
 session=
 session_out=/dev/null
 window=

@@ -59,7 +59,7 @@ screenshot_names() {
   mkdir "$shots"
   # Taken: 1 to 3000 and 3002, as empty files a PNG writer would not leave.
   (cd "$shots" && for n in $(seq -f %04g 1 3000) 3002; do : > "$name-$n.png"; done)
-  (cd "$shots" && exec "$program" --scale 1 > "$session_out" 2>&1) &
+  (cd "$shots" && ASAN_OPTIONS=$window_asan exec "$program" --scale 1 > "$session_out" 2>&1) &
   session=$!
   find_window "$name"
   focus_window
@@ -80,7 +80,7 @@ screenshot_names() {
 first_minute() {
   local shots=$work/shots rec=$work/session.rec
   mkdir "$shots"
-  (cd "$shots" && exec "$program" --scale 1 --seed 5 --record "$rec" > "$session_out" 2>&1) &
+  (cd "$shots" && ASAN_OPTIONS=$window_asan exec "$program" --scale 1 --seed 5 --record "$rec" > "$session_out" 2>&1) &
   session=$!
   find_window "$name"
   focus_window
@@ -117,7 +117,7 @@ first_minute() {
 
 scaling() {
   local mode=$1 box="$2 $3 $4 $5"
-  "$program" --scaling "$mode" > "$session_out" 2>&1 &
+  ASAN_OPTIONS=$window_asan "$program" --scaling "$mode" > "$session_out" 2>&1 &
   session=$!
   find_window "$name"
   focus_window
@@ -140,7 +140,7 @@ ends_with() {
 # busy cores under the sanitizers: the wait is for the state, bounded
 # well inside the test's time limit.
 fast_forward() {
-  "$program" --scale 1 > "$session_out" 2>&1 &
+  ASAN_OPTIONS=$window_asan "$program" --scale 1 > "$session_out" 2>&1 &
   session=$!
   find_window "$name"
   focus_window
@@ -152,7 +152,7 @@ fast_forward() {
 }
 
 vbe_messages() {
-  "$program" --vbe 1.2 > "$session_out" 2>&1 &
+  ASAN_OPTIONS=$window_asan "$program" --vbe 1.2 > "$session_out" 2>&1 &
   session=$!
   find_window "$name"
   focus_window
@@ -168,7 +168,7 @@ gif_key() {
   local shots=$work/shots rec=$work/session.rec
   mkdir "$shots"
   : > "$shots/$name-0001.gif"
-  (cd "$shots" && exec "$program" --scale 1 --record "$rec" > "$session_out" 2>&1) &
+  (cd "$shots" && ASAN_OPTIONS=$window_asan exec "$program" --scale 1 --record "$rec" > "$session_out" 2>&1) &
   session=$!
   find_window "$name"
   focus_window
@@ -191,7 +191,7 @@ config_keys() {
   local rec=$work/session.rec
   mkdir -p "$work/home/vesa_suite"
   printf '%s\n' "scale = 2" "[other]" "key = Q=Left" "[$name]" "key = Q=Esc" "key = A=none" > "$work/home/vesa_suite/config"
-  XDG_CONFIG_HOME=$work/home "$program" --scale 1 --record "$rec" > "$session_out" 2>&1 &
+  XDG_CONFIG_HOME=$work/home ASAN_OPTIONS=$window_asan "$program" --scale 1 --record "$rec" > "$session_out" 2>&1 &
   session=$!
   find_window "$name"
   size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 800x600 ]; }
@@ -204,7 +204,7 @@ config_keys() {
 }
 
 desktop_fit() {
-  "$program" > "$session_out" 2>&1 &
+  ASAN_OPTIONS=$window_asan "$program" > "$session_out" 2>&1 &
   session=$!
   find_window "$name"
   size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 960x720 ]; }
@@ -213,7 +213,7 @@ desktop_fit() {
 
 scale_clamp() {
   local width=$1 height=$2
-  "$program" --scale 16 > "$session_out" 2>&1 &
+  ASAN_OPTIONS=$window_asan "$program" --scale 16 > "$session_out" 2>&1 &
   session=$!
   find_window "$name"
   size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = "${width}x${height}" ]; }
