@@ -1,11 +1,14 @@
 // The window front end (SDL2).
 //
 // Time: the vertical retrace is emulated on a fixed schedule, HZ times a
-// second from the start, whatever the monitor does. A frame shown with the
-// retrace wait sleeps until the next retrace start, so frames come evenly;
-// a program that polls port 0x3DA sleeps the same way inside the poll. The
-// picture is presented at each retrace the run reaches, so palette writes
-// show at once, as they would on the hardware.
+// second of emulated time (--speed times real time) from the start,
+// whatever the monitor does. A frame shown with the retrace wait sleeps
+// until the next retrace start, so frames come evenly; a program that
+// polls port 0x3DA sleeps the same way inside the poll. The picture is
+// presented at each retrace the run reaches, but no more often than the
+// monitor shows pictures, so palette writes show at once, as they would on
+// the hardware. Fast forward (F9 held) turns every such sleep into a jump
+// of the emulated clock.
 //
 // Input: SDL events are collected whenever the window is pumped, but they
 // reach the machine only inside set_visual_page (stamped with that shown
@@ -20,6 +23,10 @@
 // to its next shown frame and is held there again. Both keys stay out of
 // the program and the recording; the recording only notes where they were
 // used, since a replay runs the same frames either way.
+//
+// For people the window adds boxes of text over its picture (the opening
+// hint, F10's help, notices); they are drawn after the picture is copied
+// to the window and never touch a page, a screenshot or a recording.
 #include "platform/sdl/window_front_end.h"
 
 #include <SDL2/SDL.h>
