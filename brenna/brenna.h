@@ -46,6 +46,18 @@ platform::Step step(State& state, platform::Machine& machine);
 class Brenna : public platform::Program {
   public:
     const char* name() const override { return "brenna"; }
+    const char* controls() const override {
+        return "Left / Right, keypad 4 / 6: roll the aircraft, slide the ground\n"
+               "Home / End, keypad 7 / 1: pitch it\n"
+               "Up / Down, keypad 8 / 2: closer / farther\n"
+               "PgUp / PgDn, keypad 9 / 3: down / up on the screen\n"
+               "Keypad + / - (or = / -): next / previous face\n"
+               "Mouse left / right: slide the ground\n"
+               "F1: switch palette   Esc: quit";
+    }
+    const char* first_step() const override {
+        return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
+    }
     platform::Step start(platform::Machine& machine) override { return brenna::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return brenna::step(state_, machine); }
 

@@ -92,6 +92,16 @@ platform::Step step(State& state, platform::Machine& machine);
 class Dorvex : public platform::Program {
   public:
     const char* name() const override { return "dorvex"; }
+    const char* controls() const override {
+        return "Mouse sideways: turn   forward / back: faster / slower\n"
+               "Left button + mouse forward / back: climb / descend\n"
+               "w: retrace wait on / off\n"
+               "F1: black palette with sky / grey palette   F2: grey palette\n"
+               "Esc: end the flight; the next key quits";
+    }
+    const char* first_step() const override {
+        return "Press F1 to show the picture; holding F1 flashes the screen.";
+    }
     platform::Step start(platform::Machine& machine) override { return dorvex::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return dorvex::step(state_, machine); }
 

@@ -15,6 +15,10 @@
 #include "platform/version.h"
 #include "platform/recording/picture_store.h"
 
+#include "platform/keys.h"
+#include "platform/sdl/key_map.h"
+#include "platform/window_keys.h"
+
 namespace platform {
 
 namespace {
@@ -86,11 +90,16 @@ std::string help_footer(const char* program_name, const ProgramHelp& help) {
     const std::string name = program_name;
     std::string text;
     if (*help.keys) text += std::string("Keys:\n") + help.keys;
-    text += "\nWindow keys:\n"
-            "  Alt+Enter  fullscreen on or off\n"
-            "  Ctrl+F10, middle button  release the mouse; a click captures it again\n"
-            "  F12  screenshot: " + name + "-0001.png, -0002.png, ... in the current folder\n"
-            "  Pause, F11  pause or resume between frames; while paused, '.' runs one frame\n";
+    // The window's own keys, one "KEY: what" a line, as "  KEY  what".
+    text += "\nWindow keys:\n";
+    std::string_view keys = window_keys_help;
+    while (!keys.empty()) {
+        std::size_t end = keys.find('\n');
+        std::string_view line = keys.substr(0, end);
+        std::size_t colon = line.find(": ");
+        text += "  " + std::string(line.substr(0, colon)) + "  " + std::string(line.substr(colon + 2)) + "\n";
+        keys.remove_prefix(end == std::string_view::npos ? keys.size() : end + 1);
+    }
     if (*help.files) text += std::string("\nFiles:\n") + help.files +
     std::string("  Each data file is read from the current folder if it is there (your own copy wins),\n"
                         "  else from the data folder beside the executable, else from ") + SUITE_RELATIVE_DATA_DIR +
@@ -143,7 +152,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("N")->check(whole_number(1, 1000000000000u));
     app.add_option("--refresh", o.refresh_hz, "Emulated vertical retrace rate (default 60)")
         ->type_name("HZ")->check(whole_number(1, 1000));
-    app.add_option("--seed", o.seed, "Headless time of day at the start, in seconds (default 0)")
+    app.add_option("--seed", o.seed, "Time of day at the start, in seconds (default 0 headless, the clock in a window)")
         ->type_name("S")->check(whole_number(0, 0xFFFFFFFFu));
     app.add_option("--vbe", vbe, "VESA BIOS version that detect reports, or none (default 3.0)")
         ->type_name("VERSION|none");
@@ -159,8 +168,40 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--scale", o.scale, "Window: whole scale factor (default: largest that fits)")
         ->type_name("N")->check(whole_number(1, 16));
     app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (Alt+Enter toggles)");
+    app.add_option("--scaling", o.scaling,
+                   "Window: integer (whole factors, the default), fit (the largest 4:3 size) or stretch, "
+                   "when fullscreen or resized")
+        ->type_name("MODE")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                if (text == "integer" || text == "fit" || text == "stretch") return {};
+                return "'" + text + "' is not integer, fit or stretch";
+            },
+            ""));
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
         ->type_name("F")->check(finite_number().description(""))->check(CLI::Range(0.01, 100.0).description(""));
+
+    app.add_option("--speed", o.speed, "Window: run at F times the emulated rate, 0.1 to 100 (default 1; "
+                                       "F9 held runs as fast as the machine allows)")
+        ->type_name("F");
+    std::vector<std::string> key_remaps;
+    app.add_option("--key", key_remaps,
+                   "Window: make the key at host position FROM (as SDL names it: Q, Keypad 5, Left Shift) send "
+                   "the machine key TO (an input-script name, or none); repeatable")
+        ->type_name("FROM=TO")->allow_extra_args(false);
+    std::string vsync = "off";
+    app.add_option("--vsync", vsync, "Window: on presents in step with the monitor (no tearing), off (the "
+                                     "default) as soon as a frame is due")
+        ->type_name("on|off")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return text == "on" || text == "off" ? "" : "'" + text + "' is not on or off";
+            },
+            ""));
+    app.add_option("--config", o.config_path,
+                   "Read options from FILE first, NAME = VALUE a line; the command line wins (a window run "
+                   "reads $XDG_CONFIG_HOME/vesa_suite/config when there is one)")
+        ->type_name("FILE");
     app.add_option("--record", o.record_path,
                    "Write a recording: the run's input and the hash of every shown frame (an input script)")
         ->type_name("FILE");
@@ -210,6 +251,25 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path}};
     for (const auto& [option, path] : path_options)
         if (app.count(option) > 0 && path->empty()) return refuse(std::string(option) + ": the path is empty");
+    o.seed_given = app.count("--seed") > 0;
+    o.vsync = vsync == "on";
+    for (const std::string& text : key_remaps) {
+        std::size_t equals = text.rfind('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == text.size())
+            return refuse("--key: '" + text + "' is not FROM=TO");
+        std::string from = text.substr(0, equals), to = text.substr(equals + 1);
+        KeyRemap remap;
+        remap.host_scancode = host_scancode_by_name(from);
+        if (remap.host_scancode == 0) return refuse("--key: '" + from + "' is not a key position (e.g. Q, Keypad 5)");
+        if (to != "none") {
+            std::optional<KeyCodes> key = key_by_name(to);
+            if (!key) return refuse("--key: '" + to + "' is not a machine key (e.g. Esc, Left, KpPlus, or none)");
+            remap.scan = key->scan;
+        }
+        o.key_remaps.push_back(remap);
+    }
+    if (!(o.speed >= 0.1 && o.speed <= 100.0))  // NaN too
+        return refuse("--speed: '" + app["--speed"]->as<std::string>() + "' is not a number from 0.1 to 100");
     if (vbe == "none") {
         o.vbe_present = false;
     } else if (!parse_vbe_version(vbe, o.vbe_version)) {

@@ -15,11 +15,18 @@ struct ScreenshotRequest {
     std::string path;
 };
 
+// A host key (by position) made to send a machine key instead of its own.
+struct KeyRemap {
+    int host_scancode = 0;  // an SDL scancode
+    uint8_t scan = 0;       // the set-1 make code it sends; 0: it sends nothing
+};
+
 struct RunOptions {
     bool headless = false;
     uint64_t frames = 0;  // end after this shown frame; 0: no limit
     int refresh_hz = 60;
     uint32_t seed = 0;  // headless time of day at frame 0, in seconds
+    bool seed_given = false;  // --seed named: the window starts its clock there too
     bool vbe_present = true;
     uint16_t vbe_version = 0x0300;  // BCD
     std::vector<ScreenshotRequest> screenshots;
@@ -29,7 +36,14 @@ struct RunOptions {
     // Window only.
     int scale = 0;  // whole factor; 0: the largest that fits the desktop
     bool fullscreen = false;
+    // How the picture fills a window larger than it (fullscreen, resized):
+    // integer (whole factors), fit (largest 4:3 size) or stretch.
+    std::string scaling = "integer";
     double mouse_scale = 1.0;
+    std::vector<KeyRemap> key_remaps;  // --key FROM=TO
+    double speed = 1.0;  // the emulated clock runs this many times real time
+    std::string config_path;  // --config: options read from this file first
+    bool vsync = false;  // present in step with the monitor's vertical blank
     // Recordings and offline rendering (headless or window).
     std::string record_path;        // input, picture hashes and the run's end
     uint64_t record_pictures = 0;   // keep every Nth shown picture beside the recording; 0: none

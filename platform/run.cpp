@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/bench/bench_front_end.h"
+#include "platform/config_file.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/stop_signal.h"
 #include "platform/install_dirs.h"
@@ -77,7 +78,7 @@ int with_standard_output_written(const char* name, int status) {
 }
 
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
-    ParsedOptions parsed = parse_options(argc, argv, program.name(), help);
+    ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), help);
     if (parsed.exit_status >= 0) {
         std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
         return parsed.exit_status;
@@ -111,6 +112,11 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
 }  // namespace
 
 int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
+    // Every answer on standard output (--help, the bench line, --verify's
+    // lines) fits this buffer, so it is written only by the flush at the
+    // end, which can then say why a write failed.
+    static char answer_buffer[1 << 16];
+    std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
     return with_standard_output_written(program.name(), run_parsed(argc, argv, program, help));
 }
 

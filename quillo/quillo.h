@@ -63,6 +63,16 @@ platform::Step step(State& state, platform::Machine& machine);
 class Quillo final : public platform::Program {
   public:
     const char* name() const override { return "quillo"; }
+    const char* controls() const override {
+        return "Up / Down: travel forward / back\n"
+               "Left / Right: turn; the picture banks\n"
+               "PgUp / PgDn: raise / lower the eye\n"
+               "Mouse: forward / back travels, sideways turns\n"
+               "F1: switch palette   Esc: quit";
+    }
+    const char* first_step() const override {
+        return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
+    }
     platform::Step start(platform::Machine& machine) override { return quillo::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return quillo::step(state_, machine); }
 

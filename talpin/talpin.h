@@ -76,6 +76,15 @@ std::string console_line(uint32_t draw_page_address, uint32_t bytes_per_scan_lin
 class Talpin : public platform::Program {
   public:
     const char* name() const override { return "talpin"; }
+    const char* controls() const override {
+        return "Left / Right, mouse: slide the relief\n"
+               "Up / Down: eye distance\n"
+               "F1: switch palette   Esc: quit\n"
+               "After 30,000 frames a text screen waits for a key";
+    }
+    const char* first_step() const override {
+        return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
+    }
     platform::Step start(platform::Machine& machine) override { return talpin::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return talpin::step(state_, machine); }
     const State& state() const { return state_; }

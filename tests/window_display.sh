@@ -1,7 +1,7 @@
 # Sourced by the window tests: a virtual display of their own and bounded
 # waits for the states a window shows. Nothing here sleeps on a guess; a
 # wait polls for its state until a deadline and then names what it missed.
-#   start_display WORK_FOLDER    Xvfb on a free display; DISPLAY set
+#   start_display WORK_FOLDER [WxH]  Xvfb on a free display (1280x1024); DISPLAY set
 #   wait_until WHAT COMMAND...   polls COMMAND, fails naming WHAT after 30 s
 #   find_window NAME             sets $window to the mapped, viewable window
 #   focus_window                 gives it the keyboard
@@ -10,6 +10,9 @@
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool: skipped"; exit 77; }
 
 deadline_polls=600   # 30 s in steps of 0.05 s
+# The display libraries keep a few allocations to the end of the process;
+# under the sanitizer build those are not ours to report.
+window_asan="detect_leaks=0:${ASAN_OPTIONS:-}"
 session=
 session_out=/dev/null
 window=
@@ -30,10 +33,10 @@ stop_display() {
 }
 
 start_display() {
-  local work=$1
+  local work=$1 size=${2:-1280x1024}
   # Xvfb picks a free display and tells its number on the descriptor given.
   exec 3> >(cat > "$work/display")
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -fbdir "$work" -nolisten tcp > "$work/xvfb.log" 2>&1 &
   xvfb=$!
   trap stop_display EXIT
   trap 'exit 1' INT TERM HUP

@@ -2,7 +2,13 @@
 // that every key the window delivers can be recorded and replayed.
 #include "platform/sdl/key_map.h"
 
+#include <SDL2/SDL_keyboard.h>
+
 namespace platform {
+
+int host_scancode_by_name(const std::string& name) {
+    return name.empty() ? SDL_SCANCODE_UNKNOWN : SDL_GetScancodeFromName(name.c_str());
+}
 
 uint8_t set1_make_code(SDL_Scancode scancode) {
     // SDL numbers the letters alphabetically; set-1 numbers them by rows.
@@ -31,8 +37,23 @@ uint8_t set1_make_code(SDL_Scancode scancode) {
         case SDL_SCANCODE_PAGEDOWN: return 0x51;
         case SDL_SCANCODE_INSERT: return 0x52;
         case SDL_SCANCODE_DELETE: return 0x53;
-        case SDL_SCANCODE_KP_PLUS: return 0x4E;
-        case SDL_SCANCODE_KP_MINUS: return 0x4A;
+        // The keypad sends the make codes of the grey keys that share its
+        // caps (the grey ones come after an E0 prefix byte, which the key
+        // port does not keep): programs see keypad 4 and Left alike.
+        case SDL_SCANCODE_KP_8: return 0x48;
+        case SDL_SCANCODE_KP_2: return 0x50;
+        case SDL_SCANCODE_KP_4: return 0x4B;
+        case SDL_SCANCODE_KP_6: return 0x4D;
+        case SDL_SCANCODE_KP_7: return 0x47;
+        case SDL_SCANCODE_KP_1: return 0x4F;
+        case SDL_SCANCODE_KP_9: return 0x49;
+        case SDL_SCANCODE_KP_3: return 0x51;
+        case SDL_SCANCODE_KP_0: return 0x52;
+        case SDL_SCANCODE_KP_PERIOD: return 0x53;
+        // Main-row - and = stand in for keypad - and + on keyboards without
+        // a keypad (brenna's face picker reads only those).
+        case SDL_SCANCODE_KP_PLUS: case SDL_SCANCODE_EQUALS: return 0x4E;
+        case SDL_SCANCODE_KP_MINUS: case SDL_SCANCODE_MINUS: return 0x4A;
         case SDL_SCANCODE_LSHIFT: return 0x2A;
         case SDL_SCANCODE_RSHIFT: return 0x36;
         case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return 0x1D;

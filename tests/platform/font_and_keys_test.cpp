@@ -61,6 +61,13 @@ TEST(KeyMap, PhysicalPositionsGiveSetOneMakeCodes) {
         {SDL_SCANCODE_LEFT, 0x4B},   {SDL_SCANCODE_RIGHT, 0x4D},  {SDL_SCANCODE_HOME, 0x47},
         {SDL_SCANCODE_END, 0x4F},    {SDL_SCANCODE_PAGEUP, 0x49}, {SDL_SCANCODE_PAGEDOWN, 0x51},
         {SDL_SCANCODE_KP_PLUS, 0x4E}, {SDL_SCANCODE_KP_MINUS, 0x4A}, {SDL_SCANCODE_LSHIFT, 0x2A},
+        // The keypad sends what a PC keypad sends: the grey keys' make codes.
+        {SDL_SCANCODE_KP_4, 0x4B},   {SDL_SCANCODE_KP_6, 0x4D},   {SDL_SCANCODE_KP_8, 0x48},
+        {SDL_SCANCODE_KP_2, 0x50},   {SDL_SCANCODE_KP_7, 0x47},   {SDL_SCANCODE_KP_1, 0x4F},
+        {SDL_SCANCODE_KP_9, 0x49},   {SDL_SCANCODE_KP_3, 0x51},   {SDL_SCANCODE_KP_0, 0x52},
+        {SDL_SCANCODE_KP_PERIOD, 0x53},
+        // Main-row = and - stand in for keypad + and -.
+        {SDL_SCANCODE_EQUALS, 0x4E}, {SDL_SCANCODE_MINUS, 0x4A},
         {SDL_SCANCODE_F12, 0},       {SDL_SCANCODE_SEMICOLON, 0},
     };
     for (Case c : cases) EXPECT_EQ(platform::set1_make_code(c.scancode), c.make) << "scancode " << int(c.scancode);

@@ -3,6 +3,32 @@
 #   window_front_end.sh screenshot_names BRENNA WORK_FOLDER
 #     F12 takes the next free name after thousands of taken ones (and a
 #     gap), leaves every taken file as it was and writes nothing else.
+#   window_front_end.sh first_minute BRENNA WORK_FOLDER
+#     The opening hint shows in the window but in no screenshot or frame
+#     hash; the pointer stays free until a click, which is not passed on;
+#     window keys and the Alt or Ctrl held with them never reach the
+#     program; the keypad and main-row - = are recorded as the make codes
+#     they send; --seed holds in the window.
+#   window_front_end.sh scaling BRENNA WORK_FOLDER MODE X Y W H
+#     --scaling MODE in a window resized to the whole 1280 x 1024 screen:
+#     brenna's picture, which reaches all four edges, lights X Y W H.
+#   window_front_end.sh fast_forward TALPIN WORK_FOLDER
+#     F9 held runs talpin's 30,000 frames (8 min 20 s at 60 Hz) to its end
+#     screen, which waits for a key; that key ('a', 97) is its status.
+#   window_front_end.sh vbe_messages DORVEX WORK_FOLDER
+#     dorvex --vbe 1.2 ends at once with its messages on the text screen:
+#     the window keeps them up until a key, then ends with status 0.
+#   window_front_end.sh gif_key PROGRAM WORK_FOLDER
+#     Ctrl+F12 starts a GIF and stops it; the GIF is written whole beside
+#     an existing one, and neither key reaches the recording.
+#   window_front_end.sh config_keys BRENNA WORK_FOLDER
+#     The user's config file remaps keys and sets options for a window run;
+#     the command line wins: q sends Esc, a sends nothing, --scale 1 beats
+#     the file's scale.
+#   window_front_end.sh desktop_fit QUILLO WORK_FOLDER
+#     On a 1366 x 768 desktop, where quillo's 1024 x 768 at 1x would run
+#     off the bottom, the window is made smaller, 4:3, with room for a
+#     title bar, and the picture fills it.
 #   window_front_end.sh scale_clamp PROGRAM WORK_FOLDER WIDTH HEIGHT
 #     --scale 16 is cut to the largest factor that fits the desktop: the
 #     window settles at WIDTH x HEIGHT, with one note on stderr.
@@ -14,17 +40,26 @@ work=$3
 name=$(basename "$program")
 source "$(dirname "$0")/../window_display.sh"
 rm -rf "$work" && mkdir -p "$work"
-start_display "$work"
+# A laptop's 1366 x 768 for the case that says so, else 1280 x 1024.
+[ "$case_name" = desktop_fit ] && start_display "$work" 1366x768 || start_display "$work"
 session_out=$work/session.out
 
 said() { grep -q -- "$1" "$session_out"; }
+screen() { python3 "$(dirname "$0")/../xvfb_screen.py" "$work/Xvfb_screen0" "$@"; }
+pointer_is() { [ "$(python3 "$(dirname "$0")/../xvfb_screen.py" - pointer)" = "$1" ]; }
+# Pixels of the window's picture that are not black, as the screen shows them.
+window_lit() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  screen lit "$X" "$Y" "$WIDTH" "$HEIGHT"
+}
+lit_above() { [ "$(window_lit)" -gt "$1" ]; }
 
 screenshot_names() {
   local shots=$work/shots
   mkdir "$shots"
   # Taken: 1 to 3000 and 3002, as empty files a PNG writer would not leave.
   (cd "$shots" && for n in $(seq -f %04g 1 3000) 3002; do : > "$name-$n.png"; done)
-  (cd "$shots" && exec "$program" --scale 1 > "$session_out" 2>&1) &
+  (cd "$shots" && ASAN_OPTIONS=$window_asan exec "$program" --scale 1 > "$session_out" 2>&1) &
   session=$!
   find_window "$name"
   focus_window
@@ -42,9 +77,143 @@ screenshot_names() {
   [ "$(find "$shots" -type f | wc -l)" -eq 3003 ] || { echo "files other than the two screenshots were left"; exit 1; }
 }
 
+first_minute() {
+  local shots=$work/shots rec=$work/session.rec
+  mkdir "$shots"
+  (cd "$shots" && ASAN_OPTIONS=$window_asan exec "$program" --scale 1 --seed 5 --record "$rec" > "$session_out" 2>&1) &
+  session=$!
+  find_window "$name"
+  focus_window
+  pointer_is free || { echo "the pointer was taken at launch"; exit 1; }
+  # The palette is black: only the hint lights the window.
+  wait_until "the hint" lit_above 0
+  local hint; hint=$(window_lit)
+  xdotool key F10
+  wait_until "the help" lit_above "$hint"
+  xdotool key F10 F12
+  wait_until "the screenshot" said "screenshot written to $name-0001.png"
+  [ "$(python3 "$(dirname "$0")/../xvfb_screen.py" "$shots/$name-0001.png" png-lit)" -eq 0 ] ||
+    { echo "the screenshot shows more than the black page"; exit 1; }
+  xdotool mousemove --window "$window" 40 40 click 1
+  wait_until "the pointer captured by a click" pointer_is grabbed
+  xdotool key ctrl+F10
+  wait_until "the pointer let go" pointer_is free
+  xdotool key alt+Return alt+Return
+  xdotool key KP_4 KP_6 KP_8 KP_2 KP_7 KP_1 KP_9 KP_3 minus equal alt
+  xdotool key Escape
+  wait_until "the window to end on Esc" session_ended
+  local status=0
+  wait "$session" || status=$?
+  session=
+  [ "$status" -eq 0 ] || { echo "ended with $status"; cat "$session_out"; exit 1; }
+  grep -q "^#@ seed 5$" "$rec" || { echo "the recording does not keep --seed 5"; exit 1; }
+  local expected keys
+  expected=$(for k in Left Right Up Down Home End PgUp PgDn KpMinus KpPlus Alt; do echo "down $k"; echo "up $k"; done
+             echo "down Esc")
+  keys=$(grep -v '^#' "$rec" | awk '{print $2, $3}')
+  [ "$keys" = "$expected" ] || { echo "recorded input:"; echo "$keys"; echo "expected:"; echo "$expected"; exit 1; }
+  env -u DISPLAY "$program" --verify "$rec" > "$work/verify.out" 2>&1 || { cat "$work/verify.out"; exit 1; }
+}
+
+scaling() {
+  local mode=$1 box="$2 $3 $4 $5"
+  ASAN_OPTIONS=$window_asan "$program" --scaling "$mode" > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1   # the picture shows
+  xdotool windowmove "$window" 0 0 windowsize "$window" 1280 1024
+  lights_box() { [ "$(screen box 0 0 1280 1024)" = "$box" ]; }
+  wait_until "the picture to light $box ($(screen box 0 0 1280 1024) now)" lights_box
+}
+
+waits_for_key() { title | grep -q "press a key"; }
+ends_with() {
+  wait_until "the window to end" session_ended
+  local status=0
+  wait "$session" || status=$?
+  session=
+  [ "$status" -eq "$1" ] || { echo "ended with $status, not $1"; cat "$session_out"; exit 1; }
+}
+
+# The end comes after some seconds here, and after a minute or two on two
+# busy cores under the sanitizers: the wait is for the state, bounded
+# well inside the test's time limit.
+fast_forward() {
+  ASAN_OPTIONS=$window_asan "$program" --scale 1 > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool keydown F9
+  deadline_polls=4000 wait_until "the end screen" waits_for_key
+  xdotool keyup F9 key a
+  ends_with 97
+  said "e0000000  400" || { echo "not talpin's end screen:"; cat "$session_out"; exit 1; }
+}
+
+vbe_messages() {
+  ASAN_OPTIONS=$window_asan "$program" --vbe 1.2 > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  wait_until "the key wait" waits_for_key
+  lit_above 0 || { echo "the messages are not on the screen"; exit 1; }
+  session_ended && { echo "the window closed before a key"; exit 1; }
+  xdotool key space
+  ends_with 0
+  said "Try UniVBE" || { echo "the messages did not reach standard output"; exit 1; }
+}
+
+gif_key() {
+  local shots=$work/shots rec=$work/session.rec
+  mkdir "$shots"
+  : > "$shots/$name-0001.gif"
+  (cd "$shots" && ASAN_OPTIONS=$window_asan exec "$program" --scale 1 --record "$rec" > "$session_out" 2>&1) &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1 ctrl+F12
+  # A few shown frames go into it: wait for the frame counter while paused.
+  xdotool key Pause
+  held() { title | grep -q "paused at frame"; }
+  wait_until "the pause" held
+  xdotool key period period period Pause ctrl+F12
+  wait_until "the GIF" said "GIF written to $name-0002.gif"
+  xdotool key Escape
+  ends_with 0
+  [ "$(head -c 6 "$shots/$name-0002.gif")" = GIF89a ] || { echo "not a GIF"; exit 1; }
+  [ "$(tail -c 1 "$shots/$name-0002.gif" | od -An -tx1 | tr -d ' ')" = 3b ] || { echo "the GIF is not finished"; exit 1; }
+  [ ! -s "$shots/$name-0001.gif" ] || { echo "the existing GIF was written over"; exit 1; }
+  ! grep -v '^#' "$rec" | grep -q "Ctrl\|F12" || { echo "Ctrl or F12 reached the recording"; exit 1; }
+}
+
+config_keys() {
+  local rec=$work/session.rec
+  mkdir -p "$work/home/vesa_suite"
+  printf '%s\n' "scale = 2" "[other]" "key = Q=Left" "[$name]" "key = Q=Esc" "key = A=none" > "$work/home/vesa_suite/config"
+  XDG_CONFIG_HOME=$work/home ASAN_OPTIONS=$window_asan "$program" --scale 1 --record "$rec" > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 800x600 ]; }
+  wait_until "the command line's scale" size_is
+  focus_window
+  xdotool key a Left q
+  ends_with 0
+  local keys; keys=$(grep -v '^#' "$rec" | awk '{print $2, $3}' | tr '\n' ' ')
+  [ "$keys" = "down Left up Left down Esc " ] || { echo "recorded: $keys"; exit 1; }
+}
+
+desktop_fit() {
+  ASAN_OPTIONS=$window_asan "$program" > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = 960x720 ]; }
+  wait_until "a 960x720 window" size_is
+}
+
 scale_clamp() {
   local width=$1 height=$2
-  "$program" --scale 16 > "$session_out" 2>&1 &
+  ASAN_OPTIONS=$window_asan "$program" --scale 16 > "$session_out" 2>&1 &
   session=$!
   find_window "$name"
   size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = "${width}x${height}" ]; }
@@ -58,7 +227,14 @@ scale_clamp() {
 
 case "$case_name" in
   screenshot_names) screenshot_names ;;
+  first_minute) first_minute ;;
   scale_clamp) scale_clamp "$4" "$5" ;;
+  scaling) scaling "$4" "$5" "$6" "$7" "$8" ;;
+  fast_forward) fast_forward ;;
+  vbe_messages) vbe_messages ;;
+  gif_key) gif_key ;;
+  config_keys) config_keys ;;
+  desktop_fit) desktop_fit ;;
   *) echo "no case $case_name"; exit 2 ;;
 esac
 echo "$case_name: holds"

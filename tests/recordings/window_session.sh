@@ -28,10 +28,7 @@ advance() {  # one frame while paused
   wait_until "frame $before to pass" held_past "$before"
 }
 
-# The display libraries keep a few allocations to the end of the process;
-# under the sanitizer build those are not ours to report.
-ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
-  "$program" --record "$work/session.rec" --scale 1 > "$work/session.out" 2>&1 &
+ASAN_OPTIONS=$window_asan "$program" --record "$work/session.rec" --scale 1 > "$work/session.out" 2>&1 &
 session=$!
 find_window "$name"
 focus_window

@@ -1,0 +1,111 @@
+// Options from a config file: the file's entries go in first and the
+// command line wins; a section holds for one program; a bad entry names
+// the file and line; the user's own file is read for window runs only.
+#include "platform/config_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    fs::path path = fs::path(::testing::TempDir()) / ("config_file_" + std::to_string(getpid()));
+    Folder() { fs::create_directories(path); }
+    ~Folder() { fs::remove_all(path); }
+    std::string write(const std::string& name, const std::string& text) const {
+        fs::create_directories((path / name).parent_path());
+        std::ofstream(path / name) << text;
+        return (path / name).string();
+    }
+};
+
+platform::ParsedOptions parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "prog");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return platform::parse_options_and_config(static_cast<int>(argv.size()), argv.data(), "prog");
+}
+
+TEST(ConfigFile, EntriesGoInFirstAndTheCommandLineWins) {
+    Folder folder;
+    const std::string file = folder.write("c", "# window settings\n"
+                                               "scale = 2\n"
+                                               "fullscreen = true\n"
+                                               "[other]\n"
+                                               "speed = 5\n"
+                                               "[prog]\n"
+                                               "mouse-scale = 0.5   # this program only\n");
+    struct Case {
+        std::vector<std::string> args;
+        int scale;
+        bool fullscreen;
+        double mouse_scale, speed;
+    };
+    const Case cases[] = {
+        {{"--config", file}, 2, true, 0.5, 1.0},
+        {{"--config", file, "--scale", "3"}, 3, true, 0.5, 1.0},
+        {{"--config=" + file, "--scale=4", "--mouse-scale", "2"}, 4, true, 2.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        platform::ParsedOptions p = parse(c.args);
+        ASSERT_EQ(p.exit_status, -1) << p.message;
+        EXPECT_EQ(p.options.scale, c.scale) << c.args.size();
+        EXPECT_EQ(p.options.fullscreen, c.fullscreen);
+        EXPECT_DOUBLE_EQ(p.options.mouse_scale, c.mouse_scale);
+        EXPECT_DOUBLE_EQ(p.options.speed, c.speed);
+    }
+}
+
+TEST(ConfigFile, ABadEntryIsNamedByFileAndLine) {
+    Folder folder;
+    struct Case {
+        const char* text;
+        std::string message;  // after "prog: FILE"
+    };
+    const Case cases[] = {
+        {"scale = 2\nscale = 99\n", ":2: --scale: '99' is not a whole number from 1 to 16"},
+        {"\n\nscaling = zoom\n", ":3: --scaling: 'zoom' is not integer, fit or stretch"},
+        {"= 3\n", ":1: expected NAME = VALUE, found \"= 3\""},
+        {"[prog\n", ":1: expected [PROGRAM], found \"[prog\""},
+        {"config = other\n", ":1: a config file cannot name another"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = folder.write("bad", c.text);
+        platform::ParsedOptions p = parse({"--config", file});
+        EXPECT_EQ(p.exit_status, 2) << c.text;
+        EXPECT_EQ(p.message, "prog: " + file + c.message);
+    }
+    platform::ParsedOptions unknown = parse({"--config", folder.write("unknown", "zoom = 3\n")});
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_EQ(unknown.message.rfind("prog: " + (folder.path / "unknown").string() + ":1: ", 0), 0u) << unknown.message;
+    platform::ParsedOptions missing = parse({"--config", (folder.path / "none").string()});
+    EXPECT_EQ(missing.message, "prog: " + (folder.path / "none").string() + ": cannot be opened");
+}
+
+// The user's file holds window settings; headless runs stay the same on
+// every machine whatever it says.
+TEST(ConfigFile, TheUsersFileIsReadForWindowRunsOnly) {
+    Folder folder;
+    folder.write("vesa_suite/config", "refresh = 70\nscale = 3\n");
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = old ? old : "";
+    setenv("XDG_CONFIG_HOME", folder.path.c_str(), 1);
+    platform::ParsedOptions window = parse({});
+    platform::ParsedOptions headless = parse({"--headless"});
+    if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(window.options.refresh_hz, 70);
+    EXPECT_EQ(window.options.scale, 3);
+    EXPECT_EQ(headless.options.refresh_hz, 60);
+    EXPECT_EQ(headless.options.scale, 0);
+}
+
+}  // namespace
