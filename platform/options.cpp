@@ -16,7 +16,7 @@
 #include "platform/recording/picture_store.h"
 
 #include "platform/keys.h"
-#include "platform/sdl/key_map.h"
+#include "platform/host_key_names.h"
 #include "platform/window_keys.h"
 
 namespace platform {

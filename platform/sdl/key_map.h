@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/host_key_names.h"
+
 namespace platform {
 
 // The set-1 make code of the key at this position; 0 for keys the machine
 // does not have (or that have no name in input scripts).
 uint8_t set1_make_code(SDL_Scancode scancode);
 
-// The host key with this name as SDL names key positions ("Q", "Keypad 5",
-// "Left Shift"), case aside; 0 (SDL_SCANCODE_UNKNOWN) for none.
-int host_scancode_by_name(const std::string& name);
+// host_scancode_by_name (platform/host_key_names.h) is SDL's here:
+// SDL_SCANCODE_UNKNOWN (0) for none.
 
 }  // namespace platform

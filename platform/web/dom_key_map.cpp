@@ -1,5 +1,9 @@
 #include "platform/web/dom_key_map.h"
 
+#include <string>
+
+#include "platform/host_key_names.h"
+
 namespace platform {
 
 namespace {
@@ -49,5 +53,13 @@ uint8_t set1_make_code_for_dom(std::string_view code) {
         if (entry.code == code) return entry.scan;
     return 0;
 }
+
+}  // namespace platform
+
+namespace platform {
+
+// The page remaps no keys (--key belongs to the window): it knows no
+// host key position by name.
+int host_scancode_by_name(const std::string&) { return 0; }
 
 }  // namespace platform

@@ -1,0 +1,14 @@
+// The names of the host's key positions, for --key: each front end with a
+// keyboard of its own says which names it knows (the window: SDL's names
+// of key positions, "Q", "Keypad 5", "Left Shift").
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The front end's code for the key position with this name, case aside;
+// 0 for a name it does not know.
+int host_scancode_by_name(const std::string& name);
+
+}  // namespace platform
