@@ -33,8 +33,8 @@ constexpr std::array<NamedKey, 41> named_keys{{
     {"PgUp", make_code::page_up, 0, true},
     {"PgDn", make_code::page_down, 0, true},
     {"Insert", 0x52, 0, true},    {"Delete", 0x53, 0, true},
-    {"KpPlus", make_code::keypad_plus, 0, true},
-    {"KpMinus", make_code::keypad_minus, 0, true},
+    {"KpPlus", make_code::keypad_plus, '+', true},
+    {"KpMinus", make_code::keypad_minus, '-', true},
     {"LShift", 0x2A, 0, false},   {"RShift", 0x36, 0, false},  {"Ctrl", 0x1D, 0, false},
     {"Alt", 0x38, 0, false},
     // Digits 1-9 then 0 sit on make codes 0x02-0x0B.

@@ -165,8 +165,8 @@ TEST(KeyBuffer, ExtendedKeysGiveZeroThenTheScanCode) {
         {"z", {'z'}, 0x2C},          {"F1", {0, 0x3B}, 0x3B},      {"F2", {0, 0x3C}, 0x3C},
         {"Up", {0, 0x48}, 0x48},     {"Down", {0, 0x50}, 0x50},    {"Left", {0, 0x4B}, 0x4B},
         {"Right", {0, 0x4D}, 0x4D},  {"Home", {0, 0x47}, 0x47},    {"End", {0, 0x4F}, 0x4F},
-        {"PgUp", {0, 0x49}, 0x49},   {"PgDn", {0, 0x51}, 0x51},    {"KpPlus", {0, 0x4E}, 0x4E},
-        {"KpMinus", {0, 0x4A}, 0x4A}};
+        {"PgUp", {0, 0x49}, 0x49},   {"PgDn", {0, 0x51}, 0x51},    {"KpPlus", {'+'}, 0x4E},
+        {"KpMinus", {'-'}, 0x4A}};  // the keypad's + and - buffer their characters
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Machine m;
