@@ -1,6 +1,7 @@
 // Index-to-colour conversion.
 #include "platform/frame_convert.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -49,6 +50,7 @@ void FrameConverter::rebuild_entry(int entry) {
 
 void FrameConverter::set_palette(const ColourTable& table) {
     if (std::memcmp(table, table_, sizeof table_) == 0) return;
+    kept_ = false;  // every kept pixel may now show another colour
     int changed[256], count = 0;
     for (int i = 0; i < 256; ++i)
         if (table[i] != table_[i]) changed[count++] = i;
@@ -80,6 +82,17 @@ inline void convert_eight(uint64_t eight, const uint64_t* pairs, uint32_t* out) 
 #endif
 }
 
+// Whether sixteen indices equal the sixteen kept ones.
+inline bool same_sixteen(const uint8_t* a, const uint8_t* b) {
+#if defined(__SSE2__)
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+#else
+    return std::memcmp(a, b, 16) == 0;
+#endif
+}
+
 }  // namespace
 
 void FrameConverter::convert(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
@@ -97,6 +110,91 @@ void FrameConverter::convert(const uint8_t* pixels, uint32_t pitch, int width, i
         }
         for (; x < width; ++x) row[x] = table_[in[x]];
     }
+}
+
+void FrameConverter::keep(const uint8_t* pixels, uint32_t pitch, int width, int height) {
+    const std::size_t row = static_cast<std::size_t>(width);
+    const std::size_t size = row * static_cast<std::size_t>(height);
+    if (last_.size() != size) last_.assign(size, 0);  // a new mode, not a new frame
+    for (int y = 0; y < height; ++y)
+        std::memcpy(last_.data() + static_cast<std::size_t>(y) * row, pixels + static_cast<std::size_t>(y) * pitch, row);
+}
+
+FrameConverter::Rows FrameConverter::update(const uint8_t* pixels, uint32_t pitch, int width, int height,
+                                            uint32_t* out, uint32_t out_pitch) {
+    if (width <= 0 || height <= 0) return {};
+    const bool same_target = kept_ && out == last_out_ && out_pitch == last_out_pitch_ && width == last_width_ &&
+                             height == last_height_;
+    if (same_target && !dense_) return update_changed(pixels, pitch, width, height, out, out_pitch);
+    convert(pixels, pitch, width, height, out, out_pitch);
+    if (!same_target) {
+        dense_ = false;
+        dense_frames_ = 0;
+        kept_ = true;
+        last_out_ = out;
+        last_out_pitch_ = out_pitch;
+        last_width_ = width;
+        last_height_ = height;
+    }
+    // While frames are dense the kept indices go stale; they are kept
+    // again, and the next frame compared, every few frames.
+    if (!dense_ || ++dense_frames_ % dense_probe_every == 0) {
+        keep(pixels, pitch, width, height);
+        dense_ = false;
+    }
+    return {0, height};
+}
+
+// Only the runs of sixteen whose indices differ from the kept ones are
+// converted (and kept). A row is compared first, into a mask of its
+// changed runs, and then the runs in the mask are visited: a branch on
+// each run's compare would be taken at random on a frame of lines, and
+// each wrong guess stalls the table look-ups in flight. The tail of a row
+// shorter than sixteen goes pixel by pixel. When most runs changed, the
+// compare did not pay: the frames after it are converted whole.
+FrameConverter::Rows FrameConverter::update_changed(const uint8_t* pixels, uint32_t pitch, int width, int height,
+                                                    uint32_t* out, uint32_t out_pitch) {
+    constexpr int span = 64 * 16;  // the pixels one mask covers
+    Rows rows{height, 0};
+    auto* out_bytes = reinterpret_cast<uint8_t*>(out);
+    const int whole = width & ~15;
+    std::size_t changed_runs = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = pixels + static_cast<std::size_t>(y) * pitch;
+        uint8_t* kept = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        auto* row = reinterpret_cast<uint32_t*>(out_bytes + static_cast<std::size_t>(y) * out_pitch);
+        bool changed = false;
+        for (int start = 0; start < whole; start += span) {
+            const int end = std::min(whole, start + span);
+            uint64_t runs = 0;
+            for (int x = start; x < end; x += 16)
+                runs |= static_cast<uint64_t>(!same_sixteen(in + x, kept + x)) << ((x - start) >> 4);
+            changed |= runs != 0;
+            changed_runs += static_cast<std::size_t>(__builtin_popcountll(runs));
+            for (; runs != 0; runs &= runs - 1) {
+                const int x = start + (__builtin_ctzll(runs) << 4);
+                uint64_t eight[2];
+                std::memcpy(eight, in + x, 16);
+                convert_eight(eight[0], pairs_.data(), row + x);
+                convert_eight(eight[1], pairs_.data(), row + x + 8);
+                std::memcpy(kept + x, in + x, 16);
+            }
+        }
+        for (int x = whole; x < width; ++x) {
+            if (in[x] == kept[x]) continue;
+            row[x] = table_[in[x]];
+            kept[x] = in[x];
+            changed = true;
+        }
+        if (!changed) continue;
+        rows.first = std::min(rows.first, y);
+        rows.end = y + 1;
+    }
+    const std::size_t all_runs = static_cast<std::size_t>(whole >> 4) * static_cast<std::size_t>(height);
+    dense_ = changed_runs * dense_share_of[1] > all_runs * dense_share_of[0];
+    dense_frames_ = 0;
+    if (rows.end == 0) rows.first = 0;
+    return rows;
 }
 
 }  // namespace platform

@@ -27,19 +27,52 @@ void convert_indexed(const uint8_t* pixels, uint32_t pitch, int width, int heigh
 // of indices (65536 entries of 8 bytes) and stores four pixels at a time.
 // The pair table follows the palette: only the entries that changed since
 // the last frame are rebuilt, so an unchanged DAC costs a 1 KB compare.
+//
+// update() goes further: most of a frame's pixels are the ones the frame
+// before showed, so it keeps a copy of the indices it last converted and
+// converts only the 16-pixel runs that differ. The result is exactly what
+// convert() gives, provided the target still holds what the last update
+// wrote there; whenever that cannot be known (another target or pitch,
+// another size, a palette change, forget()) it converts everything.
 class FrameConverter {
   public:
+    // Rows [first, end) of an update that may have changed; empty (first ==
+    // end) when none did.
+    struct Rows {
+        int first = 0, end = 0;
+    };
+
     FrameConverter();
     void set_palette(const ColourTable& table);
     // As convert_indexed, with the palette last set.
     void convert(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
                  uint32_t out_pitch) const;
+    // As convert, into a target that keeps what the last update wrote.
+    Rows update(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out, uint32_t out_pitch);
+    // The last target's contents are no longer known: the next update converts everything.
+    void forget() { kept_ = false; }
 
   private:
     void rebuild_entry(int entry);
+    Rows update_changed(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
+                        uint32_t out_pitch);
+    void keep(const uint8_t* pixels, uint32_t pitch, int width, int height);
 
     ColourTable table_ = {};
     std::vector<uint64_t> pairs_;  // index a | b << 8 -> colour a | colour b << 32
+    // What the last update converted, rows width bytes apart, and where to.
+    std::vector<uint8_t> last_;
+    bool kept_ = false;
+    const uint32_t* last_out_ = nullptr;
+    uint32_t last_out_pitch_ = 0;
+    int last_width_ = 0, last_height_ = 0;
+    // A frame whose runs changed more than this share (9/20) is converted
+    // faster whole than compared run by run; so are the frames after it,
+    // until a compare every few frames finds them sparse again.
+    static constexpr std::size_t dense_share_of[2] = {9, 20};
+    static constexpr uint32_t dense_probe_every = 8;
+    bool dense_ = false;
+    uint32_t dense_frames_ = 0;
 };
 
 }  // namespace platform
