@@ -128,21 +128,33 @@ FrameConverter::Rows FrameConverter::update(const uint8_t* pixels, uint32_t pitc
     if (same_target && !dense_) return update_changed(pixels, pitch, width, height, out, out_pitch);
     convert(pixels, pitch, width, height, out, out_pitch);
     if (!same_target) {
+        keep(pixels, pitch, width, height);
         dense_ = false;
-        dense_frames_ = 0;
         kept_ = true;
         last_out_ = out;
         last_out_pitch_ = out_pitch;
         last_width_ = width;
         last_height_ = height;
-    }
-    // While frames are dense the kept indices go stale; they are kept
-    // again, and the next frame compared, every few frames.
-    if (!dense_ || ++dense_frames_ % dense_probe_every == 0) {
+    } else if (!sampled_rows_dense(pixels, pitch, width, height)) {
         keep(pixels, pitch, width, height);
         dense_ = false;
     }
     return {0, height};
+}
+
+// While frames are dense only every few rows are compared and kept, to
+// see when they turn sparse again; the other kept rows go stale until then.
+bool FrameConverter::sampled_rows_dense(const uint8_t* pixels, uint32_t pitch, int width, int height) {
+    const int whole = width & ~15;
+    std::size_t changed_runs = 0, all_runs = 0;
+    for (int y = 0; y < height; y += dense_sample_every) {
+        const uint8_t* in = pixels + static_cast<std::size_t>(y) * pitch;
+        uint8_t* kept = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < whole; x += 16) changed_runs += !same_sixteen(in + x, kept + x);
+        all_runs += static_cast<std::size_t>(whole >> 4);
+        std::memcpy(kept, in, static_cast<std::size_t>(width));
+    }
+    return changed_runs * dense_share_of[1] > all_runs * dense_share_of[0];
 }
 
 // Only the runs of sixteen whose indices differ from the kept ones are
@@ -192,7 +204,6 @@ FrameConverter::Rows FrameConverter::update_changed(const uint8_t* pixels, uint3
     }
     const std::size_t all_runs = static_cast<std::size_t>(whole >> 4) * static_cast<std::size_t>(height);
     dense_ = changed_runs * dense_share_of[1] > all_runs * dense_share_of[0];
-    dense_frames_ = 0;
     if (rows.end == 0) rows.first = 0;
     return rows;
 }

@@ -57,6 +57,7 @@ class FrameConverter {
     Rows update_changed(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
                         uint32_t out_pitch);
     void keep(const uint8_t* pixels, uint32_t pitch, int width, int height);
+    bool sampled_rows_dense(const uint8_t* pixels, uint32_t pitch, int width, int height);
 
     ColourTable table_ = {};
     std::vector<uint64_t> pairs_;  // index a | b << 8 -> colour a | colour b << 32
@@ -68,11 +69,10 @@ class FrameConverter {
     int last_width_ = 0, last_height_ = 0;
     // A frame whose runs changed more than this share (9/20) is converted
     // faster whole than compared run by run; so are the frames after it,
-    // until a compare every few frames finds them sparse again.
+    // until a sample of every eighth row finds them sparse again.
     static constexpr std::size_t dense_share_of[2] = {9, 20};
-    static constexpr uint32_t dense_probe_every = 8;
+    static constexpr int dense_sample_every = 8;
     bool dense_ = false;
-    uint32_t dense_frames_ = 0;
 };
 
 }  // namespace platform
