@@ -67,10 +67,10 @@ class FrameConverter {
     const uint32_t* last_out_ = nullptr;
     uint32_t last_out_pitch_ = 0;
     int last_width_ = 0, last_height_ = 0;
-    // A frame whose runs changed more than this share (9/20) is converted
+    // A frame whose runs changed more than this share (1/2) is converted
     // faster whole than compared run by run; so are the frames after it,
     // until a sample of every eighth row finds them sparse again.
-    static constexpr std::size_t dense_share_of[2] = {9, 20};
+    static constexpr std::size_t dense_share_of[2] = {1, 2};
     static constexpr int dense_sample_every = 8;
     bool dense_ = false;
 };
