@@ -182,8 +182,7 @@ FrameConverter::Rows FrameConverter::update_changed(const uint8_t* pixels, uint3
             for (int x = start; x < end; x += 16)
                 runs |= static_cast<uint64_t>(!same_sixteen(in + x, kept + x)) << ((x - start) >> 4);
             changed |= runs != 0;
-            changed_runs += static_cast<std::size_t>(__builtin_popcountll(runs));
-            for (; runs != 0; runs &= runs - 1) {
+            for (; runs != 0; runs &= runs - 1, ++changed_runs) {
                 const int x = start + (__builtin_ctzll(runs) << 4);
                 uint64_t eight[2];
                 std::memcpy(eight, in + x, 16);
