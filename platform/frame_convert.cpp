@@ -7,6 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FRAME_CONVERT_WIDE 1
+#include <immintrin.h>
+#else
+#define FRAME_CONVERT_WIDE 0
+#endif
 
 namespace platform {
 
@@ -34,8 +40,115 @@ void convert_indexed(const uint8_t* pixels, uint32_t pitch, int width, int heigh
 
 // ---- the pair-table converter ---------------------------------------------
 
+namespace {
+
+#if FRAME_CONVERT_WIDE
+bool wide_supported() {
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                                  __builtin_cpu_supports("avx512vbmi");
+    return supported;
+}
+
+// The unpacking below interleaves within 16-byte lanes; indices taken in
+// this order come out as pixels in page order: position 16L + 4q + j holds
+// pixel 16q + 4L + j.
+struct LaneOrder {
+    alignas(64) uint8_t at[64];
+    constexpr LaneOrder() : at{} {
+        for (int lane = 0; lane < 4; ++lane)
+            for (int q = 0; q < 4; ++q)
+                for (int j = 0; j < 4; ++j) at[16 * lane + 4 * q + j] = static_cast<uint8_t>(16 * q + 4 * lane + j);
+    }
+};
+constexpr LaneOrder lane_order;
+
+// 64 pixels at a time, every colour opaque: each of blue, green and red is
+// a 256-byte table held in four registers, looked up 64 indices at once
+// (two 128-entry look-ups, chosen by the index's top bit), and the three
+// bytes and the alpha are interleaved into 32-bit pixels.
+#define FRAME_CONVERT_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+struct WideTables {
+    __m512i order, alpha, colour[3][4];
+};
+
+FRAME_CONVERT_TARGET inline void load_wide_tables(const uint8_t (*planes)[256], WideTables& t) {
+    t.order = _mm512_load_si512(lane_order.at);
+    t.alpha = _mm512_set1_epi8(static_cast<char>(0xFF));
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 4; ++i) t.colour[c][i] = _mm512_loadu_si512(planes[c] + 64 * i);
+}
+
+FRAME_CONVERT_TARGET inline void convert_sixty_four(const WideTables& t, __m512i indices, uint32_t* out) {
+    const __m512i v = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, t.order, indices);
+    const __mmask64 high = _mm512_movepi8_mask(v);
+    __m512i bytes[3];
+    for (int c = 0; c < 3; ++c) {
+        const __m512i low_half = _mm512_permutex2var_epi8(t.colour[c][0], v, t.colour[c][1]);
+        const __m512i high_half = _mm512_permutex2var_epi8(t.colour[c][2], v, t.colour[c][3]);
+        bytes[c] = _mm512_mask_blend_epi8(high, low_half, high_half);
+    }
+    const __m512i blue_green_low = _mm512_unpacklo_epi8(bytes[0], bytes[1]);
+    const __m512i blue_green_high = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
+    const __m512i red_alpha_low = _mm512_unpacklo_epi8(bytes[2], t.alpha);
+    const __m512i red_alpha_high = _mm512_unpackhi_epi8(bytes[2], t.alpha);
+    _mm512_storeu_si512(out, _mm512_unpacklo_epi16(blue_green_low, red_alpha_low));
+    _mm512_storeu_si512(out + 16, _mm512_unpackhi_epi16(blue_green_low, red_alpha_low));
+    _mm512_storeu_si512(out + 32, _mm512_unpacklo_epi16(blue_green_high, red_alpha_high));
+    _mm512_storeu_si512(out + 48, _mm512_unpackhi_epi16(blue_green_high, red_alpha_high));
+}
+
+FRAME_CONVERT_TARGET void convert_sixty_fours(const uint8_t* in, int count, const uint8_t (*planes)[256],
+                                              uint32_t* out) {
+    WideTables t;
+    load_wide_tables(planes, t);
+    for (int x = 0; x + 64 <= count; x += 64) convert_sixty_four(t, _mm512_loadu_si512(in + x), out + x);
+}
+
+// The first count pixels of a row (a multiple of 64), where they differ
+// from the kept ones, 64 at a time; returns the blocks converted.
+FRAME_CONVERT_TARGET int update_sixty_fours(const uint8_t* in, uint8_t* kept, int count,
+                                            const uint8_t (*planes)[256], uint32_t* out) {
+    WideTables t;
+    load_wide_tables(planes, t);
+    int converted = 0;
+    for (int start = 0; start < count; start += 64 * 64) {
+        const int end = std::min(count, start + 64 * 64);
+        uint64_t blocks = 0;
+        for (int x = start; x < end; x += 64) {
+            const __mmask64 differ = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(in + x), _mm512_loadu_si512(kept + x));
+            blocks |= static_cast<uint64_t>(differ != 0) << ((x - start) >> 6);
+        }
+        for (; blocks != 0; blocks &= blocks - 1, ++converted) {
+            const int x = start + (__builtin_ctzll(blocks) << 6);
+            const __m512i indices = _mm512_loadu_si512(in + x);
+            convert_sixty_four(t, indices, out + x);
+            _mm512_storeu_si512(kept + x, indices);
+        }
+    }
+    return converted;
+}
+#else
+bool wide_supported() { return false; }
+void convert_sixty_fours(const uint8_t*, int, const uint8_t (*)[256], uint32_t*) {}
+int update_sixty_fours(const uint8_t*, uint8_t*, int, const uint8_t (*)[256], uint32_t*) { return 0; }
+#endif
+
+}  // namespace
+
 // All black to start with, table and pairs alike.
-FrameConverter::FrameConverter() : pairs_(65536, 0) {}
+FrameConverter::FrameConverter(bool wide) : pairs_(65536, 0), wide_(wide && wide_supported()) {}
+
+void FrameConverter::rebuild_planes() {
+    opaque_ = true;
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t colour = table_[i];
+        planes_[0][i] = static_cast<uint8_t>(colour);
+        planes_[1][i] = static_cast<uint8_t>(colour >> 8);
+        planes_[2][i] = static_cast<uint8_t>(colour >> 16);
+        opaque_ = opaque_ && (colour >> 24) == 0xFF;
+    }
+}
 
 // Entry e appears as the first of a pair (a = e) and as the second (b = e).
 void FrameConverter::rebuild_entry(int entry) {
@@ -55,6 +168,7 @@ void FrameConverter::set_palette(const ColourTable& table) {
     for (int i = 0; i < 256; ++i)
         if (table[i] != table_[i]) changed[count++] = i;
     std::memcpy(table_, table, sizeof table_);
+    rebuild_planes();
     if (count > 128) {  // cheaper to fill the whole table once
         for (int b = 0; b < 256; ++b)
             for (int a = 0; a < 256; ++a)
@@ -103,6 +217,10 @@ void FrameConverter::convert(const uint8_t* pixels, uint32_t pitch, int width, i
         const uint8_t* in = pixels + static_cast<std::size_t>(y) * pitch;
         auto* row = reinterpret_cast<uint32_t*>(out_bytes + static_cast<std::size_t>(y) * out_pitch);
         int x = 0;
+        if (wide_ && opaque_) {
+            x = width & ~63;
+            convert_sixty_fours(in, x, planes_, row);
+        }
         for (; x + 8 <= width; x += 8) {
             uint64_t eight;
             std::memcpy(&eight, in + x, 8);
@@ -171,12 +289,16 @@ FrameConverter::Rows FrameConverter::update_changed(const uint8_t* pixels, uint3
     auto* out_bytes = reinterpret_cast<uint8_t*>(out);
     const int whole = width & ~15;
     std::size_t changed_runs = 0;
+    // With the wide instructions, blocks of 64 first; runs of 16 after them.
+    const int wide_end = wide_ && opaque_ ? width & ~63 : 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = pixels + static_cast<std::size_t>(y) * pitch;
         uint8_t* kept = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         auto* row = reinterpret_cast<uint32_t*>(out_bytes + static_cast<std::size_t>(y) * out_pitch);
-        bool changed = false;
-        for (int start = 0; start < whole; start += span) {
+        const int blocks = wide_end > 0 ? update_sixty_fours(in, kept, wide_end, planes_, row) : 0;
+        changed_runs += static_cast<std::size_t>(blocks) * 4;
+        bool changed = blocks != 0;
+        for (int start = wide_end; start < whole; start += span) {
             const int end = std::min(whole, start + span);
             uint64_t runs = 0;
             for (int x = start; x < end; x += 16)

@@ -42,7 +42,9 @@ class FrameConverter {
         int first = 0, end = 0;
     };
 
-    FrameConverter();
+    // wide: 64 pixels at a time where the processor has the instructions
+    // for it (false: the pair table only, as everywhere else).
+    explicit FrameConverter(bool wide = true);
     void set_palette(const ColourTable& table);
     // As convert_indexed, with the palette last set.
     void convert(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
@@ -54,6 +56,7 @@ class FrameConverter {
 
   private:
     void rebuild_entry(int entry);
+    void rebuild_planes();
     Rows update_changed(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
                         uint32_t out_pitch);
     void keep(const uint8_t* pixels, uint32_t pitch, int width, int height);
@@ -61,6 +64,9 @@ class FrameConverter {
 
     ColourTable table_ = {};
     std::vector<uint64_t> pairs_;  // index a | b << 8 -> colour a | colour b << 32
+    bool wide_;
+    uint8_t planes_[3][256] = {};  // blue, green and red of each entry
+    bool opaque_ = false;          // every entry's alpha is 0xFF
     // What the last update converted, rows width bytes apart, and where to.
     std::vector<uint8_t> last_;
     bool kept_ = false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/frame_convert.h"
@@ -39,6 +40,7 @@ void scatter(Page& page, int count, uint32_t& state) {
 
 // A converter, its target, and what is on show, stepped frame by frame.
 struct Screen {
+    explicit Screen(bool wide) : converter(wide) {}
     platform::FrameConverter converter;
     platform::ColourTable table = {};
     std::vector<uint32_t> target[2];
@@ -57,8 +59,9 @@ struct Case {
     std::vector<Step> steps;  // each followed by an update and a check
 };
 
-void grey_palette(Screen& s) {
-    for (int i = 0; i < 256; ++i) s.table[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010101);
+// Red, green and blue all different, so that no two components can be swapped unseen.
+void first_palette(Screen& s) {
+    for (uint32_t i = 0; i < 256; ++i) s.table[i] = 0xFF000000u | i << 16 | (255 - i) << 8 | ((i * 7) & 0xFF);
 }
 
 const Step nothing = [](Screen&) {};
@@ -111,6 +114,7 @@ const Case cases[] = {
     {"nothing_changed", 320, 200, 320, {nothing, nothing, nothing}},
     {"few_lines", 320, 200, 320, concat({{nothing}, repeated(few_lines, 4)})},
     {"row_tail_and_pitch", 37, 5, 48, {nothing, last_pixel, few_lines, last_pixel_back}},
+    {"wide_rows_and_tail", 200, 9, 208, {nothing, everything, whole_palette, everything, last_pixel}},
     {"rows_wider_than_one_mask", 1100, 4, 1104, {nothing, few_lines, last_pixel, last_pixel_back, everything}},
     // Dense frames are converted whole, and sparse ones compared again later.
     {"everything_then_sparse", 64, 64, 64,
@@ -122,12 +126,14 @@ const Case cases[] = {
     {"target_overwritten", 320, 200, 320, {nothing, target_overwritten, nothing, few_lines}},
 };
 
-class PlatformFrameUpdate : public testing::TestWithParam<Case> {};
+// Each case with the pair table alone and with 64 pixels at a time (where
+// the processor has the instructions; else both runs take the pair table).
+class PlatformFrameUpdate : public testing::TestWithParam<std::tuple<Case, bool>> {};
 
 TEST_P(PlatformFrameUpdate, EqualsAFullConversionEveryFrame) {
-    const Case& c = GetParam();
-    Screen s;
-    grey_palette(s);
+    const Case& c = std::get<0>(GetParam());
+    Screen s(std::get<1>(GetParam()));
+    first_palette(s);
     for (Page& page : s.pages) {
         page = blank_page(c.width, c.height, c.pitch, 0);
         scatter(page, 30, s.random);
@@ -157,7 +163,9 @@ TEST_P(PlatformFrameUpdate, EqualsAFullConversionEveryFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlatformFrameUpdate, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformFrameUpdate, testing::Combine(testing::ValuesIn(cases), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Case, bool>>& info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_wide" : "_pairs");
+                         });
 
 }  // namespace
