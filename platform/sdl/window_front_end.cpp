@@ -393,8 +393,9 @@ void Window::present(Machine& machine) {
     if (rows.first < rows.end) {
         const SDL_Rect changed{0, rows.first, width, rows.end - rows.first};
         const uint32_t* first = frame_.data() + static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(width);
-        if (SDL_UpdateTexture(texture_, &changed, first, static_cast<int>(frame_pitch)) != 0) return;
-        texture_stale_ = false;
+        // On failure the texture may lack these rows: all of them go up next time.
+        texture_stale_ = SDL_UpdateTexture(texture_, &changed, first, static_cast<int>(frame_pitch)) != 0;
+        if (texture_stale_) return;
     }
 
     int out_w, out_h;
