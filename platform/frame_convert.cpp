@@ -264,11 +264,17 @@ FrameConverter::Rows FrameConverter::update(const uint8_t* pixels, uint32_t pitc
 // see when they turn sparse again; the other kept rows go stale until then.
 bool FrameConverter::sampled_rows_dense(const uint8_t* pixels, uint32_t pitch, int width, int height) {
     const int whole = width & ~15;
+    const int wide_end = wide_ && opaque_ ? width & ~63 : 0;
     std::size_t changed_runs = 0, all_runs = 0;
     for (int y = 0; y < height; y += dense_sample_every) {
         const uint8_t* in = pixels + static_cast<std::size_t>(y) * pitch;
         uint8_t* kept = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int x = 0; x < whole; x += 16) changed_runs += !same_sixteen(in + x, kept + x);
+        // Counted as update_changed counts them: blocks of 64 as four runs.
+        int x = 0;
+        for (; x < wide_end; x += 64)
+            changed_runs += 4 * !(same_sixteen(in + x, kept + x) & same_sixteen(in + x + 16, kept + x + 16) &
+                                  same_sixteen(in + x + 32, kept + x + 32) & same_sixteen(in + x + 48, kept + x + 48));
+        for (; x < whole; x += 16) changed_runs += !same_sixteen(in + x, kept + x);
         all_runs += static_cast<std::size_t>(whole >> 4);
         std::memcpy(kept, in, static_cast<std::size_t>(width));
     }
