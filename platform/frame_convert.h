@@ -28,9 +28,12 @@ void convert_indexed(const uint8_t* pixels, uint32_t pitch, int width, int heigh
 // The pair table follows the palette: only the entries that changed since
 // the last frame are rebuilt, so an unchanged DAC costs a 1 KB compare.
 //
+// Where the processor has AVX-512 byte permutes, 64 pixels at a time look
+// up each colour component in a 256-byte table held in registers instead.
+//
 // update() goes further: most of a frame's pixels are the ones the frame
 // before showed, so it keeps a copy of the indices it last converted and
-// converts only the 16-pixel runs that differ. The result is exactly what
+// converts only the blocks (64 pixels, or runs of 16) that differ. The result is exactly what
 // convert() gives, provided the target still holds what the last update
 // wrote there; whenever that cannot be known (another target or pitch,
 // another size, a palette change, forget()) it converts everything.
