@@ -53,8 +53,8 @@ void draw_noise(platform::Machine& m) {
     for (int i = 0; i < width * height; ++i) page[i] = static_cast<uint8_t>(next_random(state));
 }
 
-// What the window does for each presented frame, into a plain buffer in
-// place of the locked texture.
+// What the window does for a frame where everything changed (a full
+// conversion), into a plain buffer in place of its kept frame.
 void show_frames(benchmark::State& state, void (*draw)(platform::Machine&)) {
     platform::Machine m;
     draw(m);

@@ -154,12 +154,12 @@ void walk_horizon_rightward(Raster& raster, platform::PageView page, const Segme
                             uint32_t colour) {
     UpwardWalk walk = walk_from_lower_end(s, slope);
     const int64_t rows = s.y2 - s.y1;
-    int64_t previous = -1;
+    // The first row's column is its own previous one.
+    int64_t previous = column_of(static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width)));
     for (int64_t k = 0; k < rows; ++k, walk.next()) {
         if (rounded_off_the_left(walk.column, k == rows - 1)) break;
         uint32_t o = static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width));
         int64_t x = column_of(o);
-        if (k == 0) previous = x;
         if (o < raster.horizon[x]) {
             page.store32(o, pattern_value(raster, k) + colour);
             uint32_t h = o - 256;
@@ -179,12 +179,12 @@ void walk_horizon_leftward(Raster& raster, platform::PageView page, const Segmen
                            uint32_t colour) {
     UpwardWalk walk = walk_from_lower_end(s, slope);
     const int64_t rows = s.y2 - s.y1;
-    int64_t previous = -1;
+    // The first row's column is its own previous one.
+    int64_t previous = column_of(static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width)));
     for (int64_t k = 0; k < rows; ++k, walk.next()) {
         if (rounded_off_the_left(walk.column, k == rows - 1)) break;
         uint32_t o = static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width));
         int64_t x = column_of(o);
-        if (k == 0) previous = x;
         if (o < raster.horizon[x]) {
             page.store32(o, pattern_value(raster, k) + colour);
             set_horizon(raster, x, o);

@@ -139,9 +139,10 @@ void BenchHost::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     }
 }
 
-// What the window does for each frame it presents, into a plain buffer in
-// place of the locked texture.
-void BenchHost::convert(Machine& machine) {
+// What the window does for each frame it presents: the frame kept from the
+// last one, converted where the page changed (update), or all of it
+// (the floors' conversions, which leave the kept frame as update would).
+void BenchHost::convert(Machine& machine, bool changes_only) {
     const int width = machine.width(), height = machine.height();
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (frame_.size() != pixels) {
@@ -151,13 +152,15 @@ void BenchHost::convert(Machine& machine) {
     ColourTable table;
     dac_colour_table(machine, table);
     converter_.set_palette(table);
-    converter_.convert(machine.page_bytes(machine.visible_page()), machine.pitch(), width, height, frame_.data(),
-                       static_cast<uint32_t>(width) * 4u);
+    const uint8_t* page = machine.page_bytes(machine.visible_page());
+    const uint32_t frame_pitch = static_cast<uint32_t>(width) * 4u;
+    if (changes_only) converter_.update(page, machine.pitch(), width, height, frame_.data(), frame_pitch);
+    else converter_.convert(page, machine.pitch(), width, height, frame_.data(), frame_pitch);
 }
 
 void BenchHost::show(Machine& machine) {
     const Clock::time_point begin = Clock::now();
-    convert(machine);
+    convert(machine, true);
     show_us_.push_back(micros(Clock::now() - begin));
 }
 
@@ -171,7 +174,7 @@ void BenchHost::measure_floors(Machine& machine) {
         scratch_page_.assign(page, 0);
         cold_page_.assign(page, 0);
     }
-    convert(machine);  // also sizes the frame buffers
+    convert(machine, false);  // also sizes the frame buffers
     auto time = [](std::vector<double>& samples, auto&& what) {
         const Clock::time_point begin = Clock::now();
         what();
@@ -185,7 +188,7 @@ void BenchHost::measure_floors(Machine& machine) {
             std::memset(scratch_page_.data(), 0xFF - i, page);
             asm volatile("" : : "r"(scratch_page_.data()) : "memory");
         });
-        convert(machine);
+        convert(machine, false);
         flush_from_caches(cold_page_.data(), page);
         time(cold_memset_us_, [&] {
             std::memset(cold_page_.data(), 0xFF - i, page);

@@ -8,8 +8,9 @@
 // The input is the --input script, or else the program's own flight
 // (bench_flight), so the picture changes from frame to frame. Drawing is
 // everything the program does between two shown frames; showing is the
-// visible page through the DAC into a 32-bit frame, done exactly as the
-// window does it. Every ratio is a median time over another median time:
+// visible page through the DAC into a 32-bit frame kept from the frame
+// before, converted where the page changed, exactly as the window does it
+// (the window then uploads the rows that changed). Every ratio is a median time over another median time:
 //   floor_ratio       drawing / the replay floor: the words a frame changed
 //                     on its page (the page diffed before and after it),
 //                     stored again in a tight loop;
@@ -79,7 +80,7 @@ class BenchHost : public HeadlessHost {
     using Clock = std::chrono::steady_clock;
     static double micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-    void convert(Machine& machine);
+    void convert(Machine& machine, bool changes_only);
     void show(Machine& machine);
     void measure_floors(Machine& machine);
 

@@ -195,6 +195,8 @@ class Window : public Host {
     std::string gif_path_;
     std::vector<uint8_t> text_pixels_ = std::vector<uint8_t>(text_screen_width * text_screen_height);
     FrameConverter converter_;
+    std::vector<uint32_t> frame_;  // what the texture shows, kept for the next frame's changes
+    bool texture_stale_ = true;    // new, or its contents lost: upload all of frame_
 
     std::deque<InputEvent> pending_;
     bool key_delivered_[128] = {};  // a key up goes in only after its key down did
@@ -419,6 +421,7 @@ bool Window::ensure_texture(int width, int height) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     texture_width_ = width;
     texture_height_ = height;
+    texture_stale_ = true;
     fit_window(width, height);
     return texture_ != nullptr;
 }
@@ -493,25 +496,35 @@ void Window::present(Machine& machine) {
     int width = text ? text_screen_width : machine.width();
     int height = text ? text_screen_height : machine.height();
     if (!ensure_texture(width, height)) return;
-    void* pixels;
-    int pitch;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    // A streaming texture's locked pixels are write-only and need not hold
+    // the last frame, so the frame is kept here, converted where its
+    // indices changed, and only the rows that changed are uploaded.
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (frame_.size() != size) frame_.assign(size, 0);  // a new mode
+    const auto frame_pitch = static_cast<uint32_t>(width) * 4u;
     ColourTable table;
+    FrameConverter::Rows rows;
     if (text) {
         uint8_t rgb[256][3];
         text_palette(rgb);
         colour_table_from_rgb(rgb, table);
         converter_.set_palette(table);
         render_text_screen(machine.text_screen(), text_pixels_.data());
-        converter_.convert(text_pixels_.data(), text_screen_width, width, height, static_cast<uint32_t*>(pixels),
-                           static_cast<uint32_t>(pitch));
+        rows = converter_.update(text_pixels_.data(), text_screen_width, width, height, frame_.data(), frame_pitch);
     } else {
         dac_colour_table(machine, table);
         converter_.set_palette(table);
-        converter_.convert(machine.page_bytes(machine.visible_page()), machine.pitch(), width, height,
-                           static_cast<uint32_t*>(pixels), static_cast<uint32_t>(pitch));
+        rows = converter_.update(machine.page_bytes(machine.visible_page()), machine.pitch(), width, height,
+                                 frame_.data(), frame_pitch);
     }
-    SDL_UnlockTexture(texture_);
+    if (texture_stale_) rows = {0, height};
+    if (rows.first < rows.end) {
+        const SDL_Rect changed{0, rows.first, width, rows.end - rows.first};
+        const uint32_t* first = frame_.data() + static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(width);
+        // On failure the texture may lack these rows: all of them go up next time.
+        texture_stale_ = SDL_UpdateTexture(texture_, &changed, first, static_cast<int>(frame_pitch)) != 0;
+        if (texture_stale_) return;
+    }
 
     int out_w, out_h;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -695,6 +708,8 @@ void Window::pump_events(Machine& machine) {
                 if (lingering_) linger_key_ = true;  // the program's end already stands
                 else closed_ = true;
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: texture_stale_ = true; break;
             case SDL_KEYDOWN: on_key(e.key, true, machine); break;
             case SDL_KEYUP: on_key(e.key, false, machine); break;
             case SDL_MOUSEMOTION: on_motion(e.motion); break;

@@ -92,32 +92,35 @@ TEST(KeyMap, EveryMappedKeyHasAScriptName) {
 
 namespace {
 
-// The window's pair-table converter must give exactly one lookup a pixel,
-// whatever the width (tails shorter than eight), the pitch, and however
-// the palette changed since the previous frame.
+// The window's converter (pair table, or 64 pixels at a time) must give
+// exactly one lookup a pixel, whatever the width (tails shorter than
+// eight), the pitch, and however the palette changed since the last frame.
 TEST(FrameConverter, MatchesOneLookupAPixelAcrossPaletteChanges) {
-    const int width = 37, height = 5, pitch = 48;
+    const int width = 137, height = 5, pitch = 148;
     std::vector<uint8_t> pixels(pitch * height);
     uint32_t state = 7;
     for (uint8_t& p : pixels) p = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 16);
-    platform::FrameConverter converter;
-    platform::ColourTable table = {};
-    auto check = [&](const char* what) {
-        SCOPED_TRACE(what);
-        std::vector<uint32_t> want(width * height), got(width * height + 3, 0xDEADBEEF);
-        converter.set_palette(table);
-        platform::convert_indexed(pixels.data(), pitch, width, height, table, want.data(), width * 4);
-        converter.convert(pixels.data(), pitch, width, height, got.data(), width * 4);
-        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
-        EXPECT_EQ(got[width * height], 0xDEADBEEFu);  // nothing written past the frame
-    };
-    check("all black");
-    for (int i = 0; i < 256; ++i) table[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010101);
-    check("every entry changed");
-    table[pixels[3]] = 0xFF00FF00u;
-    table[255] = 0xFFFF0000u;
-    check("two entries changed");
-    check("nothing changed");
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "64 pixels at a time" : "pair table");
+        platform::FrameConverter converter(wide);
+        platform::ColourTable table = {};
+        auto check = [&](const char* what) {
+            SCOPED_TRACE(what);
+            std::vector<uint32_t> want(width * height), got(width * height + 3, 0xDEADBEEF);
+            converter.set_palette(table);
+            platform::convert_indexed(pixels.data(), pitch, width, height, table, want.data(), width * 4);
+            converter.convert(pixels.data(), pitch, width, height, got.data(), width * 4);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+            EXPECT_EQ(got[width * height], 0xDEADBEEFu);  // nothing written past the frame
+        };
+        check("all black");
+        for (uint32_t i = 0; i < 256; ++i) table[i] = 0xFF000000u | i << 16 | (i ^ 0x5A) << 8 | (255 - i);
+        check("every entry changed");
+        table[pixels[3]] = 0xFF00FF00u;
+        table[255] = 0xFFFF0000u;
+        check("two entries changed");
+        check("nothing changed");
+    }
 }
 
 }  // namespace
