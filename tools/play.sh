@@ -5,10 +5,29 @@
 #   tools/play.sh [brenna|quillo|dorvex|talpin] [platform options...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  cat <<'TEXT'
+Usage: tools/play.sh [PROGRAM] [OPTIONS...]
+
+Installs what playing needs (Debian packages, only those missing), builds
+PROGRAM and runs it in a window; with no display, runs it headless for 120
+frames and writes three screenshots into out/.
+
+  PROGRAM    brenna (the default), quillo, dorvex or talpin
+  OPTIONS    the program's own options, e.g. --scale 2, --fullscreen,
+             --record session.rec; build/PROGRAM --help lists them all,
+             with the program's keys and the window's keys
+
+Examples:
+  tools/play.sh
+  tools/play.sh dorvex --scaling fit --fullscreen
+TEXT
+}
+case "${1:-}" in -h|--help) usage; exit 0;; esac
 tools/deps.sh play
 program=${1:-brenna}
 [ $# -gt 0 ] && shift
-case "$program" in brenna|quillo|dorvex|talpin) ;; *) echo "play.sh: unknown program '$program'" >&2; exit 2;; esac
+case "$program" in brenna|quillo|dorvex|talpin) ;; *) echo "play.sh: unknown program '$program' (brenna, quillo, dorvex or talpin; --help tells more)" >&2; exit 2;; esac
 
 # A new tree builds only the programs (no test libraries needed); a tree
 # that tools/test.sh configured keeps its tests.
