@@ -8,14 +8,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace platform {
+#include "platform/pending_input.h"  // saturating_add
 
-inline int32_t saturating_add(int32_t a, int32_t b) {
-    int64_t sum = static_cast<int64_t>(a) + b;
-    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
-}
+namespace platform {
 
 // Adds `counts` times `scale` to the carried fraction and takes out the
 // whole mickeys, held within int32; what is left stays in `carry`.

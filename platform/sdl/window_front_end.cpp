@@ -45,6 +45,7 @@
 #include "platform/font.h"
 #include "platform/frame_convert.h"
 #include "platform/keys.h"
+#include "platform/pending_input.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_outputs.h"
 #include "platform/session.h"
@@ -198,7 +199,7 @@ class Window : public Host {
     std::vector<uint32_t> frame_;  // what the texture shows, kept for the next frame's changes
     bool texture_stale_ = true;    // new, or its contents lost: upload all of frame_
 
-    std::deque<InputEvent> pending_;
+    PendingInput pending_;
     bool key_delivered_[128] = {};  // a key up goes in only after its key down did
     bool focused_ = true, captured_ = false;
     bool swallow_up_[8] = {};       // clicks that captured or released the mouse
@@ -690,15 +691,7 @@ void Window::capture_mouse(bool on) {
     update_title();
 }
 
-void Window::push(InputEvent event) {
-    if (event.kind == InputEvent::Kind::mouse_move && !pending_.empty() &&
-        pending_.back().kind == InputEvent::Kind::mouse_move) {
-        pending_.back().dx = saturating_add(pending_.back().dx, event.dx);
-        pending_.back().dy = saturating_add(pending_.back().dy, event.dy);
-        return;
-    }
-    pending_.push_back(event);
-}
+void Window::push(InputEvent event) { pending_.push(event); }
 
 void Window::pump_events(Machine& machine) {
     SDL_Event e;
@@ -850,23 +843,10 @@ void Window::on_button(const SDL_MouseButtonEvent& button, bool down) {
     push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
 }
 
-// A key pressed and released between two frames would leave only its break
-// code at port 0x60, and a program that polls the port once a frame would
-// never see it. So a release of a key pressed in this same batch waits,
-// with everything after it, for the next frame: every press is seen by at
-// least one frame.
+// Every press is seen by at least one frame (pending_input.h); what goes in
+// is recorded as it goes in.
 void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
-    bool pressed_now[128] = {};
-    while (!pending_.empty() && !(stop_at_key && machine.key_waiting())) {
-        const InputEvent& next = pending_.front();
-        if (next.kind == InputEvent::Kind::key_down) pressed_now[next.scan & 0x7F] = true;
-        if (next.kind == InputEvent::Kind::key_up && pressed_now[next.scan & 0x7F] && !stop_at_key) break;
-        InputEvent event = pending_.front();
-        pending_.pop_front();
-        event.frame = stamp;
-        apply_event(machine, event);
-        record(event);
-    }
+    pending_.apply(machine, stamp, stop_at_key, [this](const InputEvent& event) { record(event); });
 }
 
 void Window::record(const InputEvent& event) { outputs_.record_event(event); }

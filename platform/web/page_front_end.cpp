@@ -23,6 +23,7 @@
 
 #include "platform/keys.h"
 #include "platform/options.h"
+#include "platform/pending_input.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_hash.h"
 #include "platform/recording/recording_file.h"
@@ -128,7 +129,7 @@ class PageSession : public Host {
     bool screenshot_wanted_ = false;
     std::string last_state_;
 
-    std::deque<InputEvent> pending_;
+    PendingInput pending_;
     bool key_delivered_[128] = {};  // a key up goes in only after its key down did
     std::vector<LogEntry> log_;
     std::vector<uint8_t> rgba_;
@@ -261,14 +262,7 @@ void PageSession::report_state() {
 // ---- input -------------------------------------------------------------------
 
 void PageSession::push(InputEvent event) {
-    if (ended_) return;
-    if (event.kind == InputEvent::Kind::mouse_move && !pending_.empty() &&
-        pending_.back().kind == InputEvent::Kind::mouse_move) {
-        pending_.back().dx += event.dx;
-        pending_.back().dy += event.dy;
-        return;
-    }
-    pending_.push_back(event);
+    if (!ended_) pending_.push(event);
 }
 
 bool PageSession::key(const char* dom_code, bool down, bool shifted) {
@@ -290,22 +284,12 @@ void PageSession::mouse_button(int bit, bool down) {
     push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
 }
 
-// A key pressed and released between two frames would leave only its break
-// code at port 0x60, and a program that polls the port once a frame would
-// never see it: the release, and everything after it, waits for the next
-// frame.
+// The page's input goes in as the window's does (pending_input.h), and
+// into the log a saved recording is made from.
 void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) {
-    bool pressed_now[128] = {};
-    while (!pending_.empty() && !(stop_at_key && machine_.key_waiting())) {
-        const InputEvent& next = pending_.front();
-        if (next.kind == InputEvent::Kind::key_down) pressed_now[next.scan & 0x7F] = true;
-        if (next.kind == InputEvent::Kind::key_up && pressed_now[next.scan & 0x7F] && !stop_at_key) break;
-        InputEvent event = pending_.front();
-        pending_.pop_front();
-        event.frame = stamp;
-        apply_event(machine_, event);
+    pending_.apply(machine_, stamp, stop_at_key, [this, stamp](const InputEvent& event) {
         log_.push_back({LogEntry::Kind::event, event, stamp, 0, nullptr});
-    }
+    });
 }
 
 std::unique_ptr<PageSession> session;
