@@ -220,9 +220,14 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("DIR");
     app.add_option("--gif", o.gif_path, "Write the run as an animated GIF at the emulated refresh rate")
         ->type_name("FILE");
-    app.add_option("--gif-fps", o.gif_fps, "With --gif: at most N pictures a second (default 50, the most "
-                                           "viewers show)")
+    app.add_option("--gif-fps", o.gif_fps,
+                   "With --gif: N pictures a second, each the frame on screen at its moment; the GIF's delays "
+                   "(whole hundredths) average exactly 100/N, and a rate that divides the refresh rate "
+                   "(60 Hz: 30, 20, 15, 12, 10) takes evenly spaced frames (default 50, the most viewers show)")
         ->type_name("N")->check(whole_number(1, 50));
+    app.add_option("--gif-from", o.gif_from,
+                   "With --gif: start the GIF at shown frame K (e.g. after the palette is loaded; default 1)")
+        ->type_name("K")->check(whole_number(1, 1000000000000u));
 
     try {
         app.parse(argc, argv);

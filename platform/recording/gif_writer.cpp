@@ -67,11 +67,10 @@ GifWriter::~GifWriter() {
     output_.abandon();
 }
 
-std::string GifWriter::open(const std::string& path, int refresh_hz, int max_fps) {
+std::string GifWriter::open(const std::string& path, int refresh_hz, int fps) {
     path_ = path;
     refresh_hz_ = std::max(refresh_hz, 1);
-    int fps = std::clamp(max_fps, 1, 50);
-    min_delay_ = std::max<uint64_t>(2, static_cast<uint64_t>((100 + fps - 1) / fps));
+    fps_ = std::clamp(fps, 1, 50);
     std::string problem = output_.open(path);
     if (!problem.empty()) return problem;
     int fd = output_.take_descriptor();
@@ -93,9 +92,12 @@ void GifWriter::fail() {
     failed_errno_ = errno;
 }
 
-uint64_t GifWriter::centiseconds(uint64_t frame) const {
-    return (frame - 1) * 100u / static_cast<uint64_t>(refresh_hz_);
+uint64_t GifWriter::frame_at_tick(uint64_t n) const {
+    // Frame first + j appears j / refresh_hz seconds after the first.
+    return first_frame_ + n * static_cast<uint64_t>(refresh_hz_) / static_cast<uint64_t>(fps_);
 }
+
+uint64_t GifWriter::tick_centiseconds(uint64_t n) const { return n * 100u / static_cast<uint64_t>(fps_); }
 
 bool GifWriter::start_file(const Picture& first) {
     GifFileType* gif = static_cast<GifFileType*>(gif_);
@@ -115,21 +117,31 @@ bool GifWriter::start_file(const Picture& first) {
 
 void GifWriter::add(uint64_t frame, const Picture& picture) {
     if (!open_ || failed_) return;
-    if (latest_frame_ == 0) {
+    if (first_frame_ == 0) {
         if (!start_file(picture)) fail();
+        first_frame_ = frame;
         latest_ = picture;
-        latest_frame_ = frame;
-        keep(frame, latest_);
-        return;
+    } else {
+        if (frame <= latest_frame_) return;  // frames come in order
+        // Pictures due before this frame came (frames the caller skipped)
+        // show the one before it.
+        for (; frame_at_tick(next_tick_) < frame; ++next_tick_) show_latest(next_tick_);
+        latest_ = fit_to_canvas(picture, global_.width, global_.height);
     }
-    latest_ = fit_to_canvas(picture, global_.width, global_.height);
     latest_frame_ = frame;
-    if (centiseconds(frame) >= centiseconds(pending_frame_) + min_delay_) keep(frame, latest_);
+    latest_in_gif_ = false;
+    for (; frame_at_tick(next_tick_) == frame; ++next_tick_) show_latest(next_tick_);
 }
 
-// Makes the picture the pending frame, unless it looks exactly like what
-// the GIF already shows (then the pending frame simply lasts longer).
-void GifWriter::keep(uint64_t frame, const Picture& picture) {
+void GifWriter::show_latest(uint64_t tick) {
+    if (latest_in_gif_) return;  // the pending picture simply lasts longer
+    keep(tick, latest_);
+    latest_in_gif_ = true;
+}
+
+// Makes the picture the pending one from this tick on, unless it looks
+// exactly like what the GIF already shows (then that lasts longer).
+void GifWriter::keep(uint64_t tick, const Picture& picture) {
     int left = 0, top = 0, right = picture.width - 1, bottom = picture.height - 1;
     std::vector<bool> changed;
     if (!shown_.pixels.empty()) {
@@ -148,8 +160,8 @@ void GifWriter::keep(uint64_t frame, const Picture& picture) {
             }
         if (right < 0) return;
     }
-    if (have_pending_) flush_pending(frame);
-    pending_frame_ = frame;
+    if (have_pending_) flush_pending(tick);
+    pending_tick_ = tick;
     pending_left_ = left, pending_top_ = top;
     pending_width_ = right - left + 1, pending_height_ = bottom - top + 1;
     pending_local_palette_ = !same_palette(picture, global_);
@@ -178,15 +190,15 @@ void GifWriter::keep(uint64_t frame, const Picture& picture) {
     have_pending_ = true;
 }
 
-void GifWriter::flush_pending(uint64_t until_frame) {
+void GifWriter::flush_pending(uint64_t until_tick) {
     have_pending_ = false;
     if (failed_) return;
     GifFileType* gif = static_cast<GifFileType*>(gif_);
-    uint64_t delay = centiseconds(until_frame) - centiseconds(pending_frame_);
+    uint64_t delay = tick_centiseconds(until_tick) - tick_centiseconds(pending_tick_);
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
-    control.DelayTime = static_cast<int>(std::clamp<uint64_t>(delay, min_delay_, 65535));
+    control.DelayTime = static_cast<int>(std::min<uint64_t>(delay, 65535));
     control.TransparentColor = pending_transparent_ < 0 ? NO_TRANSPARENT_COLOR : pending_transparent_;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
@@ -203,13 +215,14 @@ void GifWriter::flush_pending(uint64_t until_frame) {
 std::string GifWriter::finish() {
     if (!open_) return {};
     open_ = false;
-    if (latest_frame_ > pending_frame_) keep(latest_frame_, latest_);
-    if (have_pending_) flush_pending(latest_frame_ + 1);
+    // The last frame lasts until the next would have come: the pictures
+    // due by then are all taken, so the pending one ends at the next tick.
+    if (have_pending_) flush_pending(next_tick_);
     int error = 0;
     GifFileType* gif = static_cast<GifFileType*>(gif_);
     gif_ = nullptr;
     bool closed = EGifCloseFile(gif, &error) == GIF_OK;
-    if (latest_frame_ == 0) {
+    if (first_frame_ == 0) {
         output_.abandon();
         return "no frame was shown: " + path_ + " not written";
     }
