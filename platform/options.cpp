@@ -228,6 +228,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--gif-from", o.gif_from,
                    "With --gif: start the GIF at shown frame K (e.g. after the palette is loaded; default 1)")
         ->type_name("K")->check(whole_number(1, 1000000000000u));
+    app.add_option("--gif-to", o.gif_to, "With --gif: end the GIF at shown frame K (default: the run's last)")
+        ->type_name("K")->check(whole_number(1, 1000000000000u));
 
     try {
         app.parse(argc, argv);
@@ -301,6 +303,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
             if (app.count(taken) > 0) return refuse(std::string(taken) + " cannot go with --bench");
     }
     if (o.record_pictures != 0 && o.record_path.empty()) return refuse("--record-pictures needs --record");
+    if (o.gif_to != 0 && o.gif_to < o.gif_from)
+        return refuse("--gif-to " + std::to_string(o.gif_to) + " comes before --gif-from " + std::to_string(o.gif_from));
     if (!o.record_path.empty() && o.frames > max_recording_frames)
         return refuse("--frames: a recording holds at most " + std::to_string(max_recording_frames) +
                       " frames, so --record cannot go with " + std::to_string(o.frames));

@@ -53,6 +53,7 @@ struct RunOptions {
     std::string gif_path;           // the run as an animated GIF
     int gif_fps = 50;               // GIF pictures a second
     uint64_t gif_from = 1;          // the first shown frame the GIF takes
+    uint64_t gif_to = 0;            // the last; 0: the run's last
 };
 
 struct ParsedOptions {

@@ -17,6 +17,7 @@ OutputRequest output_request_from(const RunOptions& options) {
     request.gif_path = options.gif_path;
     request.gif_fps = options.gif_fps;
     request.gif_from = options.gif_from;
+    request.gif_to = options.gif_to;
     request.refresh_hz = options.refresh_hz;
     return request;
 }
@@ -51,6 +52,7 @@ std::string FrameOutputs::open(const OutputRequest& request, const RecordingHead
     if (error.empty() && !request.gif_path.empty())
         error = gif_.open(request.gif_path, request.refresh_hz, request.gif_fps);
     gif_from_ = request.gif_from;
+    gif_to_ = request.gif_to == 0 ? UINT64_MAX : request.gif_to;
     gif_path_ = request.gif_path;
     return error;
 }
@@ -89,7 +91,7 @@ void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
         record_input_until(k);
     }
     if (pictures_.is_open() && k % pictures_every_ == 0) pictures_.add(k, picture);
-    if (gif_.is_open() && k >= gif_from_) gif_.add(k, picture);
+    if (gif_.is_open() && k >= gif_from_ && k <= gif_to_) gif_.add(k, picture);
     if (!capture_dir_.empty()) {
         std::string error = write_png((std::filesystem::path(capture_dir_) / capture_name(k)).string(), picture);
         // One line for the first failure; a full disk would say the same every frame.

@@ -363,6 +363,7 @@ const OptionCase option_cases[] = {
     {"ScreenshotAtAFrameWithoutPath", {"--screenshot", "5:"}, "--screenshot: '5:' is not K:PATH"},
     {"GifFromZero", {"--gif-from", "0"}, "--gif-from: '0' is not a whole number from 1 to 1000000000000"},
     {"GifFromNotANumber", {"--gif-from", "x"}, "--gif-from: 'x' is not a whole number"},
+    {"GifToBeforeGifFrom", {"--gif", "g.gif", "--gif-from", "5", "--gif-to", "4"}, "--gif-to 4 comes before --gif-from 5"},
     {"GifFpsTooHigh", {"--gif-fps", "51"}, "--gif-fps: '51' is not a whole number from 1 to 50"},
     {"RecordEmptyPath", {"--record", ""}, "--record: the path is empty"},
     {"GifEmptyPath", {"--gif", ""}, "--gif: the path is empty"},
