@@ -21,10 +21,6 @@ void colour_words(const Picture& picture, ColourWords& words) {
                    static_cast<uint32_t>(picture.palette[i][1]) << 8 | picture.palette[i][2];
 }
 
-bool same_palette(const Picture& a, const Picture& b) {
-    return std::memcmp(a.palette, b.palette, sizeof a.palette) == 0;
-}
-
 // The picture on a canvas of the first frame's size: a mode change (the
 // text screen at a program's end) shows at the top left on black.
 Picture fit_to_canvas(const Picture& picture, int width, int height) {
@@ -52,10 +48,10 @@ Picture fit_to_canvas(const Picture& picture, int width, int height) {
     return canvas;
 }
 
-ColorMapObject* colour_map(const Picture& picture) {
+ColorMapObject* colour_map(const Picture& picture, int size = 256) {
     GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
-    return GifMakeMapObject(256, colours);
+    for (int i = 0; i < size; ++i) colours[i] = {picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
+    return GifMakeMapObject(size, colours);
 }
 
 }  // namespace
@@ -164,7 +160,6 @@ void GifWriter::keep(uint64_t tick, const Picture& picture) {
     pending_tick_ = tick;
     pending_left_ = left, pending_top_ = top;
     pending_width_ = right - left + 1, pending_height_ = bottom - top + 1;
-    pending_local_palette_ = !same_palette(picture, global_);
     std::memcpy(pending_.palette, picture.palette, sizeof pending_.palette);
 
     // Unchanged pixels inside the rectangle become transparent, in an index
@@ -186,8 +181,46 @@ void GifWriter::keep(uint64_t tick, const Picture& picture) {
             pending_.pixels[static_cast<std::size_t>(y) * pending_width_ + x] =
                 keep_pixel ? picture.pixels[from] : static_cast<uint8_t>(pending_transparent_);
         }
+    compact_colours();
     shown_ = picture;
     have_pending_ = true;
+}
+
+// Renumbers the pending image's colours 0, 1, 2 ... in the order they first
+// appear, one number per distinct colour (and one for transparent), into a
+// palette of the next power of two: an image of few colours then codes in
+// fewer bits, and LZW makes it much smaller.
+void GifWriter::compact_colours() {
+    ColourWords words;
+    colour_words(pending_, words);
+    int number[256];
+    std::fill(std::begin(number), std::end(number), -1);
+    uint32_t colours[256];
+    int count = 0, transparent = -1;
+    for (uint8_t& pixel : pending_.pixels) {
+        if (number[pixel] < 0) {
+            int found = -1;
+            if (pixel != pending_transparent_)
+                for (int j = 0; j < count && found < 0; ++j)
+                    if (j != transparent && colours[j] == words[pixel]) found = j;
+            if (found < 0) {
+                found = count++;
+                colours[found] = words[pixel];
+                if (pixel == pending_transparent_) transparent = found;
+            }
+            number[pixel] = found;
+        }
+        pixel = static_cast<uint8_t>(number[pixel]);
+    }
+    pending_transparent_ = transparent;
+    pending_bits_ = 1;
+    while ((1 << pending_bits_) < count) ++pending_bits_;
+    std::memset(pending_.palette, 0, sizeof pending_.palette);
+    for (int j = 0; j < count; ++j) {
+        pending_.palette[j][0] = static_cast<uint8_t>(colours[j] >> 16);
+        pending_.palette[j][1] = static_cast<uint8_t>(colours[j] >> 8);
+        pending_.palette[j][2] = static_cast<uint8_t>(colours[j]);
+    }
 }
 
 void GifWriter::flush_pending(uint64_t until_tick) {
@@ -202,10 +235,10 @@ void GifWriter::flush_pending(uint64_t until_tick) {
     control.TransparentColor = pending_transparent_ < 0 ? NO_TRANSPARENT_COLOR : pending_transparent_;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    ColorMapObject* map = pending_local_palette_ ? colour_map(pending_) : nullptr;
+    ColorMapObject* map = colour_map(pending_, 1 << pending_bits_);
     bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-              EGifPutImageDesc(gif, pending_left_, pending_top_, pending_width_, pending_height_, false, map) == GIF_OK;
-    if (map) GifFreeMapObject(map);
+              map != nullptr && EGifPutImageDesc(gif, pending_left_, pending_top_, pending_width_, pending_height_, false, map) == GIF_OK;
+    GifFreeMapObject(map);
     for (int y = 0; ok && y < pending_height_; ++y)
         ok = EGifPutLine(gif, &pending_.pixels[static_cast<std::size_t>(y) * pending_width_], pending_width_) == GIF_OK;
     if (!ok) fail();

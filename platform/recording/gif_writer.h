@@ -9,7 +9,7 @@
 // A rate that divides the refresh rate (60 Hz: 30, 20, 15, 12, 10) also
 // samples evenly spaced frames. Pictures that look alike merge into one.
 // Each picture stores only the rectangle that changed, with unchanged
-// pixels transparent, and its own palette only when the DAC changed.
+// pixels transparent, and a palette of just the colours it uses.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,7 @@ class GifWriter {
     void fail();  // a write failed: nothing more is written
     void show_latest(uint64_t tick);
     void keep(uint64_t tick, const Picture& picture);
+    void compact_colours();
     void flush_pending(uint64_t until_tick);
 
     bool open_ = false;
@@ -66,7 +67,7 @@ class GifWriter {
     Picture pending_;
     int pending_left_ = 0, pending_top_ = 0, pending_width_ = 0, pending_height_ = 0;
     int pending_transparent_ = -1;
-    bool pending_local_palette_ = false;
+    int pending_bits_ = 8;  // its palette holds 2^bits colours
     Picture latest_;          // the most recent frame given, kept or not
     uint64_t first_frame_ = 0;   // the frame of picture 0; 0: none given yet
     uint64_t latest_frame_ = 0;

@@ -160,7 +160,10 @@ TEST(RecordingRuns, GifFromAndToTakeThoseFramesAndSayWhenTheyNeverCame) {
         images = gif->ImageCount;
         const ColorMapObject* map = gif->SavedImages[0].ImageDesc.ColorMap ? gif->SavedImages[0].ImageDesc.ColorMap
                                                                            : gif->SColorMap;
-        int green = map->Colors[200].Green;
+        // Colour 200 is the only one with red in it.
+        int green = -1, red = 0;
+        for (int i = 0; i < map->ColorCount; ++i)
+            if (map->Colors[i].Red > red) red = map->Colors[i].Red, green = map->Colors[i].Green;
         DGifCloseFile(gif, &error);
         return green;
     };
