@@ -172,6 +172,7 @@ void GifWriter::keep(uint64_t tick, const Picture& picture) {
         for (int i = 0; i < 256 && pending_transparent_ < 0; ++i)
             if (!used[i]) pending_transparent_ = i;
     }
+    if (pending_transparent_ >= 0 && !transparency_pays(picture, changed, left, top)) pending_transparent_ = -1;
     pending_.width = pending_width_, pending_.height = pending_height_;
     pending_.pixels.resize(static_cast<std::size_t>(pending_width_) * pending_height_);
     for (int y = 0; y < pending_height_; ++y)
@@ -184,6 +185,26 @@ void GifWriter::keep(uint64_t tick, const Picture& picture) {
     compact_colours();
     shown_ = picture;
     have_pending_ = true;
+}
+
+// Whether unchanged pixels shown transparent break the rectangle into fewer
+// runs than the picture itself: where most of it changed (a flight), the
+// picture's own long runs of sky compress better than a patchwork.
+bool GifWriter::transparency_pays(const Picture& picture, const std::vector<bool>& changed, int left, int top) const {
+    uint64_t runs_plain = 0, runs_transparent = 0;
+    for (int y = 0; y < pending_height_; ++y) {
+        int plain = -1, transparent = -1;
+        for (int x = 0; x < pending_width_; ++x) {
+            std::size_t from = static_cast<std::size_t>(top + y) * picture.width + (left + x);
+            int value = picture.pixels[from];
+            runs_plain += value != plain;
+            plain = value;
+            if (!changed[from]) value = pending_transparent_;
+            runs_transparent += value != transparent;
+            transparent = value;
+        }
+    }
+    return runs_transparent <= runs_plain;
 }
 
 // Renumbers the pending image's colours 0, 1, 2 ... in the order they first

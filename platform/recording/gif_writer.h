@@ -47,6 +47,7 @@ class GifWriter {
     void fail();  // a write failed: nothing more is written
     void show_latest(uint64_t tick);
     void keep(uint64_t tick, const Picture& picture);
+    bool transparency_pays(const Picture& picture, const std::vector<bool>& changed, int left, int top) const;
     void compact_colours();
     void flush_pending(uint64_t until_tick);
 
