@@ -218,7 +218,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("DIR");
     app.add_option("--capture", o.capture_dir, "Write every shown frame into DIR as frame-NNNNNN.png")
         ->type_name("DIR");
-    app.add_option("--gif", o.gif_path, "Write the run as an animated GIF at the emulated refresh rate")
+    app.add_option("--gif", o.gif_path, "Write the run as an animated GIF, playing at the emulated speed")
         ->type_name("FILE");
     app.add_option("--gif-fps", o.gif_fps,
                    "With --gif: N pictures a second, each the frame on screen at its moment; the GIF's delays "
