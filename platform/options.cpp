@@ -218,11 +218,18 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("DIR");
     app.add_option("--capture", o.capture_dir, "Write every shown frame into DIR as frame-NNNNNN.png")
         ->type_name("DIR");
-    app.add_option("--gif", o.gif_path, "Write the run as an animated GIF at the emulated refresh rate")
+    app.add_option("--gif", o.gif_path, "Write the run as an animated GIF, playing at the emulated speed")
         ->type_name("FILE");
-    app.add_option("--gif-fps", o.gif_fps, "With --gif: at most N pictures a second (default 50, the most "
-                                           "viewers show)")
+    app.add_option("--gif-fps", o.gif_fps,
+                   "With --gif: N pictures a second, each the frame on screen at its moment; the GIF's delays "
+                   "(whole hundredths) average exactly 100/N, and a rate that divides the refresh rate "
+                   "(60 Hz: 30, 20, 15, 12, 10) takes evenly spaced frames (default 50, the most viewers show)")
         ->type_name("N")->check(whole_number(1, 50));
+    app.add_option("--gif-from", o.gif_from,
+                   "With --gif: start the GIF at shown frame K (e.g. after the palette is loaded; default 1)")
+        ->type_name("K")->check(whole_number(1, 1000000000000u));
+    app.add_option("--gif-to", o.gif_to, "With --gif: end the GIF at shown frame K (default: the run's last)")
+        ->type_name("K")->check(whole_number(1, 1000000000000u));
 
     try {
         app.parse(argc, argv);
@@ -296,6 +303,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
             if (app.count(taken) > 0) return refuse(std::string(taken) + " cannot go with --bench");
     }
     if (o.record_pictures != 0 && o.record_path.empty()) return refuse("--record-pictures needs --record");
+    if (o.gif_to != 0 && o.gif_to < o.gif_from)
+        return refuse("--gif-to " + std::to_string(o.gif_to) + " comes before --gif-from " + std::to_string(o.gif_from));
     if (!o.record_path.empty() && o.frames > max_recording_frames)
         return refuse("--frames: a recording holds at most " + std::to_string(max_recording_frames) +
                       " frames, so --record cannot go with " + std::to_string(o.frames));

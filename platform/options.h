@@ -51,7 +51,9 @@ struct RunOptions {
     std::string diff_dir;           // with verify_path: pictures of the first difference
     std::string capture_dir;        // every shown frame as a numbered PNG
     std::string gif_path;           // the run as an animated GIF
-    int gif_fps = 50;               // at most this many GIF pictures a second
+    int gif_fps = 50;               // GIF pictures a second
+    uint64_t gif_from = 1;          // the first shown frame the GIF takes
+    uint64_t gif_to = 0;            // the last; 0: the run's last
 };
 
 struct ParsedOptions {

@@ -16,6 +16,8 @@ OutputRequest output_request_from(const RunOptions& options) {
     request.capture_dir = options.capture_dir;
     request.gif_path = options.gif_path;
     request.gif_fps = options.gif_fps;
+    request.gif_from = options.gif_from;
+    request.gif_to = options.gif_to;
     request.refresh_hz = options.refresh_hz;
     return request;
 }
@@ -49,6 +51,9 @@ std::string FrameOutputs::open(const OutputRequest& request, const RecordingHead
         error = pictures_.open(pictures_path_for(request.record_path));
     if (error.empty() && !request.gif_path.empty())
         error = gif_.open(request.gif_path, request.refresh_hz, request.gif_fps);
+    gif_from_ = request.gif_from;
+    gif_to_ = request.gif_to == 0 ? UINT64_MAX : request.gif_to;
+    gif_path_ = request.gif_path;
     return error;
 }
 
@@ -86,7 +91,7 @@ void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
         record_input_until(k);
     }
     if (pictures_.is_open() && k % pictures_every_ == 0) pictures_.add(k, picture);
-    if (gif_.is_open()) gif_.add(k, picture);
+    if (gif_.is_open() && k >= gif_from_ && k <= gif_to_) gif_.add(k, picture);
     if (!capture_dir_.empty()) {
         std::string error = write_png((std::filesystem::path(capture_dir_) / capture_name(k)).string(), picture);
         // One line for the first failure; a full disk would say the same every frame.
@@ -106,7 +111,11 @@ void FrameOutputs::finish(const Machine& machine, const RunEnd& run_end, std::ve
         if (exited) end.hash = picture_hash(capture_screen(machine));
         recorder_.end(end);
     }
+    const bool gif_asked = gif_.is_open();
     std::string gif_error = gif_.finish();
+    if (gif_asked && !gif_error.empty() && gif_from_ > 1 && machine.shown_frames() < gif_from_)
+        gif_error = "--gif-from " + std::to_string(gif_from_) + ": the run showed " +
+                    std::to_string(machine.shown_frames()) + " frames, so " + gif_path_ + " was not written";
     // A program that ended at start with its own failure has said why; that
     // no GIF came of it is no news on top.
     if (exited && status != 0 && machine.shown_frames() == 0) gif_error.clear();

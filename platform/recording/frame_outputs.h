@@ -27,6 +27,8 @@ struct OutputRequest {
     std::string capture_dir;
     std::string gif_path;
     int gif_fps = 50;
+    uint64_t gif_from = 1;  // the first shown frame the GIF takes
+    uint64_t gif_to = 0;    // the last; 0: the run's last
     int refresh_hz = 60;
 };
 
@@ -66,6 +68,8 @@ class FrameOutputs : public FrameSink {
     uint64_t pictures_every_ = 0;
     std::string capture_dir_;
     GifWriter gif_;
+    uint64_t gif_from_ = 1, gif_to_ = UINT64_MAX;
+    std::string gif_path_;
     std::deque<Line> input_;  // not yet written
     std::vector<std::string> errors_;
 };

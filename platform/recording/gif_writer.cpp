@@ -21,10 +21,6 @@ void colour_words(const Picture& picture, ColourWords& words) {
                    static_cast<uint32_t>(picture.palette[i][1]) << 8 | picture.palette[i][2];
 }
 
-bool same_palette(const Picture& a, const Picture& b) {
-    return std::memcmp(a.palette, b.palette, sizeof a.palette) == 0;
-}
-
 // The picture on a canvas of the first frame's size: a mode change (the
 // text screen at a program's end) shows at the top left on black.
 Picture fit_to_canvas(const Picture& picture, int width, int height) {
@@ -52,10 +48,10 @@ Picture fit_to_canvas(const Picture& picture, int width, int height) {
     return canvas;
 }
 
-ColorMapObject* colour_map(const Picture& picture) {
+ColorMapObject* colour_map(const Picture& picture, int size = 256) {
     GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
-    return GifMakeMapObject(256, colours);
+    for (int i = 0; i < size; ++i) colours[i] = {picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
+    return GifMakeMapObject(size, colours);
 }
 
 }  // namespace
@@ -67,11 +63,10 @@ GifWriter::~GifWriter() {
     output_.abandon();
 }
 
-std::string GifWriter::open(const std::string& path, int refresh_hz, int max_fps) {
+std::string GifWriter::open(const std::string& path, int refresh_hz, int fps) {
     path_ = path;
     refresh_hz_ = std::max(refresh_hz, 1);
-    int fps = std::clamp(max_fps, 1, 50);
-    min_delay_ = std::max<uint64_t>(2, static_cast<uint64_t>((100 + fps - 1) / fps));
+    fps_ = std::clamp(fps, 1, 50);
     std::string problem = output_.open(path);
     if (!problem.empty()) return problem;
     int fd = output_.take_descriptor();
@@ -93,9 +88,12 @@ void GifWriter::fail() {
     failed_errno_ = errno;
 }
 
-uint64_t GifWriter::centiseconds(uint64_t frame) const {
-    return (frame - 1) * 100u / static_cast<uint64_t>(refresh_hz_);
+uint64_t GifWriter::frame_at_tick(uint64_t n) const {
+    // Frame first + j appears j / refresh_hz seconds after the first.
+    return first_frame_ + n * static_cast<uint64_t>(refresh_hz_) / static_cast<uint64_t>(fps_);
 }
+
+uint64_t GifWriter::tick_centiseconds(uint64_t n) const { return n * 100u / static_cast<uint64_t>(fps_); }
 
 bool GifWriter::start_file(const Picture& first) {
     GifFileType* gif = static_cast<GifFileType*>(gif_);
@@ -115,21 +113,31 @@ bool GifWriter::start_file(const Picture& first) {
 
 void GifWriter::add(uint64_t frame, const Picture& picture) {
     if (!open_ || failed_) return;
-    if (latest_frame_ == 0) {
+    if (first_frame_ == 0) {
         if (!start_file(picture)) fail();
+        first_frame_ = frame;
         latest_ = picture;
-        latest_frame_ = frame;
-        keep(frame, latest_);
-        return;
+    } else {
+        if (frame <= latest_frame_) return;  // frames come in order
+        // Pictures due before this frame came (frames the caller skipped)
+        // show the one before it.
+        for (; frame_at_tick(next_tick_) < frame; ++next_tick_) show_latest(next_tick_);
+        latest_ = fit_to_canvas(picture, global_.width, global_.height);
     }
-    latest_ = fit_to_canvas(picture, global_.width, global_.height);
     latest_frame_ = frame;
-    if (centiseconds(frame) >= centiseconds(pending_frame_) + min_delay_) keep(frame, latest_);
+    latest_in_gif_ = false;
+    for (; frame_at_tick(next_tick_) == frame; ++next_tick_) show_latest(next_tick_);
 }
 
-// Makes the picture the pending frame, unless it looks exactly like what
-// the GIF already shows (then the pending frame simply lasts longer).
-void GifWriter::keep(uint64_t frame, const Picture& picture) {
+void GifWriter::show_latest(uint64_t tick) {
+    if (latest_in_gif_) return;  // the pending picture simply lasts longer
+    keep(tick, latest_);
+    latest_in_gif_ = true;
+}
+
+// Makes the picture the pending one from this tick on, unless it looks
+// exactly like what the GIF already shows (then that lasts longer).
+void GifWriter::keep(uint64_t tick, const Picture& picture) {
     int left = 0, top = 0, right = picture.width - 1, bottom = picture.height - 1;
     std::vector<bool> changed;
     if (!shown_.pixels.empty()) {
@@ -148,11 +156,10 @@ void GifWriter::keep(uint64_t frame, const Picture& picture) {
             }
         if (right < 0) return;
     }
-    if (have_pending_) flush_pending(frame);
-    pending_frame_ = frame;
+    if (have_pending_) flush_pending(tick);
+    pending_tick_ = tick;
     pending_left_ = left, pending_top_ = top;
     pending_width_ = right - left + 1, pending_height_ = bottom - top + 1;
-    pending_local_palette_ = !same_palette(picture, global_);
     std::memcpy(pending_.palette, picture.palette, sizeof pending_.palette);
 
     // Unchanged pixels inside the rectangle become transparent, in an index
@@ -165,6 +172,7 @@ void GifWriter::keep(uint64_t frame, const Picture& picture) {
         for (int i = 0; i < 256 && pending_transparent_ < 0; ++i)
             if (!used[i]) pending_transparent_ = i;
     }
+    if (pending_transparent_ >= 0 && !transparency_pays(picture, changed, left, top)) pending_transparent_ = -1;
     pending_.width = pending_width_, pending_.height = pending_height_;
     pending_.pixels.resize(static_cast<std::size_t>(pending_width_) * pending_height_);
     for (int y = 0; y < pending_height_; ++y)
@@ -174,26 +182,84 @@ void GifWriter::keep(uint64_t frame, const Picture& picture) {
             pending_.pixels[static_cast<std::size_t>(y) * pending_width_ + x] =
                 keep_pixel ? picture.pixels[from] : static_cast<uint8_t>(pending_transparent_);
         }
+    compact_colours();
     shown_ = picture;
     have_pending_ = true;
 }
 
-void GifWriter::flush_pending(uint64_t until_frame) {
+// Whether unchanged pixels shown transparent break the rectangle into fewer
+// runs than the picture itself: where most of it changed (a flight), the
+// picture's own long runs of sky compress better than a patchwork.
+bool GifWriter::transparency_pays(const Picture& picture, const std::vector<bool>& changed, int left, int top) const {
+    uint64_t runs_plain = 0, runs_transparent = 0;
+    for (int y = 0; y < pending_height_; ++y) {
+        int plain = -1, transparent = -1;
+        for (int x = 0; x < pending_width_; ++x) {
+            std::size_t from = static_cast<std::size_t>(top + y) * picture.width + (left + x);
+            int value = picture.pixels[from];
+            runs_plain += value != plain;
+            plain = value;
+            if (!changed[from]) value = pending_transparent_;
+            runs_transparent += value != transparent;
+            transparent = value;
+        }
+    }
+    return runs_transparent <= runs_plain;
+}
+
+// Renumbers the pending image's colours 0, 1, 2 ... in the order they first
+// appear, one number per distinct colour (and one for transparent), into a
+// palette of the next power of two: an image of few colours then codes in
+// fewer bits, and LZW makes it much smaller.
+void GifWriter::compact_colours() {
+    ColourWords words;
+    colour_words(pending_, words);
+    int number[256];
+    std::fill(std::begin(number), std::end(number), -1);
+    uint32_t colours[256];
+    int count = 0, transparent = -1;
+    for (uint8_t& pixel : pending_.pixels) {
+        if (number[pixel] < 0) {
+            int found = -1;
+            if (pixel != pending_transparent_)
+                for (int j = 0; j < count && found < 0; ++j)
+                    if (j != transparent && colours[j] == words[pixel]) found = j;
+            if (found < 0) {
+                found = count++;
+                colours[found] = words[pixel];
+                if (pixel == pending_transparent_) transparent = found;
+            }
+            number[pixel] = found;
+        }
+        pixel = static_cast<uint8_t>(number[pixel]);
+    }
+    pending_transparent_ = transparent;
+    pending_bits_ = 1;
+    while ((1 << pending_bits_) < count) ++pending_bits_;
+    std::memset(pending_.palette, 0, sizeof pending_.palette);
+    for (int j = 0; j < count; ++j) {
+        pending_.palette[j][0] = static_cast<uint8_t>(colours[j] >> 16);
+        pending_.palette[j][1] = static_cast<uint8_t>(colours[j] >> 8);
+        pending_.palette[j][2] = static_cast<uint8_t>(colours[j]);
+    }
+}
+
+void GifWriter::flush_pending(uint64_t until_tick) {
     have_pending_ = false;
     if (failed_) return;
     GifFileType* gif = static_cast<GifFileType*>(gif_);
-    uint64_t delay = centiseconds(until_frame) - centiseconds(pending_frame_);
+    uint64_t delay = tick_centiseconds(until_tick) - tick_centiseconds(pending_tick_);
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
-    control.DelayTime = static_cast<int>(std::clamp<uint64_t>(delay, min_delay_, 65535));
+    control.DelayTime = static_cast<int>(std::min<uint64_t>(delay, 65535));
     control.TransparentColor = pending_transparent_ < 0 ? NO_TRANSPARENT_COLOR : pending_transparent_;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    ColorMapObject* map = pending_local_palette_ ? colour_map(pending_) : nullptr;
+    ColorMapObject* map = colour_map(pending_, 1 << pending_bits_);
     bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-              EGifPutImageDesc(gif, pending_left_, pending_top_, pending_width_, pending_height_, false, map) == GIF_OK;
-    if (map) GifFreeMapObject(map);
+              map != nullptr && EGifPutImageDesc(gif, pending_left_, pending_top_, pending_width_, pending_height_, false, map) == GIF_OK;
+    GifFreeMapObject(map);
     for (int y = 0; ok && y < pending_height_; ++y)
         ok = EGifPutLine(gif, &pending_.pixels[static_cast<std::size_t>(y) * pending_width_], pending_width_) == GIF_OK;
     if (!ok) fail();
@@ -203,13 +269,14 @@ void GifWriter::flush_pending(uint64_t until_frame) {
 std::string GifWriter::finish() {
     if (!open_) return {};
     open_ = false;
-    if (latest_frame_ > pending_frame_) keep(latest_frame_, latest_);
-    if (have_pending_) flush_pending(latest_frame_ + 1);
+    // The last frame lasts until the next would have come: the pictures
+    // due by then are all taken, so the pending one ends at the next tick.
+    if (have_pending_) flush_pending(next_tick_);
     int error = 0;
     GifFileType* gif = static_cast<GifFileType*>(gif_);
     gif_ = nullptr;
     bool closed = EGifCloseFile(gif, &error) == GIF_OK;
-    if (latest_frame_ == 0) {
+    if (first_frame_ == 0) {
         output_.abandon();
         return "no frame was shown: " + path_ + " not written";
     }

@@ -63,49 +63,70 @@ std::vector<Shown> play(const std::string& path, int& width, int& height) {
     return shown;
 }
 
-TEST(GifWriter, KeepsAFrameEveryTwoHundredthsAndPlaysInEmulatedTime) {
-    TempDir dir("gif-timing");
+// The frames a GIF at fps pictures a second takes from a display at hz,
+// and their delays: picture n is the frame on screen n / fps seconds after
+// the first, and starts at floor(100 n / fps) hundredths.
+struct Sampling {
+    const char* name;
+    int hz, fps;
+    std::vector<int> given;  // the frames handed to the writer
+    std::vector<int> kept;   // the frame each picture shows
+    std::vector<int> delays;
+};
+
+std::ostream& operator<<(std::ostream& os, const Sampling& c) { return os << c.name; }
+
+std::vector<int> frames(int from, int to) {
+    std::vector<int> out(static_cast<std::size_t>(to - from + 1));
+    std::iota(out.begin(), out.end(), from);
+    return out;
+}
+
+const Sampling samplings[] = {
+    {"EveryThirdFrameAt20", 60, 20, frames(1, 13), {1, 4, 7, 10, 13}, {5, 5, 5, 5, 5}},
+    {"AlternatingDelaysAt30", 60, 30, frames(1, 12), {1, 3, 5, 7, 9, 11}, {3, 3, 4, 3, 3, 4}},
+    {"UnevenFramesEvenDelaysAt25", 60, 25, frames(1, 13), {1, 3, 5, 8, 10, 13}, {4, 4, 4, 4, 4, 4}},
+    {"EveryFrameAt50Hz", 50, 50, frames(1, 6), {1, 2, 3, 4, 5, 6}, {2, 2, 2, 2, 2, 2}},
+    {"FasterThanTheDisplayMerges", 25, 50, frames(1, 4), {1, 2, 3, 4}, {4, 4, 4, 4}},
+    {"SeventyHertz", 70, 20, frames(1, 15), {1, 4, 8, 11, 15}, {5, 5, 5, 5, 5}},
+    // A capture from the window: it starts late and may miss frames; the
+    // picture due at a missed frame is the one before it.
+    {"LateStartWithGaps", 60, 20, {100, 101, 102, 105, 106, 107, 108, 109, 110, 111, 112},
+     {100, 102, 106, 109, 112}, {5, 5, 5, 5, 5}},
+};
+
+class GifSampling : public ::testing::TestWithParam<Sampling> {};
+
+TEST_P(GifSampling, TakesTheFrameOnScreenAtEachPictureAndAveragesTheRate) {
+    const Sampling& c = GetParam();
+    TempDir dir(std::string("gif-sampling-") + c.name);
     std::string path = dir / "run.gif";
     platform::GifWriter writer;
-    ASSERT_EQ(writer.open(path, 60), "");
-    std::vector<platform::Picture> pictures;
-    for (int k = 1; k <= 31; ++k) {
-        pictures.push_back(moving_picture(64, 48, k, k >= 20 ? 5 : 0));  // the DAC changes at frame 20
-        writer.add(static_cast<uint64_t>(k), pictures.back());
-    }
+    ASSERT_EQ(writer.open(path, c.hz, c.fps), "");
+    auto picture_of = [](int k) { return moving_picture(64, 48, k, k >= 7 ? 5 : 0); };  // the DAC changes at 7
+    for (int k : c.given) writer.add(static_cast<uint64_t>(k), picture_of(k));
     ASSERT_EQ(writer.finish(), "");
+    EXPECT_EQ(writer.frames_written(), static_cast<int>(c.kept.size()));
 
-    // At 60 Hz frame k appears at floor((k - 1) * 100 / 60) hundredths; a
-    // frame is kept once two hundredths have passed since the last kept.
-    std::vector<int> kept;
-    int last = -100;
-    for (int k = 1; k <= 31; ++k) {
-        int at = (k - 1) * 100 / 60;
-        if (at >= last + 2) kept.push_back(k), last = at;
-    }
     int width = 0, height = 0;
     std::vector<Shown> shown = play(path, width, height);
-    ASSERT_EQ(shown.size(), kept.size());
+    ASSERT_EQ(shown.size(), c.kept.size());
     EXPECT_EQ(width, 64);
     EXPECT_EQ(height, 48);
-    int total = 0;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        int next_at = (i + 1 < kept.size() ? kept[i + 1] - 1 : 31) * 100 / 60;
-        // The last one lasts one period, but never less than two hundredths.
-        EXPECT_EQ(shown[i].delay, std::max(2, next_at - (kept[i] - 1) * 100 / 60)) << "image " << i;
-        EXPECT_EQ(shown[i].rgb, rgb_of(pictures[static_cast<std::size_t>(kept[i] - 1)])) << "frame " << kept[i];
-        total += shown[i].delay;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].delay, c.delays[i]) << "picture " << i;
+        EXPECT_EQ(shown[i].rgb, rgb_of(picture_of(c.kept[i]))) << "picture " << i << ", frame " << c.kept[i];
     }
-    // 31 frames at 60 Hz last 51 2/3 hundredths; the last image is held for
-    // the shortest delay viewers keep, so the GIF runs 52.
-    EXPECT_EQ(total, 52);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, GifSampling, ::testing::ValuesIn(samplings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifWriter, StillFramesMergeAndASizeChangeShowsTopLeft) {
     TempDir dir("gif-still");
     std::string path = dir / "still.gif";
     platform::GifWriter writer;
-    ASSERT_EQ(writer.open(path, 25), "");  // 4 hundredths a frame: every frame may be kept
+    ASSERT_EQ(writer.open(path, 25), "");  // 4 hundredths a frame: every frame is taken
     platform::Picture a = moving_picture(32, 16, 1), b = moving_picture(32, 16, 2), text = moving_picture(20, 10, 7);
     uint64_t k = 0;
     for (const platform::Picture* p : {&a, &a, &a, &b, &text}) writer.add(++k, *p);

@@ -27,13 +27,16 @@ platform::ParsedOptions parse(std::vector<std::string> args) {
 
 TEST(RecordingOptions, ParseIntoTheRunOptions) {
     platform::ParsedOptions r = parse({"--headless", "--input", "s.txt", "--record", "r.rec", "--record-pictures", "10",
-                                       "--capture", "shots", "--gif", "run.gif", "--gif-fps", "20"});
+                                       "--capture", "shots", "--gif", "run.gif", "--gif-fps", "20",
+                                       "--gif-from", "3", "--gif-to", "9"});
     ASSERT_EQ(r.exit_status, -1) << r.message;
     EXPECT_EQ(r.options.record_path, "r.rec");
     EXPECT_EQ(r.options.record_pictures, 10u);
     EXPECT_EQ(r.options.capture_dir, "shots");
     EXPECT_EQ(r.options.gif_path, "run.gif");
     EXPECT_EQ(r.options.gif_fps, 20);
+    EXPECT_EQ(r.options.gif_from, 3u);
+    EXPECT_EQ(r.options.gif_to, 9u);
     // --verify runs headless without being told.
     platform::ParsedOptions v = parse({"--verify", "r.rec", "--diff-dir", "d", "--gif", "g.gif"});
     ASSERT_EQ(v.exit_status, -1) << v.message;
@@ -41,7 +44,8 @@ TEST(RecordingOptions, ParseIntoTheRunOptions) {
     EXPECT_EQ(v.options.verify_path, "r.rec");
     EXPECT_EQ(v.options.diff_dir, "d");
     platform::ParsedOptions help = parse({"--help"});
-    for (const char* name : {"--record-pictures", "--verify", "--diff-dir", "--capture", "--gif", "--gif-fps"})
+    for (const char* name : {"--record-pictures", "--verify", "--diff-dir", "--capture", "--gif", "--gif-fps",
+                             "--gif-from", "--gif-to"})
         EXPECT_NE(help.message.find(name), std::string::npos) << name;
 }
 
@@ -55,6 +59,7 @@ TEST(RecordingOptions, ConflictsAreRefusedInOneLine) {
         {{"--verify", "r.rec", "--record", "x.rec"}, "prog: --record cannot go with --verify (the recording sets it)"},
         {{"--diff-dir", "d"}, "prog: --diff-dir needs --verify"},
         {{"--record-pictures", "5"}, "prog: --record-pictures needs --record"},
+        {{"--gif", "g.gif", "--gif-from", "5", "--gif-to", "4"}, "prog: --gif-to 4 comes before --gif-from 5"},
     };
     for (const auto& [args, message] : cases) {
         platform::ParsedOptions p = parse(args);
@@ -62,6 +67,7 @@ TEST(RecordingOptions, ConflictsAreRefusedInOneLine) {
         EXPECT_EQ(p.message, message);
     }
     for (std::vector<std::string> args : {std::vector<std::string>{"--gif-fps", "0"}, {"--gif-fps", "51"},
+                                          {"--gif-from", "0"}, {"--gif-from", "x"},
                                           {"--record", "r", "--record-pictures", "0"}}) {
         platform::ParsedOptions p = parse(args);
         EXPECT_EQ(p.exit_status, 2) << args[1];
@@ -134,6 +140,48 @@ TEST(RecordingRuns, RecordCaptureAndGifThenVerify) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(run({"--verify", dir / "run.rec"}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "verified 12 frames\n");
+}
+
+// The scroller's colour 200 has the frame number in its green: the first
+// picture of each GIF names the frame it starts at.
+TEST(RecordingRuns, GifFromAndToTakeThoseFramesAndSayWhenTheyNeverCame) {
+    TempDir dir("recording-gif-from");
+    std::ofstream(dir / "script.txt") << "12 down Esc\n";
+    auto first_green = [&](const std::string& from, int& images, const std::string& to = "12") {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"--headless", "--input", dir / "script.txt", "--refresh", "50", "--gif", dir / "run.gif",
+                       "--gif-from", from, "--gif-to", to}), 5);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        int error = 0;
+        GifFileType* gif = DGifOpenFileName((dir / "run.gif").c_str(), &error);
+        EXPECT_NE(gif, nullptr);
+        if (gif == nullptr) return -1;
+        EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+        images = gif->ImageCount;
+        const ColorMapObject* map = gif->SavedImages[0].ImageDesc.ColorMap ? gif->SavedImages[0].ImageDesc.ColorMap
+                                                                           : gif->SColorMap;
+        // Colour 200 is the only one with red in it.
+        int green = -1, red = 0;
+        for (int i = 0; i < map->ColorCount; ++i)
+            if (map->Colors[i].Red > red) red = map->Colors[i].Red, green = map->Colors[i].Green;
+        DGifCloseFile(gif, &error);
+        return green;
+    };
+    int images = 0;
+    std::vector<int> green_at;  // frame k's green, from a GIF of the whole run
+    for (int k = 1; k <= 12; ++k) green_at.push_back(first_green(std::to_string(k), images));
+    EXPECT_EQ(images, 1);  // from 12: the last frame alone
+    for (int k = 2; k <= 12; ++k) EXPECT_GT(green_at[k - 1], green_at[k - 2]) << "frame " << k;
+    EXPECT_EQ(first_green("5", images), green_at[4]);
+    EXPECT_EQ(images, 8);
+    EXPECT_EQ(first_green("5", images, "7"), green_at[4]);
+    EXPECT_EQ(images, 3);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"--headless", "--input", dir / "script.txt", "--gif", dir / "late.gif", "--gif-from", "13"}), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "scroller: --gif-from 13: the run showed 12 frames, so " + (dir / "late.gif") + " was not written\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "late.gif"));
 }
 
 TEST(RecordingRuns, OutputsThatCannotBeWrittenStopTheRunBeforeItStarts) {
