@@ -37,6 +37,7 @@ platform::Step Brenna::start(platform::Machine& machine) {
         return platform::Step::exit(1);
     }
     attach_draw_page(machine, s.raster);
+    machine.set_state_probe({&read_technique_state, &s.raster});
     terrain_startup(s.raster, s.terrain, s.random);
     std::string error;
     if (!machine.data_found(model_file_name)) {
@@ -54,8 +55,8 @@ platform::Step Brenna::start(platform::Machine& machine) {
 
 void draw_frame(platform::Machine& machine, State& s) {
     flip(machine, s.raster);
-    draw_model(s.view, s.model, s.raster, s.terrain.current_colour);
-    TerrainLines lines{s.raster};
+    draw_model(s.view, s.model, s.raster, s.terrain.current_colour, &machine);
+    TerrainLines lines{s.raster, &machine};
     terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, lines);
 }
 

@@ -55,6 +55,7 @@ uint32_t face_colour(const View& view, const Model& model, int32_t p);
 // Once in every drawn frame, right after the flip: resets the span limits,
 // projects every vertex and draws the front faces. current_colour is left
 // at the colour of the last drawn face (unchanged if none was drawn).
-void draw_model(View& view, const Model& model, RasterState& raster, uint32_t& current_colour);
+void draw_model(View& view, const Model& model, RasterState& raster, uint32_t& current_colour,
+                platform::Machine* machine = nullptr);
 
 }  // namespace brenna

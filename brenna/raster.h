@@ -14,6 +14,7 @@
 
 #include "display/frame_cycle.h"
 #include "platform/machine.h"
+#include "platform/xray/stroke_log.h"
 
 namespace brenna {
 
@@ -67,6 +68,10 @@ void draw_line(RasterState& raster, int32_t x1, int32_t y1, int32_t x2, int32_t 
 
 // Called by the model view at the start of every drawn frame.
 void reset_spans(RasterState& raster);
+
+// The x-ray's view of the span limits and the erase list; context is the
+// RasterState.
+void read_technique_state(const void* context, platform::TechniqueState& out);
 
 // Points the rasterizer at the page the draw page address names; called
 // after the display set-up and by flip.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/font.h"
+#include "platform/xray/stroke_log.h"
 
 namespace platform {
 
@@ -107,12 +108,14 @@ PageView Machine::page_view(uint32_t address) {
 
 void Machine::clear(uint32_t colour) {
     if (text_mode_) return;
+    Stroke stroke(this, StrokeKind::clear, 0, 0, width_ - 1, height_ - 1, colour);
     const uint32_t size = pitch_ * static_cast<uint32_t>(height_);
     std::memset(page_bytes(active_page_), static_cast<uint8_t>(colour), size);
 }
 
 void Machine::put_pixel(int x, int y, uint32_t colour) {
     if (text_mode_) return;
+    Stroke stroke(this, StrokeKind::pixel, x, y, x, y, colour);
     PageView view = page_view(info_.active_page_address);
     int64_t offset = static_cast<int64_t>(y) * pitch_ + x;
     if (offset < 0 || offset >= static_cast<int64_t>(pitch_) * height_) return;
@@ -122,6 +125,7 @@ void Machine::put_pixel(int x, int y, uint32_t colour) {
 // One pixel per step of the longer axis; on the shorter axis the exact
 // offset rounded to nearest, halves away from the start.
 void Machine::line(int x1, int y1, int x2, int y2, uint32_t colour) {
+    Stroke stroke(this, StrokeKind::overlay, x1, y1, x2, y2, colour);
     int64_t dx = static_cast<int64_t>(x2) - x1, dy = static_cast<int64_t>(y2) - y1;
     int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     int64_t n = std::max(adx, ady);
@@ -155,6 +159,7 @@ void Machine::line(int x1, int y1, int x2, int y2, uint32_t colour) {
 
 void Machine::text(int x, int y, const char* string, uint32_t colour) {
     if (text_mode_ || string == nullptr) return;
+    Stroke stroke(this, StrokeKind::text, x, y, x, y, colour, 0, string);
     // put_pixel for every set glyph pixel, with the page view taken once.
     PageView view = page_view(info_.active_page_address);
     const int64_t pitch = pitch_, limit = static_cast<int64_t>(pitch_) * height_;

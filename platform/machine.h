@@ -23,6 +23,8 @@
 namespace platform {
 
 class Machine;
+class StrokeLog;
+struct TechniqueState;
 
 // Where the linear frame buffer appears to the programs. Fixed, so that an
 // address a program prints is the same on every run and on every host.
@@ -208,6 +210,19 @@ class Machine {
     void fail_allocation(int number) { fail_allocation_number_ = number; }  // 1-based, 0 none
     void set_front_end(FrontEnd* front_end);
 
+    // ---- the x-ray ---------------------------------------------------------
+    // The log that drawing calls report to; null (the usual case) when off.
+    StrokeLog* stroke_log() const { return stroke_log_; }
+    void set_stroke_log(StrokeLog* log) { stroke_log_ = log; }
+    // How the x-ray reads what a program's technique keeps in memory; a
+    // program sets it once at start and it is read only while logging.
+    struct StateProbe {
+        void (*read)(const void* context, TechniqueState& out) = nullptr;
+        const void* context = nullptr;
+    };
+    void set_state_probe(StateProbe probe) { state_probe_ = probe; }
+    const StateProbe& state_probe() const { return state_probe_; }
+
     bool text_mode() const { return text_mode_; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -260,6 +275,8 @@ class Machine {
     void text_scroll_if_full();
 
     FrontEnd* front_end_;
+    StrokeLog* stroke_log_ = nullptr;
+    StateProbe state_probe_;
     VbeInfo info_{};
     bool vbe_present_ = true;
     std::vector<uint8_t> vram_;

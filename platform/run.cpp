@@ -18,6 +18,7 @@
 #include "platform/recording/frame_outputs.h"
 #include "platform/recording/verify.h"
 #include "platform/sdl/window_front_end.h"
+#include "platform/xray/xray_outputs.h"
 
 namespace platform {
 
@@ -61,14 +62,22 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
         return bad_usage;
     }
     outputs.record_script(script);
+    XrayOutputs xray;  // --xray
+    if (error = xray.open({options.xray_frame, options.xray_dir, options.xray_every, options.xray_gif}, machine);
+        !error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+        return bad_usage;
+    }
     HeadlessFrontEnd front_end(options, std::move(script));
     FrontEndWithOutputs with_outputs(front_end, outputs);
-    machine.set_front_end(&with_outputs);
+    FrontEndWithXray with_xray(with_outputs, xray);
+    machine.set_front_end(&with_xray);
     KeySourceDriver driver(front_end);
     int status = drive(machine, program, driver);
     front_end.finish(machine, status);
     std::vector<std::string> errors = front_end.errors();
     outputs.finish(machine, !machine.end_requested(), status, errors);
+    xray.finish(machine, errors);
     machine.set_front_end(nullptr);
     for (const std::string& e : errors) std::fprintf(stderr, "%s: %s\n", program.name(), e.c_str());
     if (front_end.stopped_by() != 0) {

@@ -34,6 +34,7 @@ void build_pattern_table(Raster& raster, display::Random& random) {
 bool start_up(State& state, platform::Machine& machine) {
     if (!display::setup(machine, state.raster.frame, display::mode_1024x768)) return false;
     bind_draw_page(state.raster, machine);
+    machine.set_state_probe({&read_technique_state, &state.raster});
     build_pattern_table(state.raster, state.random);
     fill_cell_map(state.map, state.random);
     return true;
@@ -53,7 +54,7 @@ void draw_status_line(State& state, platform::Machine& machine) {
 }
 
 // What is drawn first wins: the horizon hides later lines below it.
-void draw_cells(State& state) {
+void draw_cells(State& state, platform::Machine* machine) {
     for (int u = 1; u <= window_cells; ++u) {
         for (int v = 1; v <= window_cells; ++v) {
             CellIndex cell = visiting_order(state.view.heading, u, v);
@@ -61,9 +62,11 @@ void draw_cells(State& state) {
             if (skipped_cell(cell.m, cell.n)) continue;
             CellLine lines[max_cell_lines];
             int count = cell_lines(state.grid, cell.m, cell.n, kind, lines);
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
+                platform::Stroke stroke(machine, platform::StrokeKind::horizon, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2, lines[i].colour, mode_horizon);
                 draw_line(state.raster, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2,
                           lines[i].colour, mode_horizon);
+            }
         }
     }
 }
@@ -125,7 +128,7 @@ platform::Step frame(State& state, platform::Machine& machine) {
     reset_horizon(state.raster);
     project(state.grid, state.view, state.camera);
     draw_status_line(state, machine);
-    draw_cells(state);
+    draw_cells(state, &machine);
     if (!read_keys(state.view, machine)) return platform::Step::exit(0);
     read_mouse(state.view, machine);
     machine.dos_flush_and_read();  // keeps the type-ahead buffer from filling

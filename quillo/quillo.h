@@ -57,7 +57,7 @@ bool start_up(State& state, platform::Machine& machine);
 
 // The steps of one frame, in the order frame() runs them.
 void draw_status_line(State& state, platform::Machine& machine);
-void draw_cells(State& state);
+void draw_cells(State& state, platform::Machine* machine = nullptr);
 // false when Esc was read: the frame ends there.
 bool read_keys(View& view, platform::Machine& machine);
 void read_mouse(View& view, platform::Machine& machine);

@@ -10,6 +10,7 @@
 
 #include "display/frame_cycle.h"
 #include "platform/machine.h"
+#include "platform/xray/stroke_log.h"
 
 namespace talpin {
 
@@ -85,6 +86,9 @@ void attach_draw_page(Raster& raster, platform::Machine& machine);
 //           pixel is background; nothing if no such row comes.
 // Part of a line leaving through the left edge going downward becomes a
 // vertical run at column 1 in the whole colour, whatever the mode.
+// The x-ray's view of the erase list; context is the Raster.
+void read_technique_state(const void* context, platform::TechniqueState& out);
+
 void draw_line(Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
                DrawMode mode);
 

@@ -69,6 +69,7 @@ platform::Step start_up(State& state, platform::Machine& machine) {
         return platform::Step::exit(1);
     }
     attach_draw_page(state.raster, machine);
+    machine.set_state_probe({&read_technique_state, &state.raster});
     fill_pattern_table(state.raster, state.random);
     terrain::fill_grid(state.terrain, state.random);
     state.raster.pattern_pointer = terrain_pattern_start;
@@ -95,7 +96,7 @@ platform::Step run_frame(State& state, platform::Machine& machine) {
     if (state.waiting_for_key) return read_final_key(machine);
 
     flip(state.raster, machine);
-    TerrainLines lines{state.raster};
+    TerrainLines lines{state.raster, draw_mode::plain, &machine};
     terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, lines);
     store_kept_runs(state.raster);
     if (apply_keys(state, machine)) return platform::Step::exit(0);

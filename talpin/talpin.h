@@ -53,11 +53,13 @@ struct State {
 struct TerrainLines {
     Raster& raster;
     DrawMode mode = draw_mode::plain;
+    platform::Machine* machine = nullptr;  // for the x-ray's strokes
 
     void begin_cell(uint32_t current_colour) {
         mode = static_cast<DrawMode>(current_colour % 2 + 1);
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+        platform::Stroke stroke(machine, platform::StrokeKind::relief, x1, y1, x2, y2, colour, mode);
         draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
     }
 };
