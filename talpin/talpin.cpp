@@ -98,7 +98,10 @@ platform::Step run_frame(State& state, platform::Machine& machine) {
     flip(state.raster, machine);
     TerrainLines lines{state.raster, draw_mode::plain, &machine};
     terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, lines);
-    store_kept_runs(state.raster);
+    {
+        platform::Stroke stroke(&machine, platform::StrokeKind::relief, 0, 0, 0, 0, 0);  // the last line's kept runs
+        store_kept_runs(state.raster);
+    }
     if (apply_keys(state, machine)) return platform::Step::exit(0);
     machine.dos_flush_and_read();  // keeps the keys read at the port from piling up
     apply_mouse(state, machine);

@@ -51,6 +51,7 @@ std::string XrayOutputs::open(const XrayRequest& request, Machine& machine) {
     request_ = request;
     if (!active()) return {};
     std::error_code ec;
+    created_dir_ = !std::filesystem::exists(request.dir, ec);
     std::filesystem::create_directories(request.dir, ec);
     if (ec || !std::filesystem::is_directory(request.dir))
         return "--xray: cannot make the folder " + request.dir + (ec ? ": " + ec.message() : ": it is not a folder");
@@ -113,6 +114,10 @@ void XrayOutputs::write(const Machine& machine) {
 void XrayOutputs::finish(Machine& machine, std::vector<std::string>& errors) {
     if (!active()) return;
     machine.set_stroke_log(nullptr);
+    if (!written_ && created_dir_) {
+        std::error_code ec;
+        std::filesystem::remove(request_.dir, ec);  // made for nothing: the run leaves no trace
+    }
     if (!written_ && errors_.empty())
         errors_.push_back("--xray: frame " + std::to_string(request_.frame) + " was never shown (the run ended at frame " +
                           std::to_string(machine.shown_frames()) + ")");

@@ -40,6 +40,7 @@ class XrayOutputs {
     XrayRequest request_;
     StrokeLog log_;
     bool written_ = false;
+    bool created_dir_ = false;
     std::vector<std::string> errors_;
 };
 
