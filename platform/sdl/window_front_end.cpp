@@ -42,6 +42,7 @@
 #include "platform/recording/frame_outputs.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/mouse_motion.h"
+#include "platform/sdl/xray_view.h"
 
 namespace platform {
 
@@ -92,6 +93,8 @@ class Window : public FrontEnd, public Driver {
     void wait_for_retrace(Machine& machine);
     // Pause: holds the program at shown frame k until resumed or advanced.
     void hold_while_paused(Machine& machine, uint64_t k);
+    // F8: holds the program at shown frame k while its strokes replay.
+    void hold_in_xray(Machine& machine, uint64_t k);
 
     // ---- picture ---------------------------------------------------------
     void present(Machine& machine);
@@ -142,6 +145,7 @@ class Window : public FrontEnd, public Driver {
     double carry_x_ = 0.0, carry_y_ = 0.0;  // fractions of a mickey left over
 
     FrameOutputs outputs_;  // --record, --capture, --gif
+    XrayView xray_;         // F8
     bool paused_ = false, advance_ = false;
     // The window was closed (or Ctrl+C). The run ends at a frame boundary
     // or in a key wait, so that its last picture is one that was shown.
@@ -230,6 +234,7 @@ void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     pump_events(machine);
     if (closed_) machine.request_end(0);
     outputs_.frame_shown(machine, k);
+    hold_in_xray(machine, k);
     hold_while_paused(machine, k);
     apply_pending(machine, k, false);
     script_.apply_due(machine, k, [this](const InputEvent& e) { record(e); });
@@ -304,6 +309,25 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
     update_title();
 }
 
+void Window::hold_in_xray(Machine& machine, uint64_t k) {
+    if (!xray_.frame_shown(machine, k)) return;
+    update_title();
+    Clock::time_point began = Clock::now();
+    while (xray_.replaying() && !machine.end_requested()) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / hz_));
+        xray_.tick();
+        present(machine);
+        update_title();
+        pump_events(machine);
+        if (closed_) machine.request_end(0);
+    }
+    // As after a pause: the emulated clock skips the time spent here.
+    start_ += Clock::now() - began;
+    last_presented_tick_ = tick_at(Clock::now());
+    present(machine);
+    update_title();
+}
+
 void Window::finish(Machine& machine, int status) {
     write_requested_screenshots(machine, options_.screenshots, 0, errors_);
     report_unreached_screenshots(machine, options_.screenshots, status, errors_);
@@ -369,7 +393,13 @@ void Window::present(Machine& machine) {
     int pitch;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     ColourTable table;
-    if (text) {
+    if (xray_.replaying()) {
+        const Picture& picture = xray_.picture();
+        colour_table_from_rgb(picture.palette, table);
+        converter_.set_palette(table);
+        converter_.convert(picture.pixels.data(), static_cast<uint32_t>(picture.width), width, height,
+                           static_cast<uint32_t*>(pixels), static_cast<uint32_t>(pitch));
+    } else if (text) {
         uint8_t rgb[256][3];
         text_palette(rgb);
         colour_table_from_rgb(rgb, table);
@@ -429,7 +459,7 @@ void Window::take_screenshot(const Machine& machine) {
 void Window::update_title() {
     std::string held = "  paused at frame " + std::to_string(held_frame_) + " (Pause or F11 resumes, . runs one frame)";
     std::string title = name_ + (paused_ ? held : "") + (waiting_for_key_ ? "  press a key" : "") +
-                        (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
+                        xray_.title() + (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
                                    : "  (click to capture the mouse)");
     SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -484,6 +514,10 @@ void Window::pump_events(Machine& machine) {
 void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
     SDL_Scancode code = key.keysym.scancode;
     uint16_t mod = key.keysym.mod;
+    if (down && xray_.on_key_down(code, key.repeat != 0)) {
+        update_title();
+        return;
+    }
     if (down) {
         if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) {
             if (!key.repeat) toggle_fullscreen();
