@@ -1,6 +1,7 @@
 // The x-ray's pictures: replayed page bytes, dimmed and highlighted.
 #include "platform/xray/xray_picture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,6 +104,9 @@ void XrayPainter::go_to(std::size_t n) {
 void XrayPainter::apply(std::size_t stroke) {
     const StrokeRecord& r = log_.strokes()[stroke];
     if (r.page != page_) return;
+    // A clear covers the page, also where it stored what was there: the
+    // picture before is gone from all of it.
+    if (r.kind == StrokeKind::clear) std::fill(drawn_.begin(), drawn_.end(), uint8_t{1});
     const std::vector<ByteChange>& changes = log_.changes();
     for (std::size_t i = r.first_change; i < r.first_change + r.change_count; ++i) {
         pixels_[changes[i].offset] = changes[i].value;
