@@ -69,17 +69,19 @@ void StrokeLog::begin_stroke(const Machine& machine, StrokeKind kind, int32_t x1
     if (!logging_ || depth_++ > 0) return;
     ensure_pages(machine);
     if (page_size_ == 0) return;
-    // put_pixel after put_pixel, with nothing in between, is one stroke.
+    // put_pixel after put_pixel is one stroke. A pixel stroke looks only at
+    // its own byte (a whole-page look per pixel would make a picture drawn
+    // pixel by pixel take minutes); other changes are found by the next
+    // stroke of another kind, or the end.
     const int page = machine.active_page();
     if (kind == StrokeKind::pixel && !strokes_.empty() && strokes_.back().kind == StrokeKind::pixel &&
-        strokes_.back().page == page && std::memcmp(current_[page].data(), machine.page_bytes(page),
-                                                    page_size_) == 0) {
+        strokes_.back().page == page) {
         open_ = strokes_.back();
         open_.x2 = x2;
         open_.y2 = y2;
         open_.colour = colour;
         strokes_.pop_back();
-        reopened_ = true;  // its bytes stay; the new ones follow them
+        reopened_ = true;  // its bytes stay; the new one follows them
         return;
     }
     for (int p = 0; p < 2; ++p) take_changes(machine, p, StrokeRecord{});
@@ -98,13 +100,37 @@ void StrokeLog::begin_stroke(const Machine& machine, StrokeKind kind, int32_t x1
 
 void StrokeLog::end_stroke(const Machine& machine) {
     if (!logging_ || depth_ == 0 || --depth_ > 0 || page_size_ == 0) return;
-    take_changes(machine, open_.page, open_);
+    if (open_.kind == StrokeKind::pixel) take_pixel(machine);
+    else take_changes(machine, open_.page, open_);
     reopened_ = false;
 }
 
+// The byte put_pixel stores to: y * pitch + x, when inside the page.
+void StrokeLog::take_pixel(const Machine& machine) {
+    StrokeRecord& record = open_;
+    if (!reopened_) {
+        record.first_change = changes_.size();
+        record.change_count = 0;
+    }
+    const int64_t offset = int64_t{record.y2} * pitch_ + record.x2;
+    if (offset >= 0 && offset < int64_t{page_size_}) {
+        const uint32_t at = static_cast<uint32_t>(offset);
+        const uint8_t now = machine.page_bytes(record.page)[at];
+        uint8_t& then = current_[record.page][at];
+        if (now != then) {
+            changes_.push_back({at, now});
+            then = now;
+            ++record.change_count;
+        }
+    }
+    record.draw_page = machine.active_page();
+    record.shown_page = machine.visible_page();
+    read_state(machine, record);
+    strokes_.push_back(record);
+}
+
 void StrokeLog::take_changes(const Machine& machine, int page, StrokeRecord record) {
-    const bool reopened = reopened_ && record.kind != StrokeKind::unmarked;
-    const std::size_t first = reopened ? record.first_change : changes_.size();
+    const std::size_t first = changes_.size();
     collect_changes(current_[page].data(), machine.page_bytes(page), page_size_, changes_);
     const bool unmarked = record.kind == StrokeKind::unmarked;
     if (unmarked && changes_.size() == first) return;  // nothing happened between strokes

@@ -99,6 +99,7 @@ class StrokeLog {
     void take_changes(const Machine& machine, int page, StrokeRecord record);
     void read_state(const Machine& machine, StrokeRecord& record);
     void ensure_pages(const Machine& machine);
+    void take_pixel(const Machine& machine);
 
     bool logging_ = false;
     int depth_ = 0;

@@ -47,6 +47,14 @@ const Case cases[] = {
          for (int x = 0; x < 5; ++x) m.put_pixel(x, 3, 1);
      },
      {StrokeKind::pixel}, {5}},
+    {"StoresAmongPixelsAreFoundByTheNextStroke",
+     [](Machine& m) {
+         m.put_pixel(0, 0, 1);
+         store(m, 5, 5, 2);
+         m.put_pixel(1, 0, 1);
+         m.line(0, 9, 3, 9, 3);
+     },
+     {StrokeKind::pixel, StrokeKind::unmarked, StrokeKind::overlay}, {2, 1, 4}},
     {"RedrawnBytesCountOnlyWhereTheyChange",
      [](Machine& m) {
          m.line(0, 0, 9, 0, 4);
