@@ -96,7 +96,8 @@ std::string help_footer(const char* program_name, const ProgramHelp& help) {
             "  Alt+Enter  fullscreen on or off\n"
             "  Ctrl+F10, middle button  release the mouse; a click captures it again\n"
             "  F12  screenshot: " + name + "-0001.png, -0002.png, ... in the current folder\n"
-            "  Pause, F11  pause or resume between frames; while paused, '.' runs one frame\n";
+            "  Pause, F11  pause or resume between frames; while paused, '.' runs one frame\n"
+            "  F8  x-ray: replay the next frame stroke by stroke; Right, Left, Space, Up, Down, Home, End; F8 or Esc leaves\n";
     if (*help.files) text += std::string("\nFiles:\n") + help.files +
     std::string("  Each data file is read from the current folder if it is there (your own copy wins),\n"
                         "  else from the data folder beside the executable, else from ") + SUITE_RELATIVE_DATA_DIR +
