@@ -56,8 +56,12 @@ platform::Step Brenna::start(platform::Machine& machine) {
 void draw_frame(platform::Machine& machine, State& s) {
     flip(machine, s.raster);
     draw_model(s.view, s.model, s.raster, s.terrain.current_colour, &machine);
-    TerrainLines lines{s.raster, &machine};
-    terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, lines);
+    TerrainLines lines{s.raster};
+    MarkedTerrainLines marked{lines, machine};
+    if (platform::marking_strokes(&machine))
+        terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, marked);
+    else
+        terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, lines);
 }
 
 // Each test reads the port anew. A roll or pitch key rotates the model and

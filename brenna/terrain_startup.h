@@ -24,14 +24,24 @@ void terrain_startup(RasterState& raster, terrain::Terrain& ground, display::Ran
 // pair started at entry 32 * (current colour mod 7).
 struct TerrainLines {
     RasterState& raster;
-    platform::Machine* machine = nullptr;  // for the x-ray's strokes
 
     void begin_cell(uint32_t current_colour) {
         raster.pattern_pointer = static_cast<int32_t>(32 * (current_colour % 7));
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        platform::Stroke stroke(machine, platform::StrokeKind::relief, x1, y1, x2, y2, colour, draw_mode::terrain);
         draw_line(raster, x1, y1, x2, y2, colour, draw_mode::terrain);
+    }
+};
+
+// TerrainLines with each line marked as a stroke, for a frame the x-ray logs.
+struct MarkedTerrainLines {
+    TerrainLines lines;
+    platform::Machine& machine;
+
+    void begin_cell(uint32_t current_colour) { lines.begin_cell(current_colour); }
+    void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+        platform::Stroke stroke(&machine, platform::StrokeKind::relief, x1, y1, x2, y2, colour, draw_mode::terrain);
+        lines.draw(x1, y1, x2, y2, colour);
     }
 };
 

@@ -141,12 +141,15 @@ void project_grid(PageMesh& mesh, const Maps& maps, const TrigTables& trig, int3
     mesh.row_start[grid_rows] = count;
 }
 
-int32_t draw_mesh(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
+namespace {
+
+template <bool Marked>
+int32_t join_points(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
     ColumnHorizons& hz = mesh.horizons;
     const Point* p = mesh.points;
     int32_t issued = 0;
     auto join = [&](const Point& from, const Point& to, uint32_t colour) {
-        platform::Stroke stroke(machine, platform::StrokeKind::horizon, 2 * from.column, from.row, 2 * to.column, to.row, colour);
+        platform::StrokeIf<Marked> stroke(machine, platform::StrokeKind::horizon, 2 * from.column, from.row, 2 * to.column, to.row, colour);
         horizon_line(hz, raster, from.column, from.row, to.column, to.row, colour);
         ++issued;
     };
@@ -162,6 +165,13 @@ int32_t draw_mesh(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
         for (int32_t j = 0; j + 1 < n; ++j) join(p[b + j], p[b + j + 1], p[b + j].colour);
     }
     return issued;
+}
+
+}  // namespace
+
+int32_t draw_mesh(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
+    if (platform::marking_strokes(machine)) return join_points<true>(mesh, raster, machine);
+    return join_points<false>(mesh, raster, machine);
 }
 
 void read_technique_state(const void* context, platform::TechniqueState& out) {

@@ -270,6 +270,11 @@ class Machine {
     ScreenView shown_screen() const;
 
   private:
+    // The kit's drawing, without the x-ray's strokes.
+    void fill_active_page(uint32_t colour);
+    void store_pixel(int x, int y, uint32_t colour);
+    void draw_line(int x1, int y1, int x2, int y2, uint32_t colour);
+    void draw_text(int x, int y, const char* string, uint32_t colour);
     void load_default_palette();
     void text_put_char(char c);
     void text_scroll_if_full();

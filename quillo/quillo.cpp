@@ -53,8 +53,11 @@ void draw_status_line(State& state, platform::Machine& machine) {
         state.raster.frame.current_list().drawn_past();
 }
 
+namespace {
+
 // What is drawn first wins: the horizon hides later lines below it.
-void draw_cells(State& state, platform::Machine* machine) {
+template <bool Marked>
+void draw_cells_in_order(State& state, platform::Machine* machine) {
     for (int u = 1; u <= window_cells; ++u) {
         for (int v = 1; v <= window_cells; ++v) {
             CellIndex cell = visiting_order(state.view.heading, u, v);
@@ -63,12 +66,19 @@ void draw_cells(State& state, platform::Machine* machine) {
             CellLine lines[max_cell_lines];
             int count = cell_lines(state.grid, cell.m, cell.n, kind, lines);
             for (int i = 0; i < count; ++i) {
-                platform::Stroke stroke(machine, platform::StrokeKind::horizon, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2, lines[i].colour, mode_horizon);
+                platform::StrokeIf<Marked> stroke(machine, platform::StrokeKind::horizon, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2, lines[i].colour, mode_horizon);
                 draw_line(state.raster, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2,
                           lines[i].colour, mode_horizon);
             }
         }
     }
+}
+
+}  // namespace
+
+void draw_cells(State& state, platform::Machine* machine) {
+    if (platform::marking_strokes(machine)) draw_cells_in_order<true>(state, machine);
+    else draw_cells_in_order<false>(state, machine);
 }
 
 // The port holds the last scan code, so only the most recent key acts and

@@ -96,8 +96,12 @@ platform::Step run_frame(State& state, platform::Machine& machine) {
     if (state.waiting_for_key) return read_final_key(machine);
 
     flip(state.raster, machine);
-    TerrainLines lines{state.raster, draw_mode::plain, &machine};
-    terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, lines);
+    TerrainLines lines{state.raster};
+    MarkedTerrainLines marked{lines, machine};
+    if (platform::marking_strokes(&machine))
+        terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, marked);
+    else
+        terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, lines);
     {
         platform::Stroke stroke(&machine, platform::StrokeKind::relief, 0, 0, 0, 0, 0);  // the last line's kept runs
         store_kept_runs(state.raster);

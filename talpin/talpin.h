@@ -53,14 +53,24 @@ struct State {
 struct TerrainLines {
     Raster& raster;
     DrawMode mode = draw_mode::plain;
-    platform::Machine* machine = nullptr;  // for the x-ray's strokes
 
     void begin_cell(uint32_t current_colour) {
         mode = static_cast<DrawMode>(current_colour % 2 + 1);
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        platform::Stroke stroke(machine, platform::StrokeKind::relief, x1, y1, x2, y2, colour, mode);
         draw_frame_line(raster, x1, y1, x2, y2, colour, mode);
+    }
+};
+
+// TerrainLines with each line marked as a stroke, for a frame the x-ray logs.
+struct MarkedTerrainLines {
+    TerrainLines lines;
+    platform::Machine& machine;
+
+    void begin_cell(uint32_t current_colour) { lines.begin_cell(current_colour); }
+    void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+        platform::Stroke stroke(&machine, platform::StrokeKind::relief, x1, y1, x2, y2, colour, lines.mode);
+        lines.draw(x1, y1, x2, y2, colour);
     }
 };
 

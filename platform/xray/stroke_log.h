@@ -116,8 +116,8 @@ class StrokeLog {
 };
 
 // Marks one drawing call: `Stroke stroke(&machine, StrokeKind::relief, x1,
-// y1, x2, y2, colour, mode);` before it. Costs one null test when no log
-// is attached.
+// y1, x2, y2, colour, mode);` before it. Costs a null test when no log is
+// attached; a loop of many calls uses StrokeIf instead.
 class Stroke {
   public:
     Stroke(Machine* machine, StrokeKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
@@ -135,5 +135,22 @@ class Stroke {
     Machine* machine_;
     StrokeLog* log_;
 };
+
+// A Stroke when Marked, nothing at all otherwise: a drawing loop compiled
+// both ways, and chosen once a frame with marking_strokes, costs nothing
+// while no log is attached.
+template <bool Marked>
+class StrokeIf : public Stroke {
+  public:
+    using Stroke::Stroke;
+};
+template <>
+class StrokeIf<false> {
+  public:
+    template <class... Args>
+    explicit StrokeIf(Args&&...) {}
+};
+
+inline bool marking_strokes(const Machine* machine) { return machine != nullptr && machine->stroke_log() != nullptr; }
 
 }  // namespace platform
