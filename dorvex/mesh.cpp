@@ -167,10 +167,15 @@ int32_t join_points(PageMesh& mesh, Raster& raster, platform::Machine* machine) 
     return issued;
 }
 
+// Only while the x-ray logs: kept out of the way of the plain loop.
+[[gnu::cold, gnu::noinline]] int32_t join_points_marked(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
+    return join_points<true>(mesh, raster, machine);
+}
+
 }  // namespace
 
 int32_t draw_mesh(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
-    if (platform::marking_strokes(machine)) return join_points<true>(mesh, raster, machine);
+    if (platform::marking_strokes(machine)) return join_points_marked(mesh, raster, machine);
     return join_points<false>(mesh, raster, machine);
 }
 
