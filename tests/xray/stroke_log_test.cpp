@@ -9,6 +9,7 @@
 
 #include "platform/machine.h"
 #include "platform/xray/stroke_log.h"
+#include "platform/xray/xray_picture.h"
 
 namespace {
 
@@ -165,6 +166,50 @@ TEST(StrokeLog, WithoutALogAStrokeDrawsNothingAndTheKitDrawsAsEver) {
     log.end(logged);
     EXPECT_EQ(std::memcmp(logged.page_bytes(0), plain.page_bytes(0), 800 * 600), 0);
     ASSERT_EQ(log.strokes().size(), 1u) << "the kit calls nested in the model stroke";
+}
+
+}  // namespace
+
+namespace {
+
+// The overlays: the current stroke in its kind's colour, the picture
+// before dimmed until a stroke draws there or a clear covers it.
+TEST(XrayPainter, HighlightsTheCurrentStrokeOverTheDimmedPictureBefore) {
+    Machine m;
+    ASSERT_TRUE(m.set_mode(mode_800x600, 1, 1, 2));
+    constexpr uint32_t grey = 100, white = 215;  // in the kit's own palette
+    m.clear(grey);                      // the picture before the log
+    m.line(0, 100, 99, 100, white);
+    StrokeLog log;
+    log.begin(m);
+    m.set_stroke_log(&log);
+    m.line(0, 200, 99, 200, white);     // stroke 1
+    m.clear(grey);                      // stroke 2
+    m.line(0, 300, 99, 300, white);     // stroke 3
+    log.end(m);
+    uint8_t dac[256][3];
+    m.dac_rgb8(dac);
+    platform::XrayPainter painter(log, 0, dac);
+    platform::Picture picture;
+    auto at = [&](int x, int y) { return picture.pixels[static_cast<std::size_t>(y) * picture.width + x]; };
+    const uint8_t highlight = platform::xray_colour::kind_first + static_cast<int>(StrokeKind::overlay);
+
+    painter.go_to(1);
+    painter.overlay_picture(picture);
+    EXPECT_EQ(at(50, 200), highlight) << "the current stroke";
+    EXPECT_LT(picture.palette[at(50, 100)][0], 128) << "the white line drawn before the log is dimmed";
+    const uint8_t dimmed_grey = at(400, 400);
+
+    painter.go_to(3);
+    painter.overlay_picture(picture);
+    EXPECT_EQ(at(50, 300), highlight);
+    EXPECT_NE(at(400, 400), dimmed_grey) << "a clear covers the dimmed picture before";
+    EXPECT_EQ(at(50, 100), at(400, 400)) << "the cleared lines are background like the rest";
+
+    painter.go_to(0);
+    painter.page_picture(picture);
+    EXPECT_EQ(at(50, 100), white);
+    EXPECT_EQ(at(50, 200), grey) << "back before the first stroke, its line is not drawn";
 }
 
 }  // namespace
