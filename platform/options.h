@@ -52,6 +52,11 @@ struct RunOptions {
     std::string capture_dir;        // every shown frame as a numbered PNG
     std::string gif_path;           // the run as an animated GIF
     int gif_fps = 50;               // at most this many GIF pictures a second
+    // Headless x-ray of one frame's drawing, stroke by stroke.
+    uint64_t xray_frame = 0;        // 0: none
+    std::string xray_dir;
+    uint64_t xray_every = 1;        // a picture after every Nth stroke
+    std::string xray_gif;
 };
 
 struct ParsedOptions {
