@@ -26,6 +26,7 @@ platform::Step start(State& s, platform::Machine& machine) {
         fail("no VESA BIOS found");
         return platform::Step::exit(1);
     }
+    machine.set_state_probe({&read_technique_state, &s.raster});
     terrain_startup(s.raster, s.terrain, s.random);
     std::string error;
     if (!machine.data_found(model_file_name)) {
@@ -44,9 +45,13 @@ platform::Step start(State& s, platform::Machine& machine) {
 void draw_frame(State& s, platform::Machine& machine) {
     flip(s.raster, machine);
     const platform::PageView page = display::draw_page(machine, s.raster.frame);
-    draw_model(s.view, s.model, s.raster, page, s.terrain.current_colour);
+    draw_model(s.view, s.model, s.raster, page, s.terrain.current_colour, &machine);
     TerrainLines lines{s.raster, page};
-    terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, lines);
+    MarkedTerrainLines marked{lines, machine};
+    if (platform::marking_strokes(&machine))
+        terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, marked);
+    else
+        terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, lines);
 }
 
 // Each test reads the port anew. A roll or pitch key rotates the model and

@@ -76,7 +76,7 @@ uint32_t face_colour(const View& view, const Model& model, int32_t p) {
 }
 
 void draw_model(View& view, const Model& model, Raster& raster, platform::PageView page,
-                uint32_t& current_colour) {
+                uint32_t& current_colour, platform::Machine* machine) {
     reset_spans(raster);
     for (int32_t i = 1; i <= model.vertex_count; ++i)
         view.screen_points[i] = project_vertex(view, view.view_vertices[i]);
@@ -93,9 +93,13 @@ void draw_model(View& view, const Model& model, Raster& raster, platform::PageVi
             const ScreenPoint& from = point_of(view, polygon.corners[j - 1]);
             const ScreenPoint& to = point_of(view, polygon.corners[j == k ? 0 : j]);
             // Each edge once: only from the face that runs upward along it.
-            if (from.y > to.y)
+            if (from.y > to.y) {
+                platform::Stroke stroke(machine, platform::StrokeKind::model, from.x + screen_offset_x,
+                                        from.y + screen_offset_y, to.x + screen_offset_x, to.y + screen_offset_y,
+                                        colour, draw_mode::model);
                 draw_line(raster, page, from.x + screen_offset_x, from.y + screen_offset_y, to.x + screen_offset_x,
                           to.y + screen_offset_y, colour, draw_mode::model);
+            }
         }
     }
 }

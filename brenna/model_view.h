@@ -56,6 +56,6 @@ uint32_t face_colour(const View& view, const Model& model, int32_t p);
 // projects every vertex and draws the front faces. current_colour is left
 // at the colour of the last drawn face (unchanged if none was drawn).
 void draw_model(View& view, const Model& model, Raster& raster, platform::PageView page,
-                uint32_t& current_colour);
+                uint32_t& current_colour, platform::Machine* machine = nullptr);
 
 }  // namespace brenna

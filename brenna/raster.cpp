@@ -253,8 +253,31 @@ void reset_spans(Raster& raster) {
 void flip(Raster& raster, platform::Machine& machine) {
     display::flip(machine, raster.frame,
                   [&](platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                      platform::Stroke stroke(&machine, platform::StrokeKind::erase, x1, y1, x2, y2,
+                                              display::erase_colour, draw_mode::erase);
                       draw_line(raster, page, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
                   });
+}
+
+// Span limits are page offsets; shown as columns of their row. A span that
+// has only its high limit yet is one column wide.
+void read_technique_state(const void* context, platform::TechniqueState& out) {
+    const Raster& raster = *static_cast<const Raster*>(context);
+    const int64_t pitch = raster.frame.bytes_per_scan_line;
+    out.span_left.assign(screen_height, 1);
+    out.span_right.assign(screen_height, 0);
+    for (int32_t y = 0; y < screen_height && pitch > 0; ++y) {
+        const Span& span = raster.spans[y];
+        if (span.high == 0 && span.low == 0xFFFFFFFFu) continue;
+        const int64_t right = int64_t{span.high} - y * pitch;
+        const int64_t left = span.low == 0xFFFFFFFFu ? right : int64_t{span.low} - y * pitch;
+        out.span_left[y] = static_cast<int16_t>(std::clamp<int64_t>(left, -1, 32767));
+        out.span_right[y] = static_cast<int16_t>(std::clamp<int64_t>(right, -1, 32767));
+    }
+    const auto& list = raster.frame.page_flag == 1 ? raster.frame.list_a : raster.frame.list_b;
+    out.erase_list_used = list.count();
+    out.erase_list_capacity = static_cast<int32_t>(erase_list_slots) - 1;
+    out.erase_list_holds_page = list.holds_page;
 }
 
 }  // namespace brenna

@@ -14,6 +14,7 @@
 
 #include "display/frame_cycle.h"
 #include "platform/machine.h"
+#include "platform/xray/stroke_log.h"
 
 namespace brenna {
 
@@ -66,6 +67,10 @@ void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, 
 
 // Called by the model view at the start of every drawn frame.
 void reset_spans(Raster& raster);
+
+// The x-ray's view of the span limits and the erase list; context is the
+// Raster.
+void read_technique_state(const void* context, platform::TechniqueState& out);
 
 // First step of every drawn frame: shows the finished page and erases from
 // the new draw page what was drawn on it two flips ago.

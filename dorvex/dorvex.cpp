@@ -147,11 +147,19 @@ void draw_landscape_frame(State& s, platform::Machine& machine) {
     const int32_t index = table_index(s.flight.heading);
     project_grid(mesh, s.maps, s.trig, cell_x, cell_y, index, s.flight.altitude);
     Raster mesh_raster = active_raster(machine, s.rows);
-    draw_mesh(mesh, mesh_raster);
+    machine.set_state_probe({&read_technique_state, &mesh.horizons});
+    draw_mesh(mesh, mesh_raster, &machine);
     Raster overlay_raster = active_raster(machine, s.rows);
-    draw_mini_map(machine, overlay_raster, s.maps.colour, cell_x, cell_y, s.trig.sin[index],
-                  s.trig.cos[index]);
-    if (!loop.grey_mode) draw_sky_fill(machine, overlay_raster, mesh.horizons);
+    {
+        platform::Stroke stroke(&machine, platform::StrokeKind::overlay, 0, 0, mini_map_size - 1, mini_map_size - 1,
+                                0);
+        draw_mini_map(machine, overlay_raster, s.maps.colour, cell_x, cell_y, s.trig.sin[index],
+                      s.trig.cos[index]);
+    }
+    if (!loop.grey_mode) {
+        platform::Stroke sky(&machine, platform::StrokeKind::fill, 0, 0, screen_width - 1, screen_height - 1, 0);
+        draw_sky_fill(machine, overlay_raster, mesh.horizons);
+    }
     machine.line(0, 0, 0, screen_height - 1, edge_line_colour);
     count_frame(machine, loop);
 }

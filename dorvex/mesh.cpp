@@ -141,11 +141,15 @@ void project_grid(PageMesh& mesh, const Maps& maps, const TrigTables& trig, int3
     mesh.row_start[grid_rows] = count;
 }
 
-int32_t draw_mesh(PageMesh& mesh, Raster& raster) {
+namespace {
+
+template <bool Marked>
+int32_t join_points(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
     ColumnHorizons& hz = mesh.horizons;
     const Point* p = mesh.points;
     int32_t issued = 0;
     auto join = [&](const Point& from, const Point& to, uint32_t colour) {
+        platform::StrokeIf<Marked> stroke(machine, platform::StrokeKind::horizon, 2 * from.column, from.row, 2 * to.column, to.row, colour);
         horizon_line(hz, raster, from.column, from.row, to.column, to.row, colour);
         ++issued;
     };
@@ -161,6 +165,27 @@ int32_t draw_mesh(PageMesh& mesh, Raster& raster) {
         for (int32_t j = 0; j + 1 < n; ++j) join(p[b + j], p[b + j + 1], p[b + j].colour);
     }
     return issued;
+}
+
+// Only while the x-ray logs: kept out of the way of the plain loop.
+[[gnu::cold, gnu::noinline]] int32_t join_points_marked(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
+    return join_points<true>(mesh, raster, machine);
+}
+
+}  // namespace
+
+int32_t draw_mesh(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
+    if (platform::marking_strokes(machine)) return join_points_marked(mesh, raster, machine);
+    return join_points<false>(mesh, raster, machine);
+}
+
+void read_technique_state(const void* context, platform::TechniqueState& out) {
+    const ColumnHorizons& horizons = *static_cast<const ColumnHorizons*>(context);
+    out.horizon_rows.resize(screen_width);
+    for (int32_t x = 0; x < screen_width; ++x) {
+        const uint32_t row = horizons.row[x / 2];
+        out.horizon_rows[x] = row >= horizon_empty ? int16_t{-1} : static_cast<int16_t>(row);
+    }
 }
 
 void horizon_line(ColumnHorizons& horizons, Raster& raster, int32_t x1, int32_t y1, int32_t x2,

@@ -11,6 +11,7 @@
 
 #include "dorvex/height_map.h"
 #include "dorvex/raster.h"
+#include "platform/xray/stroke_log.h"
 #include "dorvex/trig.h"
 
 namespace dorvex {
@@ -45,6 +46,10 @@ inline int32_t half_width(int32_t v) { return (v + 1) / 2 + 1; }
 
 void reset_horizons(ColumnHorizons& horizons);
 
+// The x-ray's view of the horizons (one row per pixel column); context is
+// the ColumnHorizons of the page being drawn.
+void read_technique_state(const void* context, platform::TechniqueState& out);
+
 // A colour map entry widened (as signed 16 bits) to the four palette
 // indices a 32-bit store writes.
 uint32_t colour_word(uint16_t entry);
@@ -56,7 +61,7 @@ void project_grid(PageMesh& mesh, const Maps& maps, const TrigTables& trig, int3
 
 // Draws the page's points as a mesh, updating its horizons. Returns the
 // number of horizon lines issued.
-int32_t draw_mesh(PageMesh& mesh, Raster& raster);
+int32_t draw_mesh(PageMesh& mesh, Raster& raster, platform::Machine* machine = nullptr);
 
 // One segment between two points; dropped whole when an end is off screen.
 void horizon_line(ColumnHorizons& horizons, Raster& raster, int32_t x1, int32_t y1, int32_t x2,

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/font.h"
+#include "platform/xray/stroke_log.h"
 
 namespace platform {
 
@@ -105,13 +106,39 @@ PageView Machine::page_view(uint32_t address) {
     return view;
 }
 
+// Each kit call is one stroke while the x-ray logs; the test is made once
+// a call, outside the loops that store.
 void Machine::clear(uint32_t colour) {
+    if (stroke_log_ == nullptr) return fill_active_page(colour);
+    Stroke stroke(this, StrokeKind::clear, 0, 0, width_ - 1, height_ - 1, colour);
+    fill_active_page(colour);
+}
+
+void Machine::put_pixel(int x, int y, uint32_t colour) {
+    if (stroke_log_ == nullptr) return store_pixel(x, y, colour);
+    Stroke stroke(this, StrokeKind::pixel, x, y, x, y, colour);
+    store_pixel(x, y, colour);
+}
+
+void Machine::line(int x1, int y1, int x2, int y2, uint32_t colour) {
+    if (stroke_log_ == nullptr) return draw_line(x1, y1, x2, y2, colour);
+    Stroke stroke(this, StrokeKind::overlay, x1, y1, x2, y2, colour);
+    draw_line(x1, y1, x2, y2, colour);
+}
+
+void Machine::text(int x, int y, const char* string, uint32_t colour) {
+    if (stroke_log_ == nullptr) return draw_text(x, y, string, colour);
+    Stroke stroke(this, StrokeKind::text, x, y, x, y, colour, 0, string);
+    draw_text(x, y, string, colour);
+}
+
+void Machine::fill_active_page(uint32_t colour) {
     if (text_mode_) return;
     const uint32_t size = pitch_ * static_cast<uint32_t>(height_);
     std::memset(page_bytes(active_page_), static_cast<uint8_t>(colour), size);
 }
 
-void Machine::put_pixel(int x, int y, uint32_t colour) {
+void Machine::store_pixel(int x, int y, uint32_t colour) {
     if (text_mode_) return;
     PageView view = page_view(info_.active_page_address);
     int64_t offset = static_cast<int64_t>(y) * pitch_ + x;
@@ -121,12 +148,12 @@ void Machine::put_pixel(int x, int y, uint32_t colour) {
 
 // One pixel per step of the longer axis; on the shorter axis the exact
 // offset rounded to nearest, halves away from the start.
-void Machine::line(int x1, int y1, int x2, int y2, uint32_t colour) {
+void Machine::draw_line(int x1, int y1, int x2, int y2, uint32_t colour) {
     int64_t dx = static_cast<int64_t>(x2) - x1, dy = static_cast<int64_t>(y2) - y1;
     int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     int64_t n = std::max(adx, ady);
     if (n == 0) {
-        put_pixel(x1, y1, colour);
+        store_pixel(x1, y1, colour);
         return;
     }
     if (text_mode_) return;
@@ -153,7 +180,7 @@ void Machine::line(int x1, int y1, int x2, int y2, uint32_t colour) {
     }
 }
 
-void Machine::text(int x, int y, const char* string, uint32_t colour) {
+void Machine::draw_text(int x, int y, const char* string, uint32_t colour) {
     if (text_mode_ || string == nullptr) return;
     // put_pixel for every set glyph pixel, with the page view taken once.
     PageView view = page_view(info_.active_page_address);

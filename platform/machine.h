@@ -25,6 +25,8 @@
 namespace platform {
 
 class Machine;
+class StrokeLog;
+struct TechniqueState;
 
 // Where the linear frame buffer appears to the programs. Fixed, so that an
 // address a program prints is the same on every run and on every host.
@@ -196,6 +198,19 @@ class Machine {
     void fail_allocation(int number) { fail_allocation_number_ = number; }  // 1-based, 0 none
     void set_host(Host* host);
 
+    // ---- the x-ray ---------------------------------------------------------
+    // The log that drawing calls report to; null (the usual case) when off.
+    StrokeLog* stroke_log() const { return stroke_log_; }
+    void set_stroke_log(StrokeLog* log) { stroke_log_ = log; }
+    // How the x-ray reads what a program's technique keeps in memory; a
+    // program sets it once at start and it is read only while logging.
+    struct StateProbe {
+        void (*read)(const void* context, TechniqueState& out) = nullptr;
+        const void* context = nullptr;
+    };
+    void set_state_probe(StateProbe probe) { state_probe_ = probe; }
+    const StateProbe& state_probe() const { return state_probe_; }
+
     bool text_mode() const { return text_mode_; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -244,11 +259,18 @@ class Machine {
     ScreenView shown_screen() const;
 
   private:
+    // The kit's drawing, without the x-ray's strokes.
+    void fill_active_page(uint32_t colour);
+    void store_pixel(int x, int y, uint32_t colour);
+    void draw_line(int x1, int y1, int x2, int y2, uint32_t colour);
+    void draw_text(int x, int y, const char* string, uint32_t colour);
     void load_default_palette();
     void text_put_char(char c);
     void text_scroll_if_full();
 
     Host* host_;
+    StrokeLog* stroke_log_ = nullptr;
+    StateProbe state_probe_;
     VbeInfo info_{};
     bool vbe_present_ = true;
     std::vector<uint8_t> vram_;

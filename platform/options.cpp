@@ -146,6 +146,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.footer(help_footer(program_name, help));
     std::string vbe = "3.0";
     std::vector<std::string> screenshots;
+    std::string xray;
 
     app.add_flag("--headless", o.headless, "Run without a window: virtual time, scripted input");
     app.add_option("--frames", o.frames, "End with status 0 at shown frame N")
@@ -230,6 +231,14 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("K")->check(whole_number(1, 1000000000000u));
     app.add_option("--gif-to", o.gif_to, "With --gif: end the GIF at shown frame K (default: the run's last)")
         ->type_name("K")->check(whole_number(1, 1000000000000u));
+    app.add_option("--xray", xray,
+                   "Headless: record the drawing of shown frame K stroke by stroke into DIR (strokes.txt, "
+                   "NNNNN.png after each stroke)")
+        ->type_name("K:DIR");
+    app.add_option("--xray-every", o.xray_every, "With --xray: a picture after every Nth stroke (default 1)")
+        ->type_name("N")->check(whole_number(1, 1000000000u));
+    app.add_option("--xray-gif", o.xray_gif, "With --xray: the same drawing as an animated GIF with the overlays")
+        ->type_name("FILE");
 
     try {
         app.parse(argc, argv);
@@ -255,7 +264,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     // An empty name is no file at all, not "this output is off".
     const std::pair<const char*, const std::string*> path_options[] = {
         {"--input", &o.input_path},     {"--record", &o.record_path},   {"--verify", &o.verify_path},
-        {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path}};
+        {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path},
+        {"--xray-gif", &o.xray_gif}};
     for (const auto& [option, path] : path_options)
         if (app.count(option) > 0 && path->empty()) return refuse(std::string(option) + ": the path is empty");
     o.seed_given = app.count("--seed") > 0;
@@ -287,6 +297,19 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         if (!parse_screenshot(text, request))
             return refuse("--screenshot: " + quoted_excerpt_of(text) + " is not K:PATH (K a frame number from 1, or last)");
         o.screenshots.push_back(request);
+    }
+    if (app.count("--xray") > 0) {
+        ScreenshotRequest request;  // the same K:PATH, without "last"
+        if (!parse_screenshot(xray, request) || request.frame == 0)
+            return refuse("--xray: " + quoted_excerpt_of(xray) + " is not K:DIR (K a frame number from 1)");
+        o.xray_frame = request.frame;
+        o.xray_dir = request.path;
+        if (!o.headless) return refuse("--xray needs --headless");
+        for (const char* taken : {"--bench", "--verify"})
+            if (app.count(taken) > 0) return refuse(std::string("--xray cannot go with ") + taken);
+    } else {
+        for (const char* needs : {"--xray-every", "--xray-gif"})
+            if (app.count(needs) > 0) return refuse(std::string(needs) + " needs --xray");
     }
     if (!o.verify_path.empty()) {
         // The recording names the seed, refresh rate and VBE version, and
@@ -323,6 +346,8 @@ std::vector<NamedPath> named_paths(const RunOptions& o) {
     if (o.record_pictures != 0) add("--record-pictures", pictures_path_for(o.record_path), true);
     add("--gif", o.gif_path, true);
     add("--capture", o.capture_dir, true, true);
+    add("--xray", o.xray_dir, true, true);
+    add("--xray-gif", o.xray_gif, true);
     add("--diff-dir", o.diff_dir, true, true);
     for (const ScreenshotRequest& s : o.screenshots)
         add("--screenshot " + (s.frame == 0 ? std::string("last") : std::to_string(s.frame)), s.path, true);

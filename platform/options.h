@@ -54,6 +54,11 @@ struct RunOptions {
     int gif_fps = 50;               // GIF pictures a second
     uint64_t gif_from = 1;          // the first shown frame the GIF takes
     uint64_t gif_to = 0;            // the last; 0: the run's last
+    // Headless x-ray of one frame's drawing, stroke by stroke.
+    uint64_t xray_frame = 0;        // 0: none
+    std::string xray_dir;
+    uint64_t xray_every = 1;        // a picture after every Nth stroke
+    std::string xray_gif;
 };
 
 struct ParsedOptions {

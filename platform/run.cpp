@@ -20,6 +20,7 @@
 #include "platform/recording/verify.h"
 #include "platform/session.h"
 #include "platform/sdl/window_front_end.h"
+#include "platform/xray/xray_outputs.h"
 
 namespace platform {
 
@@ -56,11 +57,18 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
         return bad_usage;
     }
     outputs.record_script(script);
+    XrayOutputs xray;  // --xray
+    if (error = xray.open({options.xray_frame, options.xray_dir, options.xray_every, options.xray_gif}, machine);
+        !error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+        return bad_usage;
+    }
     Screenshots screenshots(options.screenshots);
     HeadlessHost host(options, std::move(script));
     Session run(machine, program, host);
     run.add_output(screenshots);
     run.add_output(outputs);
+    run.add_output(xray);
     return run.run_to_end();
 }
 

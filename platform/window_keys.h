@@ -10,6 +10,7 @@ inline constexpr const char* window_keys_help =
     "F12: screenshot (PROGRAM-0001.png, ... in the current folder)\n"
     "Ctrl+F12: start / stop a GIF (PROGRAM-0001.gif, ...)\n"
     "Pause or F11: pause / resume; while paused, . runs one frame\n"
+    "F8: x-ray the next frame stroke by stroke; F8 or Esc leaves\n"
     "F9 (held): fast forward\n"
     "Alt+Enter: fullscreen on / off\n"
     "Click: capture the mouse   Ctrl+F10 or middle button: release it";

@@ -40,6 +40,7 @@ platform::Step start(State& state, platform::Machine& machine) {
         std::fputs("quillo: no VESA BIOS found\n", stderr);
         return platform::Step::exit(1);
     }
+    machine.set_state_probe({&read_technique_state, &state.raster});
     build_pattern_table(state.raster, state.random);
     fill_cell_map(state.map, state.random);
     return platform::Step::run();
@@ -58,8 +59,11 @@ void draw_status_line(State& state, platform::Machine& machine) {
         state.raster.frame.current_list().drawn_past();
 }
 
+namespace {
+
 // What is drawn first wins: the horizon hides later lines below it.
-void draw_cells(State& state, platform::PageView page) {
+template <bool Marked>
+void draw_cells_in_order(State& state, platform::PageView page, platform::Machine* machine) {
     for (int u = 1; u <= window_cells; ++u) {
         for (int v = 1; v <= window_cells; ++v) {
             CellIndex cell = visiting_order(state.view.heading, u, v);
@@ -67,11 +71,21 @@ void draw_cells(State& state, platform::PageView page) {
             if (skipped_cell(cell.m, cell.n)) continue;
             CellLine lines[max_cell_lines];
             int count = cell_lines(state.grid, cell.m, cell.n, kind, lines);
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count; ++i) {
+                platform::StrokeIf<Marked> stroke(machine, platform::StrokeKind::horizon, lines[i].x1, lines[i].y1,
+                                                  lines[i].x2, lines[i].y2, lines[i].colour, mode_horizon);
                 draw_line(state.raster, page, lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2,
                           lines[i].colour, mode_horizon);
+            }
         }
     }
+}
+
+}  // namespace
+
+void draw_cells(State& state, platform::PageView page, platform::Machine* machine) {
+    if (platform::marking_strokes(machine)) draw_cells_in_order<true>(state, page, machine);
+    else draw_cells_in_order<false>(state, page, machine);
 }
 
 // The port holds the last scan code, so only the most recent key acts and
@@ -125,7 +139,7 @@ platform::Step step(State& state, platform::Machine& machine) {
     reset_horizon(state.raster);
     project(state.grid, state.view, state.camera);
     draw_status_line(state, machine);
-    draw_cells(state, display::draw_page(machine, state.raster.frame));
+    draw_cells(state, display::draw_page(machine, state.raster.frame), &machine);
     if (!read_keys(state.view, machine)) return platform::Step::exit(0);
     read_mouse(state.view, machine);
     machine.dos_flush_and_read();  // keeps the type-ahead buffer from filling

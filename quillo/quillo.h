@@ -47,8 +47,9 @@ platform::Step start(State& state, platform::Machine& machine);
 
 // The steps of one frame, in the order step() runs them.
 void draw_status_line(State& state, platform::Machine& machine);
-// The cells' lines into page, the draw page's bytes.
-void draw_cells(State& state, platform::PageView page);
+// The cells' lines into page, the draw page's bytes; each line a stroke
+// while machine has a stroke log.
+void draw_cells(State& state, platform::PageView page, platform::Machine* machine = nullptr);
 // false when Esc was read: the frame ends there.
 bool read_keys(View& view, platform::Machine& machine);
 void read_mouse(View& view, platform::Machine& machine);

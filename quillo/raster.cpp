@@ -224,8 +224,24 @@ void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, 
 void flip(Raster& raster, platform::Machine& machine) {
     display::flip(machine, raster.frame,
                   [&](platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                      platform::Stroke stroke(&machine, platform::StrokeKind::erase, x1, y1, x2, y2,
+                                              display::erase_colour, mode_erase);
                       draw_line(raster, page, x1, y1, x2, y2, display::erase_colour, mode_erase);
                   });
+}
+
+void read_technique_state(const void* context, platform::TechniqueState& out) {
+    const Raster& raster = *static_cast<const Raster*>(context);
+    out.horizon_rows.resize(page_width);
+    for (int32_t x = 0; x < page_width; ++x) {
+        const uint32_t entry = raster.horizon[x];
+        out.horizon_rows[x] = entry == horizon_open || entry / page_width >= page_height
+                                  ? int16_t{-1} : static_cast<int16_t>(entry / page_width);
+    }
+    const auto& list = raster.frame.page_flag == 1 ? raster.frame.list_a : raster.frame.list_b;
+    out.erase_list_used = list.count();
+    out.erase_list_capacity = static_cast<int32_t>(erase_capacity) - 1;
+    out.erase_list_holds_page = list.holds_page;
 }
 
 }  // namespace quillo

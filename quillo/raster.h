@@ -18,6 +18,7 @@
 
 #include "display/frame_cycle.h"
 #include "platform/machine.h"
+#include "platform/xray/stroke_log.h"
 
 namespace quillo {
 
@@ -63,5 +64,9 @@ void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, 
 // other one the draw page and erase from it, in mode 0, what was drawn on
 // it two frames ago.
 void flip(Raster& raster, platform::Machine& machine);
+
+// The x-ray's view of the floating horizon and the erase list; context is
+// the Raster.
+void read_technique_state(const void* context, platform::TechniqueState& out);
 
 }  // namespace quillo

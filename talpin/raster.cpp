@@ -231,8 +231,18 @@ void flip(Raster& raster, platform::Machine& machine) {
     store_kept_runs(raster, display::draw_page(machine, raster.frame));
     display::flip(machine, raster.frame,
                   [&](platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                      platform::Stroke stroke(&machine, platform::StrokeKind::erase, x1, y1, x2, y2,
+                                              display::erase_colour, draw_mode::erase);
                       draw_line(raster, page, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
                   });
+}
+
+void read_technique_state(const void* context, platform::TechniqueState& out) {
+    const Raster& raster = *static_cast<const Raster*>(context);
+    const auto& list = raster.frame.page_flag == 1 ? raster.frame.list_a : raster.frame.list_b;
+    out.erase_list_used = list.count();
+    out.erase_list_capacity = static_cast<int32_t>(sizeof list.x1 / sizeof list.x1[0]) - 1;
+    out.erase_list_holds_page = list.holds_page;
 }
 
 }  // namespace talpin

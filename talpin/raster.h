@@ -10,6 +10,7 @@
 
 #include "display/frame_cycle.h"
 #include "platform/machine.h"
+#include "platform/xray/stroke_log.h"
 
 namespace talpin {
 
@@ -91,6 +92,9 @@ void draw_frame_line(Raster& raster, platform::PageView page, int32_t x1, int32_
 // Stores every kept run; the page then holds what draw_line would have left.
 // The same page as the lines that kept them.
 void store_kept_runs(Raster& raster, platform::PageView page);
+
+// The x-ray's view of the erase list; context is the Raster.
+void read_technique_state(const void* context, platform::TechniqueState& out);
 
 // First step of every frame: show the finished page, make the other one the
 // draw page and erase from it the segments drawn there two frames ago.

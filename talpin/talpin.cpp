@@ -60,6 +60,7 @@ platform::Step start(State& state, platform::Machine& machine) {
         std::fputs("talpin: no VESA BIOS found\n", stderr);
         return platform::Step::exit(1);
     }
+    machine.set_state_probe({&read_technique_state, &state.raster});
     fill_pattern_table(state.raster, state.random);
     terrain::fill_grid(state.terrain, state.random);
     state.raster.pattern_pointer = terrain_pattern_start;
@@ -88,8 +89,15 @@ platform::Step step(State& state, platform::Machine& machine) {
     flip(state.raster, machine);
     const platform::PageView page = display::draw_page(machine, state.raster.frame);
     TerrainLines lines{state.raster, page};
-    terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, lines);
-    store_kept_runs(state.raster, page);
+    MarkedTerrainLines marked{lines, machine};
+    if (platform::marking_strokes(&machine))
+        terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, marked);
+    else
+        terrain::step(state.terrain, state.random, terrain::talpin_colour_mask, lines);
+    {
+        platform::Stroke stroke(&machine, platform::StrokeKind::relief, 0, 0, 0, 0, 0);  // the last line's kept runs
+        store_kept_runs(state.raster, page);
+    }
     if (apply_keys(state, machine)) return platform::Step::exit(0);
     machine.dos_flush_and_read();  // keeps the keys read at the port from piling up
     apply_mouse(state, machine);

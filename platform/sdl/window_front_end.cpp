@@ -53,6 +53,7 @@
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/mouse_motion.h"
 #include "platform/sdl/overlay.h"
+#include "platform/sdl/xray_view.h"
 #include "platform/window_keys.h"
 
 namespace platform {
@@ -121,6 +122,8 @@ class Window : public Host {
     void wait_for_retrace(Machine& machine);
     // Pause: holds the program at shown frame k until resumed or advanced.
     void hold_while_paused(Machine& machine, uint64_t k);
+    // F8: holds the program at shown frame k while its strokes replay.
+    void hold_in_xray(Machine& machine, uint64_t k);
 
     // ---- picture ---------------------------------------------------------
     void present(Machine& machine);
@@ -207,6 +210,7 @@ class Window : public Host {
     double carry_x_ = 0.0, carry_y_ = 0.0;  // fractions of a mickey left over
 
     FrameOutputs& outputs_;  // --record, --capture, --gif: opened here, written by the run
+    XrayView xray_;          // F8
     bool paused_ = false, advance_ = false;
     // The window was closed (or Ctrl+C). The run ends at a frame boundary
     // or in a key wait, so that its last picture is one that was shown.
@@ -321,6 +325,7 @@ void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     if (closed_) machine.request_end(0);
     if (gif_capture_.active()) gif_capture_.add(k, capture_screen(machine));
     report_gif_result(gif_capture_.take_result());
+    hold_in_xray(machine, k);
     hold_while_paused(machine, k);
     apply_pending(machine, k, false);
     script_.apply_due(machine, k, [this](const InputEvent& e) { record(e); });
@@ -411,6 +416,25 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
         outputs_.record_note("resume", k);
         pause_noted_ = false;
     }
+    update_title();
+}
+
+void Window::hold_in_xray(Machine& machine, uint64_t k) {
+    if (!xray_.frame_shown(machine, k)) return;
+    update_title();
+    Clock::time_point began = Clock::now();
+    while (xray_.replaying() && !machine.end_requested()) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / hz_));
+        xray_.tick();
+        present(machine);
+        update_title();
+        pump_events(machine);
+        if (closed_) machine.request_end(0);
+    }
+    // As after a pause: the emulated clock skips the time spent here.
+    start_ += Clock::now() - began;
+    last_presented_tick_ = tick_at(Clock::now());
+    present(machine);
     update_title();
 }
 
@@ -505,7 +529,13 @@ void Window::present(Machine& machine) {
     const auto frame_pitch = static_cast<uint32_t>(width) * 4u;
     ColourTable table;
     FrameConverter::Rows rows;
-    if (text) {
+    if (xray_.replaying()) {
+        const Picture& picture = xray_.picture();
+        colour_table_from_rgb(picture.palette, table);
+        converter_.set_palette(table);
+        rows = converter_.update(picture.pixels.data(), static_cast<uint32_t>(picture.width), width, height,
+                                 frame_.data(), frame_pitch);
+    } else if (text) {
         uint8_t rgb[256][3];
         text_palette(rgb);
         colour_table_from_rgb(rgb, table);
@@ -678,7 +708,7 @@ void Window::draw_layer(Layer& layer, const std::string& text, Place place, int 
 void Window::update_title() {
     std::string held = "  paused at frame " + std::to_string(held_frame_) + " (Pause or F11 resumes, . runs one frame)";
     std::string title = name_ + (paused_ ? held : "") + (waiting_for_key_ ? "  press a key" : "") +
-                        (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
+                        xray_.title() + (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
                                    : "  (click to capture the mouse)");
     SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -791,6 +821,11 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
     }
     if (down && is_window_key(code, mod)) {
         on_window_key(code, mod, key.repeat != 0, machine);
+        return;
+    }
+    if (down && xray_.on_key_down(code, key.repeat != 0)) {
+        for (bool& deferred : deferred_modifier_) deferred = false;  // an Alt or Ctrl with it was the x-ray's
+        update_title();
         return;
     }
     uint8_t scan = make_code_for(code);

@@ -381,6 +381,14 @@ const OptionCase option_cases[] = {
     {"MouseScaleZero", {"--mouse-scale", "0"}, "--mouse-scale"},
     {"MouseScaleNan", {"--mouse-scale", "nan"}, "--mouse-scale: 'nan' is not a finite number"},
     {"MouseScaleInfinity", {"--mouse-scale", "-inf"}, "--mouse-scale: '-inf' is not a finite number"},
+    {"XrayFrameZero", {"--xray", "0:d"}, "--xray: '0:d' is not K:DIR \\(K a frame number from 1\\)"},
+    {"XrayWithoutFolder", {"--xray", "5"}, "--xray: '5' is not K:DIR"},
+    {"XrayAtLast", {"--xray", "last:d"}, "--xray: 'last:d' is not K:DIR"},
+    {"XrayEveryZero", {"--xray", "2:d", "--xray-every", "0"}, "--xray-every: '0' is not a whole number from 1"},
+    {"XrayEveryAlone", {"--xray-every", "5"}, "--xray-every needs --xray"},
+    {"XrayGifAlone", {"--xray-gif", "x.gif"}, "--xray-gif needs --xray"},
+    {"XrayGifEmptyPath", {"--xray", "2:d", "--xray-gif", ""}, "--xray-gif: the path is empty"},
+    {"XrayWithBench", {"--xray", "2:d", "--bench", "5"}, "--xray cannot go with --bench"},
 };
 
 class BadOption : public ::testing::TestWithParam<OptionCase> {};
@@ -435,6 +443,17 @@ const Case mended_faults[] = {
     {"ModelRefusedWithGifAsked", Program::brenna, {text("X29.geo", "")}, {"--gif", "run.gif"}, 1,
      "^brenna: X29\\.geo: header \\(line 1\\): the file ends[^\n]*\n$", false},
 };
+
+// The x-ray's folder and frame, found bad once the run is under way.
+const Case xray_cases[] = {
+    {"XrayFolderIsAFile", Program::quillo, {text("d", "kept")}, {"--xray", "2:d"}, 2,
+     "^quillo: --xray: cannot make the folder d[^\n]*\n$", false},
+    {"XrayFrameBeyondTheRun", Program::quillo, {}, {"--xray", "9:d"}, 2,
+     "^quillo: --xray: frame 9 was never shown \\(the run ended at frame 3\\)\n$", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Xray, BadInput, ::testing::ValuesIn(xray_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Mended, BadInput, ::testing::ValuesIn(mended_faults),
                          [](const auto& info) { return std::string(info.param.name); });
