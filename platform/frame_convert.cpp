@@ -207,6 +207,13 @@ inline bool same_sixteen(const uint8_t* a, const uint8_t* b) {
 #endif
 }
 
+// All four 16-byte runs of a 64-byte block alike, tested without a branch
+// between them.
+inline bool same_sixty_four(const uint8_t* a, const uint8_t* b) {
+    return (int{same_sixteen(a, b)} & int{same_sixteen(a + 16, b + 16)} & int{same_sixteen(a + 32, b + 32)} &
+            int{same_sixteen(a + 48, b + 48)}) != 0;
+}
+
 }  // namespace
 
 void FrameConverter::convert(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
@@ -272,8 +279,7 @@ bool FrameConverter::sampled_rows_dense(const uint8_t* pixels, uint32_t pitch, i
         // Counted as update_changed counts them: blocks of 64 as four runs.
         int x = 0;
         for (; x < wide_end; x += 64)
-            changed_runs += 4 * !(same_sixteen(in + x, kept + x) & same_sixteen(in + x + 16, kept + x + 16) &
-                                  same_sixteen(in + x + 32, kept + x + 32) & same_sixteen(in + x + 48, kept + x + 48));
+            changed_runs += 4 * !same_sixty_four(in + x, kept + x);
         for (; x < whole; x += 16) changed_runs += !same_sixteen(in + x, kept + x);
         all_runs += static_cast<std::size_t>(whole >> 4);
         std::memcpy(kept, in, static_cast<std::size_t>(width));
