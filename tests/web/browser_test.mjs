@@ -80,12 +80,27 @@ function native(program, args) {
 }
 
 // ---- the browser ----
+// CHROMIUM names it; else the first chromium (or chromium-browser) on PATH.
+function chromium_path() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const folder of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(folder, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  return '/usr/bin/chromium';
+}
+
 async function launch() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-background-timer-throttling',
                 '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
-  return puppeteer.launch({executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium', headless: true, args,
+  return puppeteer.launch({executablePath: chromium_path(), headless: true, args,
                            userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')), protocolTimeout: timeout});
 }
 
