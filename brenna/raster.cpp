@@ -253,8 +253,6 @@ void reset_spans(Raster& raster) {
 void flip(Raster& raster, platform::Machine& machine) {
     display::flip(machine, raster.frame,
                   [&](platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                      platform::Stroke stroke(&machine, platform::StrokeKind::erase, x1, y1, x2, y2,
-                                              display::erase_colour, draw_mode::erase);
                       draw_line(raster, page, x1, y1, x2, y2, display::erase_colour, draw_mode::erase);
                   });
 }

@@ -15,6 +15,7 @@
 
 #include "display/palette.h"
 #include "platform/machine.h"
+#include "platform/xray/stroke_log.h"
 
 namespace display {
 
@@ -125,8 +126,12 @@ void flip(platform::Machine& machine, FrameState<Capacity>& frame, EraseSegment&
         return;
     }
     const platform::PageView page = draw_page(machine, frame);
-    for (int32_t slot = list.next_slot - 1; slot >= 1; --slot)
+    for (int32_t slot = list.next_slot - 1; slot >= 1; --slot) {
+        // Each segment redrawn is one erase stroke for the x-ray.
+        platform::Stroke stroke(&machine, platform::StrokeKind::erase, list.x1[slot], list.y1[slot], list.x2[slot],
+                                list.y2[slot], erase_colour, 0);
         erase(page, list.x1[slot], list.y1[slot], list.x2[slot], list.y2[slot]);
+    }
     list.next_slot = 1;
 }
 
