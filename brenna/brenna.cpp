@@ -47,11 +47,7 @@ void draw_frame(State& s, platform::Machine& machine) {
     const platform::PageView page = display::draw_page(machine, s.raster.frame);
     draw_model(s.view, s.model, s.raster, page, s.terrain.current_colour, &machine);
     TerrainLines lines{s.raster, page};
-    MarkedTerrainLines marked{lines, machine};
-    if (platform::marking_strokes(&machine))
-        terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, marked);
-    else
-        terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, lines);
+    terrain::step_marking_when_logged(s.terrain, s.random, terrain::brenna_colour_mask, lines, machine);
 }
 
 // Each test reads the port anew. A roll or pitch key rotates the model and

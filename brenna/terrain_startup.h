@@ -23,6 +23,7 @@ void terrain_startup(Raster& raster, terrain::Terrain& ground, display::Random& 
 // What the terrain step draws through: brenna's mode-7 lines, each cell's
 // pair started at entry 32 * (current colour mod 7).
 struct TerrainLines {
+    static constexpr DrawMode mode = draw_mode::terrain;
     Raster& raster;
     platform::PageView page;
 
@@ -30,19 +31,7 @@ struct TerrainLines {
         raster.pattern_pointer = static_cast<int32_t>(32 * (current_colour % 7));
     }
     void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        draw_line(raster, page, x1, y1, x2, y2, colour, draw_mode::terrain);
-    }
-};
-
-// TerrainLines with each line marked as a stroke, for a frame the x-ray logs.
-struct MarkedTerrainLines {
-    TerrainLines lines;
-    platform::Machine& machine;
-
-    void begin_cell(uint32_t current_colour) { lines.begin_cell(current_colour); }
-    void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        platform::Stroke stroke(&machine, platform::StrokeKind::relief, x1, y1, x2, y2, colour, draw_mode::terrain);
-        lines.draw(x1, y1, x2, y2, colour);
+        draw_line(raster, page, x1, y1, x2, y2, colour, mode);
     }
 };
 

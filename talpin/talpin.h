@@ -55,18 +55,6 @@ struct TerrainLines {
     }
 };
 
-// TerrainLines with each line marked as a stroke, for a frame the x-ray logs.
-struct MarkedTerrainLines {
-    TerrainLines lines;
-    platform::Machine& machine;
-
-    void begin_cell(uint32_t current_colour) { lines.begin_cell(current_colour); }
-    void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-        platform::Stroke stroke(&machine, platform::StrokeKind::relief, x1, y1, x2, y2, colour, lines.mode);
-        lines.draw(x1, y1, x2, y2, colour);
-    }
-};
-
 // Pattern entries 0-598 get one draw each, before the grid takes its draws.
 void fill_pattern_table(Raster& raster, display::Random& random);
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "display/random.h"
+#include "platform/machine.h"
+#include "platform/xray/stroke_log.h"
 
 namespace terrain {
 
@@ -57,6 +59,33 @@ inline int grid_column(int screen_column, int16_t column_offset) {
 //   void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 template <class Lines>
 void step(Terrain& terrain, display::Random& random, uint32_t colour_mask, Lines& lines);
+
+// Lines with each one drawn marked as a relief stroke in the lines' mode
+// (Lines::mode, read at each line), for a frame the x-ray logs.
+template <class Lines>
+struct MarkedLines {
+    Lines& lines;
+    platform::Machine& machine;
+
+    void begin_cell(uint32_t current_colour) { lines.begin_cell(current_colour); }
+    void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+        platform::Stroke stroke(&machine, platform::StrokeKind::relief, x1, y1, x2, y2, colour, lines.mode);
+        lines.draw(x1, y1, x2, y2, colour);
+    }
+};
+
+// step, with its lines marked while the x-ray logs: the choice is made once
+// a frame, so the plain loop is the one that runs otherwise.
+template <class Lines>
+void step_marking_when_logged(Terrain& terrain, display::Random& random, uint32_t colour_mask, Lines& lines,
+                              platform::Machine& machine) {
+    if (platform::marking_strokes(&machine)) {
+        MarkedLines<Lines> marked{lines, machine};
+        step(terrain, random, colour_mask, marked);
+    } else {
+        step(terrain, random, colour_mask, lines);
+    }
+}
 
 }  // namespace terrain
 
