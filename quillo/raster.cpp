@@ -144,17 +144,17 @@ uint32_t pattern_value(const Raster& raster, int64_t k) {
     return entry < pattern_entries ? raster.pattern[entry] : 0;
 }
 
-// Mode 8 for step < 65536 (going up the walk moves right, or at most one
-// column left a row): a stored group closes its column, the previous row's
-// column and the one left of that a quarter row higher, and every column
-// the walk jumped over to the right. Columns are those of the offsets, so a
-// walk that has left columns 0-1023 goes on storing where linear memory
-// puts it; horizon entries outside the table are dropped.
-void walk_horizon_rightward(Raster& raster, platform::PageView page, const Segment& s, const Slope& slope,
-                            uint32_t colour) {
+// Mode 8: rows y2 up to y1 under the horizon. Each row that lies below its
+// column's horizon entry is stored and closes columns as close(raster, o,
+// x, previous) says, previous being the column of the row before (the
+// first row's own); inlined into each caller so that close is too. Columns are those of the offsets, so a walk that has left
+// columns 0-1023 goes on storing where linear memory puts it; horizon
+// entries outside the table are dropped.
+template <class CloseColumns>
+[[gnu::always_inline]] inline void walk_horizon(Raster& raster, platform::PageView page, const Segment& s,
+                                                const Slope& slope, uint32_t colour, CloseColumns&& close) {
     UpwardWalk walk = walk_from_lower_end(s, slope);
     const int64_t rows = s.y2 - s.y1;
-    // The first row's column is its own previous one.
     int64_t previous = column_of(static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width)));
     for (int64_t k = 0; k < rows; ++k, walk.next()) {
         if (rounded_off_the_left(walk.column, k == rows - 1)) break;
@@ -162,38 +162,38 @@ void walk_horizon_rightward(Raster& raster, platform::PageView page, const Segme
         int64_t x = column_of(o);
         if (o < raster.horizon[x]) {
             page.store32(o, pattern_value(raster, k) + colour);
-            uint32_t h = o - 256;
-            set_horizon(raster, x, h);
-            set_horizon(raster, previous, h);
-            set_horizon(raster, previous - 1, h);
-            for (int64_t between = previous + 1; between < x; ++between) set_horizon(raster, between, h);
+            close(raster, o, x, previous);
         }
         previous = x;
     }
 }
 
-// Mode 8 for step >= 65536 (going up the walk moves left by at least one
-// column a row): a stored group closes its column, the previous row's
-// column, the one right of it, and every column jumped over to the left.
+// For step < 65536 (going up the walk moves right, or at most one column
+// left a row): a stored group closes its column, the previous row's column
+// and the one left of that a quarter row higher, and every column the walk
+// jumped over to the right.
+void walk_horizon_rightward(Raster& raster, platform::PageView page, const Segment& s, const Slope& slope,
+                            uint32_t colour) {
+    walk_horizon(raster, page, s, slope, colour, [](Raster& raster, uint32_t o, int64_t x, int64_t previous) {
+        uint32_t h = o - 256;
+        set_horizon(raster, x, h);
+        set_horizon(raster, previous, h);
+        set_horizon(raster, previous - 1, h);
+        for (int64_t between = previous + 1; between < x; ++between) set_horizon(raster, between, h);
+    });
+}
+
+// For step >= 65536 (going up the walk moves left by at least one column a
+// row): a stored group closes its column, the previous row's column, the
+// one right of it, and every column jumped over to the left.
 void walk_horizon_leftward(Raster& raster, platform::PageView page, const Segment& s, const Slope& slope,
                            uint32_t colour) {
-    UpwardWalk walk = walk_from_lower_end(s, slope);
-    const int64_t rows = s.y2 - s.y1;
-    // The first row's column is its own previous one.
-    int64_t previous = column_of(static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width)));
-    for (int64_t k = 0; k < rows; ++k, walk.next()) {
-        if (rounded_off_the_left(walk.column, k == rows - 1)) break;
-        uint32_t o = static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width));
-        int64_t x = column_of(o);
-        if (o < raster.horizon[x]) {
-            page.store32(o, pattern_value(raster, k) + colour);
-            set_horizon(raster, x, o);
-            set_horizon(raster, previous, o);
-            set_horizon(raster, x + 1, o);
-            for (int64_t between = x + 1; between < previous; ++between) set_horizon(raster, between, o);
-        }
-        previous = x;
-    }
+    walk_horizon(raster, page, s, slope, colour, [](Raster& raster, uint32_t o, int64_t x, int64_t previous) {
+        set_horizon(raster, x, o);
+        set_horizon(raster, previous, o);
+        set_horizon(raster, x + 1, o);
+        for (int64_t between = x + 1; between < previous; ++between) set_horizon(raster, between, o);
+    });
 }
 
 }  // namespace
