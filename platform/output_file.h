@@ -47,8 +47,6 @@ class OutputFile {
     // PATH: why"; what names the file in that line ("recording PATH").
     std::string open(const std::string& path, const std::string& what = "");
     bool is_open() const { return open_; }
-    // Whether the output goes straight to a device, FIFO or descriptor.
-    bool is_stream() const { return target_.kind != OutputTarget::Kind::file; }
     // The descriptor to write. A writer that wraps it in a stream of its own
     // (stdio, zlib, giflib) takes it with take_descriptor and closes it
     // itself; otherwise OutputFile closes it.
