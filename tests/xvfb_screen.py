@@ -6,6 +6,8 @@
   xvfb_screen.py SCREEN_FILE box X Y W H             the bounding box "x y w h" of the lit pixels
   xvfb_screen.py - pointer                           "grabbed" if a client holds the pointer, else "free"
   xvfb_screen.py PNG_FILE png-lit                    how many pixels of an 8-bit indexed PNG are not black
+  xvfb_screen.py SCREEN_FILE lost X Y W H PNG_FILE   how many bright pixels of the indexed PNG, scaled to
+                                                     the part, land on black there (of how many)
 """
 import struct
 import sys
@@ -67,7 +69,8 @@ def pointer_state():
     print('free' if answer == 0 else 'grabbed')
 
 
-def indexed_png_lit(path):
+def read_indexed_png(path):
+    """The rows of an 8-bit indexed PNG, and its palette as (r, g, b)s."""
     with open(path, 'rb') as f:
         data = f.read()
     pos, idat, palette = 8, b'', b''
@@ -84,7 +87,7 @@ def indexed_png_lit(path):
             idat += body
         pos += 12 + length
     raw = zlib.decompress(idat)
-    lit, stride, previous = 0, width + 1, bytearray(width)
+    rows, stride, previous = [], width + 1, bytearray(width)
     for y in range(height):
         kind, line = raw[y * stride], bytearray(raw[y * stride + 1:(y + 1) * stride])
         for i in range(width):  # undo the row filter (one byte a pixel)
@@ -97,9 +100,30 @@ def indexed_png_lit(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        lit += sum(1 for v in line if palette[v * 3:v * 3 + 3] != b'\0\0\0')
+        rows.append(line)
         previous = line
-    print(lit)
+    colours = [tuple(palette[i * 3:i * 3 + 3]) for i in range(len(palette) // 3)]
+    return width, height, colours, rows
+
+
+def indexed_png_lit(path):
+    width, height, colours, rows = read_indexed_png(path)
+    print(sum(1 for line in rows for v in line if colours[v] != (0, 0, 0)))
+
+
+def lost_pixels(screen, x0, y0, w, h, path):
+    """Each bright pixel of the picture, at the place its centre lands when
+    the picture is scaled to the part: lost when that place is black."""
+    width, height, colours, rows = read_indexed_png(path)
+    lost = bright = 0
+    for y, line in enumerate(rows):
+        oy = y0 + int((y + 0.5) * h / height)
+        for x, v in enumerate(line):
+            if max(colours[v]) < 96:
+                continue
+            bright += 1
+            lost += pixel(screen, x0 + int((x + 0.5) * w / width), oy) == (0, 0, 0)
+    print(lost, 'of', bright)
 
 
 def main():
@@ -112,7 +136,9 @@ def main():
     if what == 'png':
         write_png(sys.argv[3], screen, *region(screen, sys.argv[4:]))
         return
-    x0, y0, w, h = region(screen, sys.argv[3:])
+    x0, y0, w, h = region(screen, sys.argv[3:7])
+    if what == 'lost':
+        return lost_pixels(screen, x0, y0, w, h, sys.argv[7])
     if what == 'lit':
         width, height, pitch, pixels = screen
         rows = (memoryview(pixels)[y * pitch + x0 * 4:y * pitch + (x0 + w) * 4].cast('I') for y in range(y0, y0 + h))

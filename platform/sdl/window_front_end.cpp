@@ -129,6 +129,7 @@ class Window : public Host {
     void present(Machine& machine);
     SDL_Rect picture_rect(int width, int height, int out_w, int out_h) const;
     bool ensure_texture(int width, int height);
+    void draw_picture(const SDL_Rect& dest, bool changed);
     void fit_window(int width, int height);
     SDL_Point room_on_desktop() const;
     void toggle_fullscreen();
@@ -191,6 +192,11 @@ class Window : public Host {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int texture_width_ = 0, texture_height_ = 0;
+    // The picture enlarged by a whole factor, for sizes that are not a
+    // whole multiple of the mode; rebuilt when the picture changes.
+    SDL_Texture* sharp_ = nullptr;
+    int sharp_width_ = 0, sharp_height_ = 0;
+    bool sharp_stale_ = true;
     bool shown_ = false, fullscreen_ = false;
     bool scale_clamp_noted_ = false;  // --scale too large: said once
     int next_screenshot_ = 1;         // F12 names are probed from here on
@@ -237,6 +243,7 @@ class Window : public Host {
 Window::~Window() {
     for (Layer* layer : {&hint_layer_, &help_layer_, &notice_layer_})
         if (layer->texture) SDL_DestroyTexture(layer->texture);
+    if (sharp_) SDL_DestroyTexture(sharp_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -549,7 +556,8 @@ void Window::present(Machine& machine) {
                                  frame_.data(), frame_pitch);
     }
     if (texture_stale_) rows = {0, height};
-    if (rows.first < rows.end) {
+    const bool changed = rows.first < rows.end;
+    if (changed) {
         const SDL_Rect changed{0, rows.first, width, rows.end - rows.first};
         const uint32_t* first = frame_.data() + static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(width);
         // On failure the texture may lack these rows: all of them go up next time.
@@ -562,9 +570,52 @@ void Window::present(Machine& machine) {
     SDL_Rect dest = picture_rect(width, height, out_w, out_h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    draw_picture(dest, changed);
     draw_overlays(machine, out_w, out_h);
     SDL_RenderPresent(renderer_);
+}
+
+// At a whole multiple of the mode each pixel is a square of whole pixels.
+// Any other size (fit, stretch, a window smaller than the mode) is drawn
+// sharp-bilinear: the picture is first enlarged by the whole factor just
+// above that size, each pixel a square, and that is scaled to the size
+// with linear filtering, which blends only the pixels along the squares'
+// edges. Plain nearest scaling would make some pixels a row or column
+// wider than others, and drop one-pixel lines outright when shrinking.
+// Without render targets it falls back on nearest scaling.
+void Window::draw_picture(const SDL_Rect& dest, bool changed) {
+    const int width = texture_width_, height = texture_height_;
+    if (dest.w % width == 0 && dest.h % height == 0 && dest.w / width == dest.h / height) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    int factor = std::max({1, (dest.w + width - 1) / width, (dest.h + height - 1) / height});
+    if (info.max_texture_width > 0)
+        factor = std::max(1, std::min({factor, info.max_texture_width / width, info.max_texture_height / height}));
+    const int sharp_w = width * factor, sharp_h = height * factor;
+    if (sharp_w != sharp_width_ || sharp_h != sharp_height_) {  // a failed one is not retried at its size
+        if (sharp_) SDL_DestroyTexture(sharp_);
+        const bool targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        sharp_ = targets ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                             sharp_w, sharp_h)
+                         : nullptr;
+        if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+        sharp_width_ = sharp_w;
+        sharp_height_ = sharp_h;
+        sharp_stale_ = true;
+    }
+    if (sharp_ == nullptr) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        return;
+    }
+    if (changed || sharp_stale_) {
+        sharp_stale_ = SDL_SetRenderTarget(renderer_, sharp_) != 0 ||
+                       SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0;
+        SDL_SetRenderTarget(renderer_, nullptr);
+    }
+    SDL_RenderCopy(renderer_, sharp_, nullptr, &dest);
 }
 
 // F12: the screen as an indexed PNG in the current folder, named after the
@@ -732,7 +783,7 @@ void Window::pump_events(Machine& machine) {
                 else closed_ = true;
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: texture_stale_ = true; break;
+            case SDL_RENDER_DEVICE_RESET: texture_stale_ = sharp_stale_ = true; break;
             case SDL_KEYDOWN: on_key(e.key, true, machine); break;
             case SDL_KEYUP: on_key(e.key, false, machine); break;
             case SDL_MOUSEMOTION: on_motion(e.motion); break;

@@ -12,6 +12,11 @@
 #   window_front_end.sh scaling BRENNA WORK_FOLDER MODE X Y W H
 #     --scaling MODE in a window resized to the whole 1280 x 1024 screen:
 #     brenna's picture, which reaches all four edges, lights X Y W H.
+#   window_front_end.sh shrunk BRENNA WORK_FOLDER
+#     --scaling fit in a 600 x 450 window, smaller than the 800 x 600 mode:
+#     every bright pixel of the paused picture (its F12 screenshot) still
+#     lights the place it lands on; shrinking by dropping rows and columns
+#     would lose brenna's one-pixel lines wherever they run along a dropped one.
 #   window_front_end.sh fast_forward TALPIN WORK_FOLDER
 #     F9 held runs talpin's 30,000 frames (8 min 20 s at 60 Hz) to its end
 #     screen, which waits for a key; that key ('a', 97) is its status.
@@ -127,6 +132,25 @@ scaling() {
   wait_until "the picture to light $box ($(screen box 0 0 1280 1024) now)" lights_box
 }
 
+shrunk() {
+  (cd "$work" && ASAN_OPTIONS=$window_asan exec "$program" --scaling fit) > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1   # the picture shows
+  xdotool windowmove "$window" 0 0 windowsize "$window" 600 450
+  xdotool key Pause
+  held() { title | grep -q "paused at frame"; }
+  wait_until "the pause" held
+  xdotool key F12
+  shot=$work/$name-0001.png   # renamed into place whole
+  written() { [ -s "$shot" ]; }
+  wait_until "the F12 screenshot" written
+  none_lost() { screen lost 0 0 600 450 "$shot" | grep -q "^0 of [1-9]"; }
+  # Each look reads the whole screenshot: fewer, slower polls.
+  deadline_polls=100 wait_until "every bright pixel to show ($(screen lost 0 0 600 450 "$shot") lost)" none_lost
+}
+
 waits_for_key() { title | grep -q "press a key"; }
 ends_with() {
   wait_until "the window to end" session_ended
@@ -230,6 +254,7 @@ case "$case_name" in
   first_minute) first_minute ;;
   scale_clamp) scale_clamp "$4" "$5" ;;
   scaling) scaling "$4" "$5" "$6" "$7" "$8" ;;
+  shrunk) shrunk ;;
   fast_forward) fast_forward ;;
   vbe_messages) vbe_messages ;;
   gif_key) gif_key ;;
