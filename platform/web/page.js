@@ -131,23 +131,43 @@ function play(program) {
   document.title = program;
 
   // ---- picture ----
+  // The frame goes into an off-screen canvas of the mode's size. At a whole
+  // factor the screen canvas is that size too, its pixels squares; at any
+  // other size it is drawn sharp-bilinear: the frame enlarged by the next
+  // whole factor without smoothing, and that scaled to the size smoothly,
+  // so only the squares' edges blend and no one-pixel line is dropped.
+  const frame = document.createElement('canvas');
+  const frameContext = frame.getContext('2d');
   function fitCanvas() {
     const stage = $('stage');
-    const width = canvas.width, height = canvas.height;
+    const width = frame.width, height = frame.height;
     const room = Math.min(stage.clientWidth / width, stage.clientHeight / height);
     const factor = scaling === 'fit' || room < 1 ? room : Math.floor(room);
+    const whole = Number.isInteger(factor);
+    const enlarged = whole ? 1 : Math.max(1, Math.ceil(factor));
+    if (canvas.width !== width * enlarged || canvas.height !== height * enlarged) {
+      canvas.width = width * enlarged;
+      canvas.height = height * enlarged;
+    }
+    canvas.style.imageRendering = whole ? 'pixelated' : 'auto';
     canvas.style.width = Math.max(1, Math.floor(width * factor)) + 'px';
     canvas.style.height = Math.max(1, Math.floor(height * factor)) + 'px';
+    drawFrame();
+  }
+  function drawFrame() {
+    context.imageSmoothingEnabled = false;
+    context.drawImage(frame, 0, 0, canvas.width, canvas.height);
   }
   function present(rgba, width, height) {
-    if (canvas.width !== width || canvas.height !== height || image === null) {
-      canvas.width = width;
-      canvas.height = height;
-      image = context.createImageData(width, height);
+    if (frame.width !== width || frame.height !== height || image === null) {
+      frame.width = width;
+      frame.height = height;
+      image = frameContext.createImageData(width, height);
       fitCanvas();
     }
     image.data.set(rgba);
-    context.putImageData(image, 0, 0);
+    frameContext.putImageData(image, 0, 0);
+    drawFrame();
     updateHint();
   }
   window.addEventListener('resize', fitCanvas);

@@ -41,32 +41,37 @@ function serve() {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-// ---- PNG pixels as red, green, blue (8-bit indexed, any filter) ----
+// ---- PNG pixels as red, green, blue (8-bit indexed, RGB or RGBA; any filter) ----
 function decodePng(bytes) {
-  let at = 8, width = 0, height = 0, palette = null;
+  let at = 8, width = 0, height = 0, colourType = 3, palette = null;
   const data = [];
   while (at < bytes.length) {
     const length = bytes.readUInt32BE(at), type = bytes.toString('latin1', at + 4, at + 8);
     const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') [width, height] = [body.readUInt32BE(0), body.readUInt32BE(4)];
+    if (type === 'IHDR') [width, height, colourType] = [body.readUInt32BE(0), body.readUInt32BE(4), body[9]];
     if (type === 'PLTE') palette = body;
     if (type === 'IDAT') data.push(body);
     at += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(data));
-  const indices = Buffer.alloc(width * height);
+  const bpp = {3: 1, 2: 3, 6: 4}[colourType], stride = width * bpp;
+  const pixels = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (width + 1)];
-    for (let x = 0; x < width; ++x) {
-      const a = x > 0 ? indices[y * width + x - 1] : 0, b = y > 0 ? indices[(y - 1) * width + x] : 0;
-      const c = x > 0 && y > 0 ? indices[(y - 1) * width + x - 1] : 0;
+    const filter = raw[y * (stride + 1)];
+    for (let i = 0; i < stride; ++i) {
+      const at = y * stride + i;
+      const a = i >= bpp ? pixels[at - bpp] : 0, b = y > 0 ? pixels[at - stride] : 0;
+      const c = i >= bpp && y > 0 ? pixels[at - stride - bpp] : 0;
       const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
       const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      indices[y * width + x] = (raw[y * (width + 1) + 1 + x] + predicted) & 0xFF;
+      pixels[at] = (raw[y * (stride + 1) + 1 + i] + predicted) & 0xFF;
     }
   }
   const rgb = Buffer.alloc(width * height * 3);
-  for (let i = 0; i < width * height; ++i) palette.copy(rgb, i * 3, indices[i] * 3, indices[i] * 3 + 3);
+  for (let i = 0; i < width * height; ++i) {
+    if (bpp === 1) palette.copy(rgb, i * 3, pixels[i] * 3, pixels[i] * 3 + 3);
+    else pixels.copy(rgb, i * 3, i * bpp, i * bpp + 3);
+  }
   return {width, height, rgb};
 }
 
@@ -272,6 +277,42 @@ async function testPictureAfterF1(browser, base, program) {
         lit ? 'pixels differ' : 'the picture is still black');
 }
 
+// A stage smaller than the mode: the canvas is shrunk smoothly, so every
+// bright pixel of the frame still lights the place its centre lands on;
+// shrinking by dropping rows and columns loses brenna's one-pixel lines
+// wherever they run along a dropped one.
+async function testShrunkPicture(browser, base) {
+  const page = await newPage(browser);
+  await page.setViewport({width: 700, height: 560});
+  await page.goto(`${base}/index.html?program=brenna&scaling=fit`);
+  await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
+  await pause(page);
+  await showPicture(page, 'brenna');
+  const taken = page.evaluate(async () => Array.from((await session.screenshot()).png));
+  await advance(page, 1);
+  const frame = decodePng(Buffer.from(await taken));
+  await page.evaluate(() => {
+    for (const overlay of document.querySelectorAll('.overlay')) overlay.hidden = true;
+    return new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)));
+  });
+  const shown = decodePng(Buffer.from(await (await page.$('#screen')).screenshot()));
+  await closePage(page);
+  let bright = 0, lost = 0;
+  for (let y = 0; y < frame.height; ++y) {
+    const sy = Math.floor((y + 0.5) * shown.height / frame.height);
+    for (let x = 0; x < frame.width; ++x) {
+      const i = (y * frame.width + x) * 3;
+      if (Math.max(frame.rgb[i], frame.rgb[i + 1], frame.rgb[i + 2]) < 96) continue;
+      ++bright;
+      const o = (sy * shown.width + Math.floor((x + 0.5) * shown.width / frame.width)) * 3;
+      if (shown.rgb[o] === 0 && shown.rgb[o + 1] === 0 && shown.rgb[o + 2] === 0) ++lost;
+    }
+  }
+  check(shown.width < frame.width && bright > 0 && lost === 0,
+        `a ${shown.width} x ${shown.height} picture of brenna's ${frame.width} x ${frame.height} keeps every bright pixel`,
+        `${lost} of ${bright} lost`);
+}
+
 async function testEscape(browser, base) {
   let page = await openProgram(browser, base, 'brenna');
   await page.keyboard.press('Escape');
@@ -396,6 +437,7 @@ try {
   await testDroppedRecording(browser, base);
   await testBadSettings(browser, base);
   for (const program of ['brenna', 'quillo', 'dorvex', 'talpin']) await testPictureAfterF1(browser, base, program);
+  await testShrunkPicture(browser, base);
   await testEscape(browser, base);
   await testHiddenTabPauses(browser, base);
   await testPacing(browser, base);
