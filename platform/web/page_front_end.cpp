@@ -306,7 +306,7 @@ void tick_session() {
 // The page passes its settings as options (the URL's refresh, seed, vbe,
 // verify); the program's main hands over here.
 int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
-    ParsedOptions parsed = parse_options(argc, argv, program.name(), help);
+    ParsedOptions parsed = parse_options(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status >= 0) {
         page_verified(parsed.message.c_str(), parsed.exit_status == 0 ? 0 : bad_usage);
         return parsed.exit_status;
