@@ -22,8 +22,8 @@ std::vector<std::string> wrap_lines(const std::string& text, std::size_t columns
 
 // The F10 box: a heading, the program's keys, then the window's own, each
 // table as keys in one column with what they do beside them (wrapped under
-// their own column), in lines of at most `columns` characters. --help lists
-// the same tables, with their details.
+// their own column), in lines of at most `columns` (8 or more) characters.
+// --help lists the same tables, with their details.
 std::vector<std::string> help_box_lines(const std::string& program_name, KeyTable program_keys,
                                         std::size_t columns);
 

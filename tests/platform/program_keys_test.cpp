@@ -2,6 +2,7 @@
 // window's F10 box are both made from it, each laid out for where it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -25,10 +26,12 @@ std::string help_of(const platform::Program& program) {
     return platform::parse_options(2, args, program.name(), platform::with_program_keys({}, program)).message;
 }
 
-// Text as single-spaced words, so that the box's padding and wrapping
-// under the text column read on as one line.
+// Text as single-spaced words, so that the box's padding, its colons and
+// its wrapping read on as one line.
 std::string words_of(std::string_view text) {
-    std::istringstream in{std::string(text)};
+    std::string spaced(text);
+    std::replace(spaced.begin(), spaced.end(), ':', ' ');
+    std::istringstream in{spaced};
     std::string words;
     for (std::string word; in >> word;) words += word + " ";
     return words;
