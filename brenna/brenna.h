@@ -46,15 +46,7 @@ platform::Step step(State& state, platform::Machine& machine);
 class Brenna : public platform::Program {
   public:
     const char* name() const override { return "brenna"; }
-    const char* controls() const override {
-        return "Left / Right, keypad 4 / 6: roll the aircraft, slide the ground\n"
-               "Home / End, keypad 7 / 1: pitch it\n"
-               "Up / Down, keypad 8 / 2: closer / farther\n"
-               "PgUp / PgDn, keypad 9 / 3: down / up on the screen\n"
-               "Keypad + / - (or = / -): next / previous face\n"
-               "Mouse left / right: slide the ground\n"
-               "F1: switch palette   Esc: quit";
-    }
+    platform::KeyTable controls() const override { return key_table; }
     const char* first_step() const override {
         return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
     }
@@ -65,6 +57,16 @@ class Brenna : public platform::Program {
     const State& state() const { return state_; }
 
   private:
+    static constexpr platform::KeyHelp key_table[] = {
+        {"Left / Right (keypad 4 / 6)", "roll the aircraft and slide the ground"},
+        {"Home / End (keypad 7 / 1)", "pitch the aircraft"},
+        {"Up / Down (keypad 8 / 2)", "bring the aircraft closer / move it away"},
+        {"PgUp / PgDn (keypad 9 / 3)", "move the aircraft down / up on the screen"},
+        {"Keypad + / - (or = / -)", "pick the next / previous face", "each is drawn in a colour fixed by its number"},
+        {"Mouse left / right", "slide the ground", "one column per 4 mickeys"},
+        {"F1", "switch palette (black, grey ramp)"},
+        {"Esc", "quit"},
+    };
     State state_;
 };
 

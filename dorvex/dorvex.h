@@ -92,13 +92,7 @@ platform::Step step(State& state, platform::Machine& machine);
 class Dorvex : public platform::Program {
   public:
     const char* name() const override { return "dorvex"; }
-    const char* controls() const override {
-        return "Mouse sideways: turn   forward / back: faster / slower\n"
-               "Left button + mouse forward / back: climb / descend\n"
-               "w: retrace wait on / off\n"
-               "F1: black palette with sky / grey palette   F2: grey palette\n"
-               "Esc: end the flight; the next key quits";
-    }
+    platform::KeyTable controls() const override { return key_table; }
     const char* first_step() const override {
         return "Press F1 to show the picture; holding F1 flashes the screen.";
     }
@@ -109,6 +103,16 @@ class Dorvex : public platform::Program {
     const State& state() const { return state_; }
 
   private:
+    static constexpr platform::KeyHelp key_table[] = {
+        {"Mouse sideways", "turn"},
+        {"Mouse forward / back", "speed up / slow down (and reverse)"},
+        {"Left button + mouse", "climb / descend (forward / back)"},
+        {"w", "retrace wait on / off", "the FPS average restarts"},
+        {"F1", "black palette and sky fill / grey palette", "each press switches to the other"},
+        {"F2", "load the grey palette", "the mode, with or without the sky fill, stays as it was"},
+        {"Esc", "end the flight, then any key quits",
+         "the whole colour map shows until that key, whose code is the exit status"},
+    };
     State state_;
 };
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/key_help.h"
 
 namespace platform {
 
@@ -95,10 +96,10 @@ class Program {
   public:
     virtual ~Program() = default;
     virtual const char* name() const = 0;
-    // For people, never for the machine: the program's keys, one per line
-    // ("key: what it does"), listed by --help and the window's help; and
-    // what to press first to see a picture, for the window's opening hint.
-    virtual const char* controls() const { return ""; }
+    // For people, never for the machine: the program's keys, the one table
+    // that --help and the window's help box list; and what to press first
+    // to see a picture, for the window's opening hint and --help.
+    virtual KeyTable controls() const { return {}; }
     virtual const char* first_step() const { return ""; }
     virtual Step start(Machine& machine) = 0;
     virtual Step step(Machine& machine) = 0;

@@ -81,6 +81,15 @@ std::string one_line(std::string text) {
     return text;
 }
 
+// One "  KEYS  what they do; detail" a line: the man page's entries.
+void append_key_entries(std::string& text, KeyTable table) {
+    for (const KeyHelp& key : table) {
+        text += std::string("  ") + key.keys + "  " + key.does;
+        if (*key.detail) text += std::string("; ") + key.detail;
+        text += "\n";
+    }
+}
+
 }  // namespace
 
 // Sections are unindented lines ending in ':'; entries are "  TERM  TEXT";
@@ -89,17 +98,14 @@ std::string one_line(std::string text) {
 std::string help_footer(const char* program_name, const ProgramHelp& help) {
     const std::string name = program_name;
     std::string text;
-    if (*help.keys) text += std::string("Keys:\n") + help.keys;
-    // The window's own keys, one "KEY: what" a line, as "  KEY  what".
-    text += "\nWindow keys:\n";
-    std::string_view keys = window_keys_help;
-    while (!keys.empty()) {
-        std::size_t end = keys.find('\n');
-        std::string_view line = keys.substr(0, end);
-        std::size_t colon = line.find(": ");
-        text += "  " + std::string(line.substr(0, colon)) + "  " + std::string(line.substr(colon + 2)) + "\n";
-        keys.remove_prefix(end == std::string_view::npos ? keys.size() : end + 1);
+    if (!help.keys.empty() || *help.first_step) {
+        text += "Keys:\n";
+        if (*help.first_step) text += std::string("  ") + help.first_step + "\n";
+        append_key_entries(text, help.keys);
+        text += "\n";
     }
+    text += "Window keys:\n";
+    append_key_entries(text, window_key_table);
     if (*help.files) text += std::string("\nFiles:\n") + help.files +
     std::string("  Each data file is read from the current folder if it is there (your own copy wins),\n"
                         "  else from the data folder beside the executable, else from ") + SUITE_RELATIVE_DATA_DIR +

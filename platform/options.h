@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_help.h"
 #include "platform/output_file.h"
 
 namespace platform {
@@ -73,9 +74,12 @@ struct ParsedOptions {
 // man pages are made from the same text.
 struct ProgramHelp {
     const char* summary = "";   // one line: what the program shows
-    const char* keys = "";      // lines of "  KEY  what it does"
     const char* files = "";     // lines of "  NAME  what it holds" (data files)
     const char* statuses = "";  // lines of "  N  when", the program's own exit statuses
+    // The program's own (Program::controls, first_step), set by the runner:
+    // the table and the words the window's help box and hint show.
+    KeyTable keys = {};
+    const char* first_step = "";
 };
 
 // --version prints version_line and ends with 0, as --help does.

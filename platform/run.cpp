@@ -86,7 +86,7 @@ int with_standard_output_written(const char* name, int status) {
 }
 
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
-    ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), help);
+    ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status >= 0) {
         std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
         return parsed.exit_status;

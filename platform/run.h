@@ -12,4 +12,12 @@ namespace platform {
 // Returns the process exit status.
 int run(int argc, char** argv, Program& program, const ProgramHelp& help = {});
 
+// help with the program's own keys and first step: --help lists the table
+// the window's help box shows.
+inline ProgramHelp with_program_keys(ProgramHelp help, const Program& program) {
+    help.keys = program.controls();
+    help.first_step = program.first_step();
+    return help;
+}
+
 }  // namespace platform

@@ -3,16 +3,22 @@
 // program or a recording.
 #pragma once
 
+#include "platform/key_help.h"
+
 namespace platform {
 
-inline constexpr const char* window_keys_help =
-    "F10: this help on / off\n"
-    "F12: screenshot (PROGRAM-0001.png, ... in the current folder)\n"
-    "Ctrl+F12: start / stop a GIF (PROGRAM-0001.gif, ...)\n"
-    "Pause or F11: pause / resume; while paused, . runs one frame\n"
-    "F8: x-ray the next frame stroke by stroke; F8 or Esc leaves\n"
-    "F9 (held): fast forward\n"
-    "Alt+Enter: fullscreen on / off\n"
-    "Click: capture the mouse   Ctrl+F10 or middle button: release it";
+inline constexpr KeyHelp window_key_table[] = {
+    {"F10", "this help on / off"},
+    {"F12", "screenshot (PROGRAM-0001.png, ...)", "in the current folder, never over an existing file"},
+    {"Ctrl+F12", "start / stop a GIF (PROGRAM-0001.gif, ...)", "beside the screenshots"},
+    {"Pause or F11", "pause / resume; while paused, . runs one frame"},
+    {"F8", "x-ray the next frame; F8 or Esc leaves",
+     "its strokes one by one: Right / Left step, Space plays or stops, Up / Down change the speed, "
+     "Home / End go to the first / last stroke"},
+    {"F9 (held)", "fast forward"},
+    {"Alt+Enter", "fullscreen on / off"},
+    {"Click", "capture the mouse"},
+    {"Ctrl+F10 or middle button", "release the mouse"},
+};
 
 }  // namespace platform

@@ -64,13 +64,7 @@ platform::Step step(State& state, platform::Machine& machine);
 class Quillo final : public platform::Program {
   public:
     const char* name() const override { return "quillo"; }
-    const char* controls() const override {
-        return "Up / Down: travel forward / back\n"
-               "Left / Right: turn; the picture banks\n"
-               "PgUp / PgDn: raise / lower the eye\n"
-               "Mouse: forward / back travels, sideways turns\n"
-               "F1: switch palette   Esc: quit";
-    }
+    platform::KeyTable controls() const override { return key_table; }
     const char* first_step() const override {
         return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
     }
@@ -81,6 +75,15 @@ class Quillo final : public platform::Program {
     State& state() { return state_; }
 
   private:
+    static constexpr platform::KeyHelp key_table[] = {
+        {"Up / Down", "travel forward / back", "one unit a frame"},
+        {"Left / Right", "turn, and the picture banks", "2 pi / 100 a frame"},
+        {"PgUp / PgDn", "raise / lower the eye", "one unit a frame"},
+        {"Mouse", "forward / back travels, sideways turns and banks",
+         "one unit per 4 counts forward or back, 0.0125 radians per count sideways"},
+        {"F1", "switch palette (black, grey ramp)"},
+        {"Esc", "quit"},
+    };
     State state_{};
 };
 

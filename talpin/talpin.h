@@ -76,12 +76,7 @@ std::string console_line(uint32_t draw_page_address, uint32_t bytes_per_scan_lin
 class Talpin : public platform::Program {
   public:
     const char* name() const override { return "talpin"; }
-    const char* controls() const override {
-        return "Left / Right, mouse: slide the relief\n"
-               "Up / Down: eye distance\n"
-               "F1: switch palette   Esc: quit\n"
-               "After 30,000 frames a text screen waits for a key";
-    }
+    platform::KeyTable controls() const override { return key_table; }
     const char* first_step() const override {
         return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
     }
@@ -91,6 +86,15 @@ class Talpin : public platform::Program {
     State& state() { return state_; }
 
   private:
+    static constexpr platform::KeyHelp key_table[] = {
+        {"Left / Right", "slide the relief", "one grid column a frame"},
+        {"Mouse", "slide the relief", "one column per 4 mickeys"},
+        {"Up / Down", "eye distance up / down", "kept within 1 to 5"},
+        {"F1", "switch palette (black, grey ramp)"},
+        {"Esc", "quit at once"},
+        {"Any key", "end the program after 30,000 frames",
+         "the text screen waits for it, and its code is the exit status (0 for an extended key)"},
+    };
     State state_;
 };
 

@@ -1,8 +1,10 @@
 #include "platform/sdl/overlay.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/font.h"
+#include "platform/window_keys.h"
 
 namespace platform {
 
@@ -39,6 +41,49 @@ std::vector<std::string> wrap_lines(const std::string& text, std::size_t columns
         lines.push_back(rest);
         start = end + 1;
     }
+    return lines;
+}
+
+namespace {
+
+// The keys padded to key_width and their text beside them, wrapped under
+// its own column. A box too narrow for two columns (a window shrunk by
+// hand) runs each entry on as "KEYS: what", its further lines indented.
+void append_key_table(std::vector<std::string>& lines, KeyTable table, std::size_t key_width,
+                      std::size_t columns) {
+    // The text column wraps at a reading width, however wide the window.
+    constexpr std::size_t gap = 2, narrowest_text = 16, widest_text = 48;
+    const bool beside = key_width + gap + narrowest_text <= columns;
+    const std::size_t indent = beside ? key_width + gap : gap;
+    const std::size_t text_width = beside ? std::min(widest_text, columns - indent) : columns - gap;
+    for (const KeyHelp& key : table) {
+        std::string keys = key.keys;
+        if (beside) keys.resize(indent, ' ');
+        else keys += ": ";
+        std::vector<std::string> text = wrap_lines(beside ? key.does : keys + key.does, text_width);
+        lines.push_back(beside ? keys + text[0] : text[0]);
+        for (std::size_t i = 1; i < text.size(); ++i) lines.push_back(std::string(indent, ' ') + text[i]);
+    }
+}
+
+std::size_t widest_keys(KeyTable table) {
+    std::size_t widest = 0;
+    for (const KeyHelp& key : table) widest = std::max(widest, std::string_view(key.keys).size());
+    return widest;
+}
+
+}  // namespace
+
+std::vector<std::string> help_box_lines(const std::string& program_name, KeyTable program_keys,
+                                        std::size_t columns) {
+    columns = std::max<std::size_t>(columns, 8);
+    // One column for both tables, so the two read as one list.
+    const std::size_t key_width = std::max(widest_keys(program_keys), widest_keys(window_key_table));
+    std::vector<std::string> lines = wrap_lines(program_name + ": keys (F10 closes)", columns);
+    append_key_table(lines, program_keys, key_width, columns);
+    if (!program_keys.empty()) lines.push_back("");
+    lines.push_back("Window keys:");
+    append_key_table(lines, window_key_table, key_width, columns);
     return lines;
 }
 

@@ -54,7 +54,6 @@
 #include "platform/sdl/mouse_motion.h"
 #include "platform/sdl/overlay.h"
 #include "platform/sdl/xray_view.h"
-#include "platform/window_keys.h"
 
 namespace platform {
 
@@ -148,10 +147,10 @@ class Window : public Host {
     };
     enum class Place { centre, top, bottom_left };
     void draw_overlays(const Machine& machine, int out_w, int out_h);
-    void draw_layer(Layer& layer, const std::string& text, Place place, int factor, int out_w, int out_h);
+    void draw_layer(Layer& layer, const std::vector<std::string>& lines, Place place, int factor, int out_w,
+                    int out_h);
     bool hint_wanted(const Machine& machine) const;
     std::string hint_text() const;
-    std::string help_text() const;
     std::string notice_text() const;
     std::string overlay_state(const Machine& machine) const;
     void notify(std::string text);
@@ -175,7 +174,9 @@ class Window : public Host {
 
     RunOptions options_;
     ScriptPlayer script_;
-    std::string name_, controls_, first_step_;
+    std::string name_;
+    KeyTable controls_;
+    std::string first_step_;
     int64_t hz_;
     bool virtual_time_;  // recording: time follows shown frames, as headless
     Clock::time_point start_ = Clock::now();
@@ -691,12 +692,6 @@ std::string Window::hint_text() const {
     return text + "F10: keys and help.  Click in the window to capture the mouse.";
 }
 
-std::string Window::help_text() const {
-    std::string text = name_ + ": keys (F10 closes)\n";
-    if (!controls_.empty()) text += controls_ + "\n\n";
-    return text + "Window keys:\n" + window_keys_help;
-}
-
 // A fresh notice (a screenshot's name) above the lasting state (paused).
 std::string Window::notice_text() const {
     std::string text = !notice_.empty() && Clock::now() < notice_until_ ? notice_ : "";
@@ -726,18 +721,21 @@ std::string Window::overlay_state(const Machine& machine) const {
 void Window::draw_overlays(const Machine& machine, int out_w, int out_h) {
     presented_overlays_ = overlay_state(machine);
     int factor = std::max(1, std::min(out_w / 800, out_h / 600));
-    if (help_shown_) draw_layer(help_layer_, help_text(), Place::centre, factor, out_w, out_h);
-    else if (hint_wanted(machine)) draw_layer(hint_layer_, hint_text(), Place::top, factor, out_w, out_h);
+    std::size_t columns = static_cast<std::size_t>(std::max(8, out_w / factor / glyph_width - 4));
+    if (help_shown_) draw_layer(help_layer_, help_box_lines(name_, controls_, columns), Place::centre, factor, out_w, out_h);
+    else if (hint_wanted(machine))
+        draw_layer(hint_layer_, wrap_lines(hint_text(), columns), Place::top, factor, out_w, out_h);
     std::string notice = notice_text();
-    if (!notice.empty()) draw_layer(notice_layer_, notice, Place::bottom_left, factor, out_w, out_h);
+    if (!notice.empty()) draw_layer(notice_layer_, wrap_lines(notice, columns), Place::bottom_left, factor, out_w, out_h);
 }
 
-void Window::draw_layer(Layer& layer, const std::string& text, Place place, int factor, int out_w, int out_h) {
-    std::size_t columns = static_cast<std::size_t>(std::max(8, out_w / factor / glyph_width - 4));
-    std::string key = std::to_string(columns) + "\n" + text;
+void Window::draw_layer(Layer& layer, const std::vector<std::string>& lines, Place place, int factor, int out_w,
+                        int out_h) {
+    std::string key;
+    for (const std::string& line : lines) key += line + "\n";
     if (layer.texture == nullptr || layer.text != key) {
         if (layer.texture) SDL_DestroyTexture(layer.texture);
-        OverlayImage image = render_overlay(wrap_lines(text, columns));
+        OverlayImage image = render_overlay(lines);
         layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.width,
                                           image.height);
         if (layer.texture == nullptr) return;

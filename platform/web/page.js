@@ -4,30 +4,8 @@
 // called through Module._page_* (page_front_end.cpp).
 'use strict';
 
-const programs = {
-  brenna: {
-    first: 'F1 twice (or held for two frames) shows the picture; holding it flashes the screen.',
-    keys: ['Left / Right: roll the aircraft and slide the ground', 'Home / End: pitch it',
-           'Up / Down: closer / further', 'PgUp / PgDn: down / up on the screen',
-           'Keypad + / -: next / previous face', 'Mouse: slide the ground', 'F1: palette; Esc: quit'],
-  },
-  quillo: {
-    first: 'F1 twice (or held for two frames) shows the picture; holding it flashes the screen.',
-    keys: ['Up / Down: forward / back', 'Left / Right: turn', 'PgUp / PgDn: raise / lower the eye',
-           'Mouse: travel and turn', 'F1: palette; Esc: quit'],
-  },
-  dorvex: {
-    first: 'F1 shows the picture.',
-    keys: ['Mouse sideways: turn; forward / back: speed', 'Left button held: climb / descend with the mouse',
-           'w: retrace wait on / off', 'F1: palette and sky; F2: grey palette',
-           'Esc: end the flight and show the colour map; then any key ends the program'],
-  },
-  talpin: {
-    first: 'F1 twice (or held for two frames) shows the picture; holding it flashes the screen.',
-    keys: ['Left / Right: slide the relief', 'Up / Down: eye distance', 'Mouse: slide the relief',
-           'F1: palette; Esc: quit'],
-  },
-};
+// The programs; each one's keys come from its own table (Module.page.keys).
+const programs = ['brenna', 'quillo', 'dorvex', 'talpin'];
 const pageKeys = ['Click the picture: the mouse goes to the program (Esc or the middle button frees it)',
                   'F12: screenshot (PNG)', 'Pause: pause / resume; . while paused: one frame',
                   'Alt+Enter: fullscreen', 'F10: this help'];
@@ -68,7 +46,7 @@ function acceptDroppedRecordings() {
     if (!file) return;
     const text = await file.text();
     const named = /^#@ program (\w+)/m.exec(text);
-    if (!named || !programs[named[1]]) {
+    if (!named || !programs.includes(named[1])) {
       report(file.name + ': not a recording of one of these programs', 2);
       return;
     }
@@ -182,19 +160,25 @@ function play(program) {
   }
 
   // ---- overlays: the hint (the first seconds, and while the palette is black), and help ----
-  const info = programs[program];
   $('hint').innerHTML = '<h2></h2><p></p><p>F10 shows the keys.</p>';
   $('hint').querySelector('h2').textContent = program;
-  $('hint').querySelector('p').textContent = info.first;
   const help = $('help');
   help.innerHTML = '<h2></h2><ul id="program-keys"></ul><h2>Page</h2><ul id="page-keys"></ul>';
   help.querySelector('h2').textContent = program;
-  for (const [list, lines] of [['program-keys', info.keys], ['page-keys', pageKeys]])
+  function listKeys(list, lines) {
     for (const line of lines) {
       const item = document.createElement('li');
       item.textContent = line;
       help.querySelector('#' + list).appendChild(item);
     }
+  }
+  listKeys('page-keys', pageKeys);
+  // From the program as it starts: its first step, then "KEYS\tWHAT" a line.
+  function keys(text) {
+    const [first, ...entries] = text.split('\n');
+    $('hint').querySelector('p').textContent = first;
+    listKeys('program-keys', entries.map((entry) => entry.replace('\t', ': ')));
+  }
   const started = performance.now();
   let hintCheckedAt = -1e9;
   function updateHint() {
@@ -380,7 +364,7 @@ function play(program) {
     arguments: args,
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
-    page: {present, state, screenshot, verified: report},
+    page: {present, state, screenshot, verified: report, keys},
   };
   loadProgram(program);
 }
@@ -388,7 +372,7 @@ function play(program) {
 acceptDroppedRecordings();
 if (name === null) {
   $('list').hidden = false;
-} else if (!programs[name]) {
+} else if (!programs.includes(name)) {
   report('no program called ' + name + ' here', 2);
 } else if (params.get('verify') !== null) {
   verify(name, params.get('verify'));

@@ -296,6 +296,13 @@ std::unique_ptr<PageSession> session;
 
 // Once the program has ended the picture stands: the loop stops, the
 // session stays for a recording to be saved.
+// What page_keys hands the page: the program's first step and its key table.
+std::string page_keys_text(const Program& program) {
+    std::string text = program.first_step();
+    for (const KeyHelp& key : program.controls()) text += std::string("\n") + key.keys + "\t" + key.does;
+    return text;
+}
+
 void tick_session() {
     session->tick(emscripten_get_now());
     if (session->ended()) emscripten_cancel_main_loop();
@@ -306,7 +313,7 @@ void tick_session() {
 // The page passes its settings as options (the URL's refresh, seed, vbe,
 // verify); the program's main hands over here.
 int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
-    ParsedOptions parsed = parse_options(argc, argv, program.name(), help);
+    ParsedOptions parsed = parse_options(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status >= 0) {
         page_verified(parsed.message.c_str(), parsed.exit_status == 0 ? 0 : bad_usage);
         return parsed.exit_status;
@@ -317,6 +324,7 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
         page_verified(verdict.text.c_str(), verdict.status);
         return verdict.status;
     }
+    page_keys(page_keys_text(program).c_str());
     session = std::make_unique<PageSession>(program, options);
     // Never returns: main's frame, and the program in it, stay alive while
     // the page runs the loop.

@@ -14,4 +14,7 @@ void page_state(const char* text);
 void page_verified(const char* text, int status);
 // A screenshot taken at shown frame k: PNG bytes, handed to the page.
 void page_screenshot(const uint8_t* png, int size, double frame);
+// The program's keys for the page's help and hint, from the table --help
+// lists: what to press first, then one "KEYS\tWHAT THEY DO" a line.
+void page_keys(const char* text);
 }

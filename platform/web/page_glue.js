@@ -13,4 +13,7 @@ mergeInto(LibraryManager.library, {
   page_screenshot: function (png, size, frame) {
     Module.page.screenshot(HEAPU8.slice(png, png + size), frame);
   },
+  page_keys: function (text) {
+    Module.page.keys(UTF8ToString(text));
+  },
 });

@@ -133,13 +133,15 @@ TEST(Options, VersionPrintsTheSuiteVersionAndTheGitDescriptionAndEndsWithZero) {
 // --help ends with the program's keys, files and exit statuses, then the
 // platform's own: the man pages are made from this text.
 TEST(Options, HelpEndsWithTheProgramsOwnSections) {
-    platform::ProgramHelp help{"a test", "  F1  the palette\n", "  A.DAT  the data\n", "  7  always\n"};
+    const platform::KeyHelp keys[] = {{"F1", "the palette", "twice"}};
+    platform::ProgramHelp help{.summary = "a test", .files = "  A.DAT  the data\n", .statuses = "  7  always\n",
+                               .keys = keys, .first_step = "Press F1."};
     const char* args[] = {"prog", "--help"};
     platform::ParsedOptions p = platform::parse_options(2, args, "prog", help);
     EXPECT_EQ(p.exit_status, 0);
     EXPECT_EQ(p.message.rfind("prog: a test; runs in a window", 0), 0u) << p.message;
     std::size_t at = 0;
-    for (const char* part : {"Options:\n", "Keys:\n  F1  the palette\n", "Window keys:\n",
+    for (const char* part : {"Options:\n", "Keys:\n  Press F1.\n  F1  the palette; twice\n", "Window keys:\n",
                              "Files:\n  A.DAT  the data\n", "Exit status:\n  7  always\n", "  2  ", "Examples:\n",
                              "      prog --headless --frames 3 --screenshot last:a.png\n"}) {
         std::size_t found = p.message.find(part, at);

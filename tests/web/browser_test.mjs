@@ -251,10 +251,17 @@ async function testDroppedRecording(browser, base) {
   await closePage(page);
 }
 
-// Keys typed into the page reach the program (F1 shows the picture), and the
-// page's screenshot and recording agree with the native build's replay.
+// The page's help lists the program's keys as --help does (one table in the
+// program); keys typed into the page reach the program (F1 shows the
+// picture), and the page's screenshot and recording agree with the native
+// build's replay.
 async function testPictureAfterF1(browser, base, program) {
   const page = await openProgram(browser, base, program);
+  const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#program-keys li'), (li) => li.textContent));
+  const help = native(program, ['--help']).out;
+  const unlisted = listed.filter((line) => !help.includes('\n  ' + line.replace(': ', '  ')));
+  check(listed.length > 0 && unlisted.length === 0, `${program}: the page's help lists the keys --help lists`,
+        listed.length === 0 ? 'no keys listed' : unlisted.join(' | '));
   await pause(page);
   await showPicture(page, program);
   const taken = page.evaluate(async () => {
