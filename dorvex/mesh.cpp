@@ -45,8 +45,9 @@ bool at_or_above(const ColumnHorizons& hz, int32_t c, int32_t y) {
 // or not, and it follows.
 //
 // PageWalk: straight into a page that holds the whole screen, at an offset
-// that walks with the point, for a segment clear of the last double column
-// (whose words would leave the row). The common case, and the hot loop.
+// that walks with the point (the table's rows are evenly spaced), for a
+// segment clear of the last double column (whose words would leave the
+// row). The common case, and the hot loop.
 struct PageWalk {
     uint8_t* base;
     int32_t pitch;

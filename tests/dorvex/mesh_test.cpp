@@ -201,9 +201,9 @@ TEST_F(HorizonLine, EveryShapeStoresOnlyInsideItsRowAndPage) {
         dorvex::reset_horizons(hz);
         dorvex::Raster raster = short_raster;
         dorvex::horizon_line(hz, raster, s.x1, s.y1, s.x2, s.y2, word);
-        const auto inside = page.bytes.begin() + short_page;
-        EXPECT_EQ(std::count(page.bytes.begin(), inside, 0x11) > 0, s.y1 != 300) << s.name;
-        EXPECT_TRUE(std::all_of(inside, page.bytes.end(), [](uint8_t b) { return b == 0xFF; }))
+        const auto page_end = page.bytes.begin() + short_page;
+        EXPECT_EQ(std::count(page.bytes.begin(), page_end, 0x11) > 0, s.y1 != 300) << s.name;
+        EXPECT_TRUE(std::all_of(page_end, page.bytes.end(), [](uint8_t b) { return b == 0xFF; }))
             << s.name << " stored past the page";
     }
 }
