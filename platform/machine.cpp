@@ -408,12 +408,14 @@ void Machine::console_write(std::string_view text) {
 uint32_t Machine::allocate(std::size_t bytes) {
     ++allocation_count_;
     if (allocation_count_ == fail_allocation_number_) return 0;
-    if (bytes > lfb_address - next_address_) return 0;
+    if (next_address_ >= lfb_address || bytes > lfb_address - next_address_) return 0;
     const MemoryBlock block{next_address_, static_cast<uint32_t>(bytes)};
     allocations_.push_back({block, std::make_unique<uint8_t[]>(bytes)});
-    // Rounded up to 16 in 64 bits: a block that ends at video memory leaves no room.
-    next_address_ = static_cast<uint32_t>(std::min<uint64_t>((uint64_t{block.address} + bytes + 15u) & ~uint64_t{15},
-                                                             lfb_address));
+    // The next 16-byte boundary past the block (past its address, for an
+    // empty one, so that no two blocks share one); in 64 bits, and never
+    // beyond video memory.
+    const uint64_t end = uint64_t{block.address} + std::max<uint64_t>(bytes, 1);
+    next_address_ = static_cast<uint32_t>(std::min<uint64_t>((end + 15u) & ~uint64_t{15}, lfb_address));
     return block.address;
 }
 
