@@ -229,7 +229,7 @@ struct DorvexRun {
     }
     void project(dorvex::PageMesh& mesh, const Viewpoint& v) {
         dorvex::State& s = program->state();
-        dorvex::project_grid(mesh, s.maps, s.trig, v.cell_x, v.cell_y, v.index, v.altitude);
+        dorvex::project_grid(mesh, dorvex::map_bytes(machine, s.maps), s.trig, v.cell_x, v.cell_y, v.index, v.altitude);
     }
     dorvex::Raster raster() {
         dorvex::State& s = program->state();

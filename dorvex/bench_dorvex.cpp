@@ -69,7 +69,7 @@ void frame_projection(benchmark::State& state) {
     Flying& f = flying();
     dorvex::State& s = f.state();
     for (auto _ : state) {
-        dorvex::project_grid(s.meshes[0], s.maps, s.trig, 256, 256, 11, 600);
+        dorvex::project_grid(s.meshes[0], dorvex::map_bytes(f.machine, s.maps), s.trig, 256, 256, 11, 600);
         benchmark::ClobberMemory();
     }
 }
@@ -78,7 +78,7 @@ BENCHMARK(frame_projection)->Unit(benchmark::kMicrosecond);
 void frame_mesh(benchmark::State& state) {
     Flying& f = flying();
     dorvex::State& s = f.state();
-    dorvex::project_grid(s.meshes[0], s.maps, s.trig, 256, 256, 11, 600);
+    dorvex::project_grid(s.meshes[0], dorvex::map_bytes(f.machine, s.maps), s.trig, 256, 256, 11, 600);
     dorvex::Raster raster = f.raster();
     for (auto _ : state) {
         dorvex::reset_horizons(s.meshes[0].horizons);
@@ -92,11 +92,11 @@ void frame_overlays(benchmark::State& state) {
     Flying& f = flying();
     dorvex::State& s = f.state();
     dorvex::reset_horizons(s.meshes[0].horizons);
-    dorvex::project_grid(s.meshes[0], s.maps, s.trig, 256, 256, 11, 600);
+    dorvex::project_grid(s.meshes[0], dorvex::map_bytes(f.machine, s.maps), s.trig, 256, 256, 11, 600);
     dorvex::Raster raster = f.raster();
     dorvex::draw_mesh(s.meshes[0], raster);
     for (auto _ : state) {
-        dorvex::draw_mini_map(f.machine, raster, s.maps.colour, 16, 16, s.trig.sin[11], s.trig.cos[11]);
+        dorvex::draw_mini_map(f.machine, raster, dorvex::map_bytes(f.machine, s.maps).colour, 16, 16, s.trig.sin[11], s.trig.cos[11]);
         dorvex::draw_sky_fill(f.machine, raster, s.meshes[0].horizons);
         benchmark::ClobberMemory();
     }

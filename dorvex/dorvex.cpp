@@ -41,11 +41,11 @@ bool vesa_is_usable(platform::Machine& machine) {
 
 // Both requests first, then the checks: -1 for the height map, -2 for the
 // colour map. 0 when both were granted.
-int allocate_maps(platform::Machine& machine, Maps& maps) {
-    maps.height = static_cast<uint8_t*>(machine.allocate(height_map_bytes));
-    maps.colour = static_cast<uint16_t*>(machine.allocate(colour_map_bytes));
-    if (maps.height == nullptr) return -1;
-    if (maps.colour == nullptr) return -2;
+int allocate_maps(platform::Machine& machine, MapAddresses& maps) {
+    maps.height = machine.allocate(height_map_bytes);
+    maps.colour = machine.allocate(colour_map_bytes);
+    if (maps.height == 0) return -1;
+    if (maps.colour == 0) return -2;
     return 0;
 }
 
@@ -129,6 +129,13 @@ uint32_t fps_value(uint32_t frames, uint32_t now, uint32_t start) {
 
 // ---- frame -------------------------------------------------------------------
 
+Maps map_bytes(platform::Machine& machine, const MapAddresses& at) {
+    // The allocator's blocks are 16-byte aligned, so the colour map's bytes
+    // are aligned for its entries.
+    return Maps{machine.memory(at.height, height_map_bytes),
+                reinterpret_cast<uint16_t*>(machine.memory(at.colour, colour_map_bytes))};
+}
+
 void draw_landscape_frame(State& s, platform::Machine& machine) {
     LoopState& loop = s.loop;
     loop.page ^= 1;
@@ -141,11 +148,12 @@ void draw_landscape_frame(State& s, platform::Machine& machine) {
     steer(s.flight, dx, dy, left_button);
     move(s.flight, s.trig);
 
+    const Maps maps = map_bytes(machine, s.maps);
     PageMesh& mesh = s.meshes[loop.page];
     reset_horizons(mesh.horizons);
     const int32_t cell_x = s.flight.x / 16, cell_y = s.flight.y / 16;
     const int32_t index = table_index(s.flight.heading);
-    project_grid(mesh, s.maps, s.trig, cell_x, cell_y, index, s.flight.altitude);
+    project_grid(mesh, maps, s.trig, cell_x, cell_y, index, s.flight.altitude);
     Raster mesh_raster = active_raster(machine, s.rows);
     machine.set_state_probe({&read_technique_state, &mesh.horizons});
     draw_mesh(mesh, mesh_raster, &machine);
@@ -153,7 +161,7 @@ void draw_landscape_frame(State& s, platform::Machine& machine) {
     {
         platform::Stroke stroke(&machine, platform::StrokeKind::overlay, 0, 0, mini_map_size - 1, mini_map_size - 1,
                                 0);
-        draw_mini_map(machine, overlay_raster, s.maps.colour, cell_x, cell_y, s.trig.sin[index],
+        draw_mini_map(machine, overlay_raster, maps.colour, cell_x, cell_y, s.trig.sin[index],
                       s.trig.cos[index]);
     }
     if (!loop.grey_mode) {
@@ -196,9 +204,10 @@ void act_on_key(State& s, platform::Machine& machine, int32_t code) {
 // The colour map's low bytes at columns 288-799, rows 0-511 of the page of
 // the last frame, the one on the screen.
 void draw_exit_picture(const State& s, platform::Machine& machine) {
+    const uint16_t* colour = map_bytes(machine, s.maps).colour;
     for (int32_t r = 0; r < map_size; ++r)
         for (int32_t c = 0; c < map_size; ++c)
-            machine.put_pixel(288 + c, r, s.maps.colour[r * map_size + c]);
+            machine.put_pixel(288 + c, r, colour[r * map_size + c]);
 }
 
 // ---- program -------------------------------------------------------------------
@@ -213,8 +222,9 @@ platform::Step start(State& s, platform::Machine& machine) {
     s.random.seed(machine.time_of_day());
     load_tables(machine, s.trig);
     build_row_address_table(s.rows, machine.detect(0)->bytes_per_scan_line);
-    build_height_map(s.maps.height, s.random);
-    build_colour_map(s.maps.height, s.maps.colour);
+    const Maps maps = map_bytes(machine, s.maps);
+    build_height_map(maps.height, s.random);
+    build_colour_map(maps.height, maps.colour);
     clear_pages(machine, s);
     for (PageMesh& mesh : s.meshes) reset_horizons(mesh.horizons);
     s.loop.fps_start = machine.clock_ticks();

@@ -59,7 +59,7 @@ struct State {
     LoopState loop;
     Phase phase = Phase::flying;
     TrigTables trig;
-    Maps maps;                  // memory of the machine's, never freed
+    MapAddresses maps;          // in the machine's memory, never freed
     RowAddressTable rows;
     PageMesh meshes[2];         // one point table, row start table and horizon set per page
     PaletteTable palette;
@@ -83,6 +83,9 @@ void move(Flight& flight, const TrigTables& trig);
 uint32_t fps_value(uint32_t frames, uint32_t now, uint32_t start);
 
 // ---- the program ---------------------------------------------------------
+// The maps' bytes in this machine, whose memory start allocated them.
+Maps map_bytes(platform::Machine& machine, const MapAddresses& at);
+
 // The checks and the set-up; status 0 after a message when the BIOS cannot
 // run the program, -1 or -2 when a map's memory is refused.
 platform::Step start(State& state, platform::Machine& machine);

@@ -3,7 +3,8 @@
 //
 // The order of the random draws decides the landscape, so the subdivision
 // visits edges, centre and sub-squares in one fixed order. Both maps live in
-// memory from the machine's allocator and are never freed.
+// memory from the machine's allocator and are never freed; the state keeps
+// their addresses, and each step takes their bytes from its machine.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,13 @@ inline constexpr uint32_t map_cell_mask = map_cells - 1;  // the map is one ring
 inline constexpr uint32_t height_map_bytes = map_cells;
 inline constexpr uint32_t colour_map_bytes = 2 * map_cells;
 
-// Non-owning views of the two maps; cell (x, y) is entry y * 512 + x.
+// Where the two maps are in the machine's memory.
+struct MapAddresses {
+    uint32_t height = 0;
+    uint32_t colour = 0;
+};
+
+// Host views of the two maps, for one step; cell (x, y) is entry y * 512 + x.
 struct Maps {
     uint8_t* height = nullptr;
     uint16_t* colour = nullptr;

@@ -9,6 +9,7 @@
 #include "dorvex/mesh.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace dorvex {
@@ -38,29 +39,62 @@ bool at_or_above(const ColumnHorizons& hz, int32_t c, int32_t y) {
     return hz.row[c] >= static_cast<uint32_t>(y);
 }
 
-// The segment routines take the raster by value: a byte store into the page
-// could otherwise alias its fields and force them to be reloaded per pixel.
+// Where a segment's stores go, handed to each segment routine by value (a
+// store into the page could otherwise alias its fields and force them to be
+// reloaded per pixel). The routines tell it every point they visit, store
+// or not, and it follows.
+//
+// PageWalk: straight into a page that holds the whole screen, at an offset
+// that walks with the point (the table's rows are evenly spaced), for a
+// segment clear of the last double column (whose words would leave the
+// row). The common case, and the hot loop.
+struct PageWalk {
+    uint8_t* base;
+    int32_t pitch;
+    uint32_t at;
 
-void vertical(ColumnHorizons& hz, Raster raster, int32_t c, int32_t y1, int32_t y2, uint32_t colour) {
-    const int32_t top = std::min(y1, y2), bottom = std::max(y1, y2);
-    if (static_cast<uint32_t>(top) >= hz.row[c]) return;
-    // Signed: ends that coincide on row 0 give a last row of -1, not 2^32 - 1.
-    const int32_t last = static_cast<int32_t>(std::min(static_cast<uint32_t>(bottom), hz.row[c])) - 1;
-    hz.row[c] = static_cast<uint32_t>(top);
-    for (int32_t y = top; y <= last; ++y) raster.store_word(c, y, colour);
+    PageWalk(const Raster& raster, int32_t c, int32_t y)
+        : base(raster.page.base), pitch(raster.rows->offset[1] - raster.rows->offset[0]),
+          at(raster.offset(2 * c, y)) {}
+    void store_word(int32_t, int32_t, uint32_t word) { std::memcpy(base + at, &word, 4); }
+    void store_half(int32_t, int32_t, uint16_t half) { std::memcpy(base + at, &half, 2); }
+    // Wraps like an address while off the page; only stored through on it.
+    void move(int32_t dc, int32_t dy) { at += static_cast<uint32_t>(2 * dc + dy * pitch); }
+};
+
+// RasterStores: through the raster's checked stores, by column and row.
+struct RasterStores {
+    Raster raster;
+
+    RasterStores(const Raster& r, int32_t, int32_t) : raster(r) {}
+    void store_word(int32_t c, int32_t y, uint32_t word) { raster.store_word(c, y, word); }
+    void store_half(int32_t c, int32_t y, uint16_t half) { raster.store_half(c, y, half); }
+    void move(int32_t, int32_t) {}
+};
+
+// Rows top to last of column c, already found above the horizon.
+template <class Stores>
+void vertical(Stores out, int32_t c, int32_t top, int32_t last, uint32_t colour) {
+    for (int32_t y = top; y <= last; ++y) {
+        out.store_word(c, y, colour);
+        out.move(0, 1);
+    }
 }
 
-void flat(ColumnHorizons& hz, Raster raster, int32_t c1, int32_t c2, int32_t y, uint32_t colour) {
-    for (int32_t c = c1; c <= c2; ++c)
+template <class Stores>
+void flat(ColumnHorizons& hz, Stores out, int32_t c1, int32_t c2, int32_t y, uint32_t colour) {
+    for (int32_t c = c1; c <= c2; ++c) {
         if (at_or_above(hz, c, y)) {
-            raster.store_half(c, y, static_cast<uint16_t>(colour));
+            out.store_half(c, y, static_cast<uint16_t>(colour));
             hz.row[c] = static_cast<uint32_t>(y);
         }
+        out.move(1, 0);
+    }
 }
 
 // |y2 - y1| < c2 - c1, c1 < c2: one point per double column.
-void shallow(ColumnHorizons& hz, Raster raster, int32_t c1, int32_t y1, int32_t c2, int32_t y2,
-             uint32_t colour) {
+template <class Stores>
+void shallow(ColumnHorizons& hz, Stores out, int32_t c1, int32_t y1, int32_t c2, int32_t y2, uint32_t colour) {
     const int32_t scaled = (y2 - y1) * 65536;
     const int32_t q = scaled / (c2 - c1), r = scaled % (c2 - c1);
     const uint32_t step = fraction_step(q, r);
@@ -69,21 +103,18 @@ void shallow(ColumnHorizons& hz, Raster raster, int32_t c1, int32_t y1, int32_t 
     int32_t y = y1;
     for (int32_t c = c1; c <= c2; ++c) {
         if (at_or_above(hz, c, y)) {
-            raster.store_word(c, y, colour);
+            out.store_word(c, y, colour);
             hz.row[c] = static_cast<uint32_t>(y);
         }
-        if (add_carries(accumulator, step)) y += 1;
-        y += base;
+        const int32_t dy = base + (add_carries(accumulator, step) ? 1 : 0);
+        y += dy;
+        out.move(1, dy);
     }
 }
 
-// |y2 - y1| >= c2 - c1: one point per row, from the lower end upwards.
-void steep(ColumnHorizons& hz, Raster raster, int32_t c1, int32_t y1, int32_t c2, int32_t y2,
-           uint32_t colour) {
-    if (y1 < y2) {
-        std::swap(c1, c2);
-        std::swap(y1, y2);
-    }
+// |y2 - y1| >= c2 - c1, y1 > y2: one point per row, from the lower end upwards.
+template <class Stores>
+void steep(ColumnHorizons& hz, Stores out, int32_t c1, int32_t y1, int32_t c2, int32_t y2, uint32_t colour) {
     const int32_t scaled = (c2 - c1) * 65536;
     const int32_t q = scaled / (y1 - y2), r = scaled % (y1 - y2);
     const uint32_t step = fraction_step(q, r);
@@ -93,12 +124,56 @@ void steep(ColumnHorizons& hz, Raster raster, int32_t c1, int32_t y1, int32_t c2
     for (int32_t n = y1 - y2 + 1; n > 0; --n) {
         if (at_or_above(hz, c, y)) {
             hz.row[c] = static_cast<uint32_t>(y);
-            raster.store_word(c, y, colour);
+            out.store_word(c, y, colour);
         }
+        const int32_t dc = base + (add_carries(accumulator, step) ? 1 : 0);
         y -= 1;
-        if (add_carries(accumulator, step)) c += 1;
-        c += base;
+        c += dc;
+        out.move(dc, -1);
     }
+}
+
+// One segment whose ends are on screen, with its stores going to Stores.
+template <class Stores>
+void on_screen_segment(ColumnHorizons& hz, const Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       uint32_t colour) {
+    if (x1 == x2) {
+        const int32_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+        if (static_cast<uint32_t>(top) >= hz.row[x1]) return;
+        // Signed: ends that coincide on row 0 give a last row of -1, not 2^32 - 1.
+        const int32_t last = static_cast<int32_t>(std::min(static_cast<uint32_t>(bottom), hz.row[x1])) - 1;
+        hz.row[x1] = static_cast<uint32_t>(top);
+        return vertical(Stores(raster, x1, top), x1, top, last, colour);
+    }
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (y1 == y2) return flat(hz, Stores(raster, x1, y1), x1, x2, y1, colour);
+    const int32_t rise = y2 > y1 ? y2 - y1 : y1 - y2;
+    if (rise < x2 - x1) return shallow(hz, Stores(raster, x1, y1), x1, y1, x2, y2, colour);
+    if (y1 < y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    steep(hz, Stores(raster, x1, y1), x1, y1, x2, y2, colour);
+}
+
+// Every row of the table, with a row to spare after its first pixel, is in
+// the page: any store of a segment clear of the last double column fits.
+bool page_holds_screen(const Raster& raster) {
+    const uint64_t last_row = static_cast<uint32_t>(raster.rows->offset[screen_height - 1]);
+    return uint64_t{raster.page.size} >= last_row + screen_width;
+}
+
+// A segment is dropped whole when an end is off screen.
+[[gnu::always_inline]] inline void segment(ColumnHorizons& hz, const Raster& raster, bool page_walk, int32_t x1,
+                                           int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+    if (!on_screen(x1, y1) || !on_screen(x2, y2)) return;
+    if (page_walk && std::max(x1, x2) < double_columns - 1)
+        on_screen_segment<PageWalk>(hz, raster, x1, y1, x2, y2, colour);
+    else
+        on_screen_segment<RasterStores>(hz, raster, x1, y1, x2, y2, colour);
 }
 
 }  // namespace
@@ -147,10 +222,11 @@ template <bool Marked>
 int32_t join_points(PageMesh& mesh, Raster& raster, platform::Machine* machine) {
     ColumnHorizons& hz = mesh.horizons;
     const Point* p = mesh.points;
+    const bool page_walk = page_holds_screen(raster);
     int32_t issued = 0;
     auto join = [&](const Point& from, const Point& to, uint32_t colour) {
         platform::StrokeIf<Marked> stroke(machine, platform::StrokeKind::horizon, 2 * from.column, from.row, 2 * to.column, to.row, colour);
-        horizon_line(hz, raster, from.column, from.row, to.column, to.row, colour);
+        segment(hz, raster, page_walk, from.column, from.row, to.column, to.row, colour);
         ++issued;
     };
     for (int32_t k = 0; k + 1 < grid_rows; ++k) {
@@ -190,16 +266,7 @@ void read_technique_state(const void* context, platform::TechniqueState& out) {
 
 void horizon_line(ColumnHorizons& horizons, Raster& raster, int32_t x1, int32_t y1, int32_t x2,
                   int32_t y2, uint32_t colour) {
-    if (!on_screen(x1, y1) || !on_screen(x2, y2)) return;
-    if (x1 == x2) return vertical(horizons, raster, x1, y1, y2, colour);
-    if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    if (y1 == y2) return flat(horizons, raster, x1, x2, y1, colour);
-    const int32_t rise = y2 > y1 ? y2 - y1 : y1 - y2;
-    if (rise < x2 - x1) shallow(horizons, raster, x1, y1, x2, y2, colour);
-    else steep(horizons, raster, x1, y1, x2, y2, colour);
+    segment(horizons, raster, page_holds_screen(raster), x1, y1, x2, y2, colour);
 }
 
 }  // namespace dorvex

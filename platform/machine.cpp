@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "platform/font.h"
 #include "platform/xray/stroke_log.h"
@@ -404,11 +405,37 @@ void Machine::console_write(std::string_view text) {
     host_->console_output(text);
 }
 
-void* Machine::allocate(std::size_t bytes) {
+uint32_t Machine::allocate(std::size_t bytes) {
     ++allocation_count_;
-    if (allocation_count_ == fail_allocation_number_) return nullptr;
-    allocations_.push_back(std::make_unique<uint8_t[]>(bytes));
-    return allocations_.back().get();
+    if (allocation_count_ == fail_allocation_number_) return 0;
+    if (next_address_ >= lfb_address || bytes > lfb_address - next_address_) return 0;
+    const MemoryBlock block{next_address_, static_cast<uint32_t>(bytes)};
+    allocations_.push_back({block, std::make_unique<uint8_t[]>(bytes)});
+    // The next 16-byte boundary past the block (past its address, for an
+    // empty one, so that no two blocks share one); in 64 bits, and never
+    // beyond video memory.
+    const uint64_t end = uint64_t{block.address} + std::max<uint64_t>(bytes, 1);
+    next_address_ = static_cast<uint32_t>(std::min<uint64_t>((end + 15u) & ~uint64_t{15}, lfb_address));
+    return block.address;
+}
+
+const uint8_t* Machine::memory(uint32_t address, std::size_t bytes) const {
+    for (const Allocation& a : allocations_) {
+        if (address < a.block.address) continue;
+        const uint64_t offset = address - a.block.address;
+        if (offset + bytes <= a.block.bytes) return a.bytes.get() + offset;
+    }
+    return nullptr;
+}
+
+uint8_t* Machine::memory(uint32_t address, std::size_t bytes) {
+    return const_cast<uint8_t*>(std::as_const(*this).memory(address, bytes));
+}
+
+std::vector<Machine::MemoryBlock> Machine::memory_blocks() const {
+    std::vector<MemoryBlock> blocks;
+    for (const Allocation& a : allocations_) blocks.push_back(a.block);
+    return blocks;
 }
 
 std::string Machine::data_path(std::string_view name) const {

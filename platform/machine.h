@@ -9,7 +9,9 @@
 //
 // Video memory is one linear block that the programs see at the emulated
 // address lfb_address; page p starts at lfb_address + p * page_size.
-// Programs never hold host pointers into it except through a PageView.
+// Allocated memory is seen at emulated addresses too, from heap_address up.
+// Programs keep only addresses, and take host views of them (a PageView,
+// memory()) afresh in each step, so a copied state runs on another machine.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,10 @@ struct TechniqueState;
 // Where the linear frame buffer appears to the programs. Fixed, so that an
 // address a program prints is the same on every run and on every host.
 inline constexpr uint32_t lfb_address = 0xE0000000u;
+// Where allocated memory starts: blocks follow each other in the order they
+// were granted, each at a 16-byte boundary, so the same requests give the
+// same addresses on every machine.
+inline constexpr uint32_t heap_address = 0x00400000u;
 
 // The display kit's information record, owned by the machine.
 struct VbeInfo {
@@ -171,9 +177,20 @@ class Machine {
     uint32_t clock_ticks();   // 100 a second
     uint32_t time_of_day();   // seconds
     void console_write(std::string_view text);
-    // Memory that lives until the machine goes; nullptr when the
-    // allocation was made to fail (fail_allocation).
-    void* allocate(std::size_t bytes);
+    // Memory that lives until the machine goes, zero-filled, at an emulated
+    // address; 0 when the allocation was made to fail (fail_allocation) or
+    // does not fit below video memory.
+    uint32_t allocate(std::size_t bytes);
+    // The host bytes of [address, address + bytes) when they lie within one
+    // allocation, nullptr otherwise.
+    uint8_t* memory(uint32_t address, std::size_t bytes);
+    const uint8_t* memory(uint32_t address, std::size_t bytes) const;
+    // The allocations granted so far, in order.
+    struct MemoryBlock {
+        uint32_t address = 0;
+        uint32_t bytes = 0;
+    };
+    std::vector<MemoryBlock> memory_blocks() const;
     // Where a data file is: the current folder first (a user's own file
     // wins), then each data folder in turn (set by the runner). A file found
     // nowhere is named as it is, in the current folder.
@@ -314,7 +331,12 @@ class Machine {
     int cursor_x_ = 0, cursor_y_ = 0;
 
     std::vector<std::string> data_folders_;  // searched after the current folder
-    std::vector<std::unique_ptr<uint8_t[]>> allocations_;
+    struct Allocation {
+        MemoryBlock block;
+        std::unique_ptr<uint8_t[]> bytes;
+    };
+    std::vector<Allocation> allocations_;
+    uint32_t next_address_ = heap_address;
     int allocation_count_ = 0, fail_allocation_number_ = 0;
 
     bool end_requested_ = false;

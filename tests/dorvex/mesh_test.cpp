@@ -3,6 +3,7 @@
 // the mesh it feeds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -164,6 +165,47 @@ TEST_F(HorizonLine, LastDoubleColumnWritesTwoBytesOnly) {
     EXPECT_EQ(page.at(0, 11), 0xFF);  // would be the word's upper half
     EXPECT_EQ(page.at(1, 11), 0xFF);
     EXPECT_EQ(page.at(0, 12), 0xFF);
+}
+
+// Each shape of segment keeps its stores in their row at the right edge
+// (the last double column's upper half would wrap to the next row's first
+// pixels) and inside a page shorter than the screen (past its end is
+// another page, or nothing).
+TEST_F(HorizonLine, EveryShapeStoresOnlyInsideItsRowAndPage) {
+    struct Shape { const char* name; int x1, y1, x2, y2; };
+    const Shape at_the_right_edge[] = {
+        {"vertical", 399, 20, 399, 10}, {"flat", 395, 30, 399, 30},
+        {"shallow", 390, 40, 399, 43},  {"steep", 395, 60, 399, 56},
+    };
+    for (const Shape& s : at_the_right_edge) {
+        page.clear();
+        dorvex::reset_horizons(hz);
+        draw(s.x1, s.y1, s.x2, s.y2);
+        bool reached = false;
+        for (int y = 0; y < 600; ++y) {
+            reached = reached || page.at(798, y) == 0x11;
+            ASSERT_TRUE(page.at(0, y) == 0xFF && page.at(1, y) == 0xFF) << s.name << " wrapped into row " << y;
+        }
+        EXPECT_TRUE(reached) << s.name << " never reached the last double column";
+    }
+
+    // Rows 0-299 of the table; the flat segment lies wholly on row 300.
+    constexpr uint32_t short_page = 800 * 300;
+    const dorvex::Raster short_raster{platform::PageView{page.bytes.data(), short_page}, &page.rows};
+    const Shape across_the_page_end[] = {
+        {"vertical", 100, 310, 100, 290}, {"flat", 100, 300, 110, 300},
+        {"shallow", 100, 290, 120, 305},  {"steep", 100, 310, 103, 290},
+    };
+    for (const Shape& s : across_the_page_end) {
+        page.clear();
+        dorvex::reset_horizons(hz);
+        dorvex::Raster raster = short_raster;
+        dorvex::horizon_line(hz, raster, s.x1, s.y1, s.x2, s.y2, word);
+        const auto page_end = page.bytes.begin() + short_page;
+        EXPECT_EQ(std::count(page.bytes.begin(), page_end, 0x11) > 0, s.y1 != 300) << s.name;
+        EXPECT_TRUE(std::all_of(page_end, page.bytes.end(), [](uint8_t b) { return b == 0xFF; }))
+            << s.name << " stored past the page";
+    }
 }
 
 // Every slope that fits the screen stays between its ends: no horizon index

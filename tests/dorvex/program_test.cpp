@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "dorvex/dorvex.h"
+#include "platform/keys.h"
 #include "test_support.h"
+#include "tests/support/state_copy.h"
 
 namespace {
 
@@ -124,9 +126,10 @@ TEST_F(Program, SetUpLeavesBothPagesClearedPageOneShownAndTheLandscapeSeeded) {
     display::Random random;
     random.seed(1234);
     dorvex::build_height_map(expected.data(), random);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), state().maps.height));
+    const dorvex::Maps maps = dorvex::map_bytes(machine, state().maps);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), maps.height));
     for (int i = 0; i < dorvex::map_cells; i += 101)
-        ASSERT_EQ(state().maps.colour[i], dorvex::colour_entry(state().maps.height[i]));
+        ASSERT_EQ(maps.colour[i], dorvex::colour_entry(maps.height[i]));
 }
 
 TEST_F(Program, FramesAlternatePagesAndCarryEdgeLineCounterAndSky) {
@@ -244,9 +247,10 @@ TEST_F(Program, EscShowsTheExitPictureAndTheNextKeyIsTheStatus) {
     EXPECT_EQ(page, 0);
     EXPECT_EQ(machine.visible_page(), page);
     EXPECT_EQ(pixel(machine, page, 0, 550), 64);  // the frame itself is whole
+    const uint16_t* colour = dorvex::map_bytes(machine, state().maps).colour;
     for (int r = 0; r < 512; ++r)
         for (int c = 0; c < 512; ++c)
-            ASSERT_EQ(pixel(machine, page, 288 + c, r), state().maps.colour[r * 512 + c] & 0xFF)
+            ASSERT_EQ(pixel(machine, page, 288 + c, r), colour[r * 512 + c] & 0xFF)
                 << c << "," << r;
     const uint64_t shown = machine.shown_frames();
     EXPECT_EQ(frame().kind, Step::Kind::wait_key);  // no key yet
@@ -266,6 +270,15 @@ TEST_F(Program, ExtendedFinalKeyEndsWithStatusZero) {
     const Step end = frame();
     EXPECT_EQ(end.kind, Step::Kind::exit);
     EXPECT_EQ(end.status, 0);
+}
+
+// The state holds the maps' addresses, never the machine's memory: a copy
+// taken mid-flight draws on a second machine, from that machine's maps, what
+// the original drew on the first. (dorvex reads no held key.)
+TEST_F(Program, ACopiedStateDrawsTheSameFramesOnAnotherMachine) {
+    ASSERT_EQ(program->start(machine).kind, Step::Kind::running);
+    test_support::expect_copy_draws_alike(machine, state(), dorvex::step, dorvex::mode_800x600_linear,
+                                          platform::make_code::up, 30, 3);
 }
 
 // Runs 30 frames of a fixed mouse script; returns both pages.

@@ -415,9 +415,36 @@ TEST(PageSafety, AnEmptyViewDropsEveryStore) {
 TEST(Memory, AllocationCanBeMadeToFail) {
     Machine m;
     m.fail_allocation(2);
-    EXPECT_NE(m.allocate(262144), nullptr);
-    EXPECT_EQ(m.allocate(524288), nullptr);
-    EXPECT_NE(m.allocate(16), nullptr);
+    EXPECT_NE(m.allocate(262144), 0u);
+    EXPECT_EQ(m.allocate(524288), 0u);
+    EXPECT_NE(m.allocate(16), 0u);
+    EXPECT_EQ(m.memory_blocks().size(), 2u);
+}
+
+// Blocks are found by address alone: the same requests give the same
+// addresses on another machine, and a range is resolved only inside one
+// block, so a state holding addresses reads its own machine's memory.
+TEST(Memory, AllocationsAreAddressesEachMachineResolvesToItsOwnBytes) {
+    Machine a, b;
+    const uint32_t first = a.allocate(5), second = a.allocate(64);
+    EXPECT_EQ(first, platform::heap_address);
+    EXPECT_EQ(second, first + 16);  // the next 16-byte boundary
+    EXPECT_EQ(b.allocate(5), first);
+    EXPECT_EQ(b.allocate(64), second);
+
+    uint8_t* bytes = a.memory(second, 64);
+    ASSERT_NE(bytes, nullptr);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    bytes[63] = 7;
+    EXPECT_EQ(a.memory(second + 63, 1), bytes + 63);
+    EXPECT_EQ(b.memory(second + 63, 1)[0], 0);
+
+    EXPECT_EQ(a.memory(second, 65), nullptr);         // past the block's end
+    EXPECT_EQ(a.memory(first + 5, 1), nullptr);       // the gap after the first block
+    EXPECT_EQ(a.memory(first, 32), nullptr);          // across two blocks
+    EXPECT_EQ(a.memory(0, 1), nullptr);
+    EXPECT_EQ(a.memory(platform::lfb_address, 1), nullptr);
+    EXPECT_EQ(a.allocate(platform::lfb_address), 0u);  // cannot fit below video memory
 }
 
 // ---- data files --------------------------------------------------------------
