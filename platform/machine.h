@@ -263,6 +263,7 @@ class Machine {
     void fill_active_page(uint32_t colour);
     void store_pixel(int x, int y, uint32_t colour);
     void draw_line(int x1, int y1, int x2, int y2, uint32_t colour);
+    void fill_row_run(int x1, int y, int x2, uint32_t colour);
     void draw_text(int x, int y, const char* string, uint32_t colour);
     void load_default_palette();
     void text_put_char(char c);
