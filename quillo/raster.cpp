@@ -136,6 +136,16 @@ uint32_t pattern_value(const Raster& raster, int64_t k) {
     return entry < pattern_entries ? raster.pattern[entry] : 0;
 }
 
+// A walk with 0 <= step < steep_step stays at least 16 rows in a column.
+constexpr int64_t steep_step = 4096;
+
+// How many more rows a walk with 0 <= step < 65536 stays in its column:
+// while its accumulator (the low 16 bits) takes the step without a borrow.
+int64_t rows_left_in_column(const UpwardWalk& walk, int64_t step) {
+    if (step == 0) return INT64_MAX;
+    return static_cast<uint32_t>(walk.position & 0xFFFF) / static_cast<uint32_t>(step);
+}
+
 // Mode 8: rows y2 up to y1 under the horizon. Each row that lies below its
 // column's horizon entry is stored and closes columns as close(raster, o,
 // x, previous) says, previous being the column of the row before (the
@@ -143,18 +153,29 @@ uint32_t pattern_value(const Raster& raster, int64_t k) {
 // are those of the offsets, so a walk that has left columns 0-1023 goes on
 // storing where linear memory puts it; horizon entries outside the table
 // are dropped.
+//
+// A hidden row of a steep walk is usually one of many in its column: the
+// rows above it stay hidden while they stay in the column and at or below
+// its entry (a row up is 1024 bytes less), and nothing changes the entry
+// meanwhile, so the walk passes them at once (past its last row, if so).
 template <class CloseColumns>
 [[gnu::always_inline]] inline void walk_horizon(Raster& raster, platform::PageView page, const Segment& s,
                                                 const Slope& slope, uint32_t colour, CloseColumns&& close) {
     UpwardWalk walk = walk_from_lower_end(s, slope, page_width);
     const int64_t rows = rows_to_store(s, slope, s.y2 - s.y1);
+    const bool steep = slope.step >= 0 && slope.step < steep_step;
     int64_t previous = column_of(walk.offset());
     for (int64_t k = 0; k < rows; ++k, walk.next()) {
         const uint32_t o = walk.offset();
         const int64_t x = column_of(o);
-        if (o < raster.horizon[x]) {
+        const uint32_t entry = raster.horizon[x];
+        if (o < entry) {
             page.store32(o, pattern_value(raster, k) + colour);
             close(raster, o, x, previous);
+        } else if (steep && o - entry >= 2 * page_width) {
+            const int64_t hidden = std::min(int64_t{(o - entry) / page_width}, rows_left_in_column(walk, slope.step));
+            k += hidden;
+            walk.position -= hidden * walk.per_row;
         }
         previous = x;
     }
