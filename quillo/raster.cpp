@@ -54,6 +54,15 @@ void store_left_edge_run(Raster& raster, platform::PageView page, int64_t first,
         page.store32(static_cast<uint32_t>(row * bytes_per_row + 1), colour);
 }
 
+// A line between columns 1 and 1020 is not clipped sideways, so it walks
+// nothing when no row of it lies on the page or it has a single row: what
+// clip would find, without the slope's division. Most lines of a frame are
+// such.
+bool inside_the_columns_and_off_the_rows(const Segment& s) {
+    const bool inside = s.x1 >= 1 && s.x1 <= right_bound && s.x2 >= 1 && s.x2 <= right_bound;
+    return inside && (s.y1 >= page_height || s.y2 < 0 || s.y1 == s.y2);
+}
+
 // Horizontal clipping (with the left-edge runs), then vertical clipping.
 // false when no row is left to walk.
 bool clip(Raster& raster, platform::PageView page, Segment& s, int64_t step, uint32_t colour) {
@@ -224,6 +233,7 @@ void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, 
     else if (colour != display::erase_colour)
         raster.frame.current_list().drawn_past();
     Segment s = y1 > y2 ? Segment{x2, y2, x1, y1} : Segment{x1, y1, x2, y2};
+    if (inside_the_columns_and_off_the_rows(s)) return;
     Slope slope = slope_of(s.x1, s.y1, s.x2, s.y2);
     if (!clip(raster, page, s, slope.step, colour)) return;
     if (mode == mode_erase)
