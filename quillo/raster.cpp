@@ -155,6 +155,19 @@ int64_t rows_left_in_column(const UpwardWalk& walk, int64_t step) {
     return static_cast<uint32_t>(walk.position & 0xFFFF) / static_cast<uint32_t>(step);
 }
 
+// With 0 <= step < 32768 a walk moves at most one column left a row and
+// never on two rows running. A stored row closes its own column and the
+// one left of the row before, a quarter row above itself, so the next row
+// (a whole row higher, in one of those columns) is stored too, and so on
+// to the end: once a row is stored, the walk's entries need no more
+// reading. Only while every row lies in columns 1 to 1023 of its own row,
+// where offset columns and real ones agree. store_rows_after then stores
+// the rows after row k (the walk standing on it) as the rule would.
+bool stored_to_the_end_once_stored(const Segment& s, const Slope& slope, int64_t rows) {
+    const int64_t last_column = (s.x2 * 65536 - (rows - 1) * slope.step) >> 16;
+    return slope.step >= 0 && slope.step < 32768 && s.x2 < page_width && last_column >= 1;
+}
+
 // Mode 8: rows y2 up to y1 under the horizon. Each row that lies below its
 // column's horizon entry is stored and closes columns as close(raster, o,
 // x, previous) says, previous being the column of the row before (the
@@ -168,11 +181,26 @@ int64_t rows_left_in_column(const UpwardWalk& walk, int64_t step) {
 // its entry (a row up is 1024 bytes less), and nothing changes the entry
 // meanwhile, so the walk passes them at once (past its last row, if so).
 template <class CloseColumns>
+[[gnu::always_inline]] inline void store_rows_after(Raster& raster, platform::PageView page, UpwardWalk walk,
+                                                    int64_t k, int64_t rows, uint32_t colour, CloseColumns& close) {
+    int64_t previous = column_of(walk.offset());
+    for (++k, walk.next(); k < rows; ++k, walk.next()) {
+        const uint32_t o = walk.offset();
+        const int64_t x = column_of(o);
+        page.store32(o, pattern_value(raster, k) + colour);
+        close(raster, o, x, previous);
+        previous = x;
+    }
+}
+
+template <class CloseColumns>
 [[gnu::always_inline]] inline void walk_horizon(Raster& raster, platform::PageView page, const Segment& s,
                                                 const Slope& slope, uint32_t colour, CloseColumns&& close) {
     UpwardWalk walk = walk_from_lower_end(s, slope, page_width);
     const int64_t rows = rows_to_store(s, slope, s.y2 - s.y1);
+    if (rows <= 0) return;
     const bool steep = slope.step >= 0 && slope.step < steep_step;
+    const bool to_the_end = stored_to_the_end_once_stored(s, slope, rows);
     int64_t previous = column_of(walk.offset());
     for (int64_t k = 0; k < rows; ++k, walk.next()) {
         const uint32_t o = walk.offset();
@@ -181,6 +209,7 @@ template <class CloseColumns>
         if (o < entry) {
             page.store32(o, pattern_value(raster, k) + colour);
             close(raster, o, x, previous);
+            if (to_the_end) return store_rows_after(raster, page, walk, k, rows, colour, close);
         } else if (steep && o - entry >= 2 * page_width) {
             const int64_t hidden = std::min(int64_t{(o - entry) / page_width}, rows_left_in_column(walk, slope.step));
             k += hidden;
