@@ -123,13 +123,16 @@ UpwardWalk walk_from_lower_end(const Segment& s, const Slope& slope, int64_t byt
 // The column a page offset lies in, for the horizon: o mod 1024.
 int64_t column_of(uint32_t offset) { return offset & (page_width - 1); }
 
+// The column of a walk's row k, counted from 0 at the lower end: the
+// floor of x2 - k * step / 65536, as the walk reaches it.
+int64_t column_of_row(const Segment& s, const Slope& slope, int64_t k) { return (s.x2 * 65536 - k * slope.step) >> 16; }
+
 // Rounding can put the last row of a walk one column left of the clipped
 // end, at column -1: that row is not stored, in either mode, and changes no
-// horizon entry. Rows are counted from 0 at the lower end.
+// horizon entry.
 int64_t rows_to_store(const Segment& s, const Slope& slope, int64_t rows) {
     if (rows <= 0) return 0;
-    const int64_t last_column = (s.x2 * 65536 - (rows - 1) * slope.step) >> 16;
-    return last_column == -1 ? rows - 1 : rows;
+    return column_of_row(s, slope, rows - 1) == -1 ? rows - 1 : rows;
 }
 
 // Mode 0: rows y2 up to y1, every one stored.
@@ -161,11 +164,24 @@ int64_t rows_left_in_column(const UpwardWalk& walk, int64_t step) {
 // (a whole row higher, in one of those columns) is stored too, and so on
 // to the end: once a row is stored, the walk's entries need no more
 // reading. Only while every row lies in columns 1 to 1023 of its own row,
-// where offset columns and real ones agree. store_rows_after then stores
-// the rows after row k (the walk standing on it) as the rule would.
+// where offset columns and real ones agree (columns only fall going up).
 bool stored_to_the_end_once_stored(const Segment& s, const Slope& slope, int64_t rows) {
-    const int64_t last_column = (s.x2 * 65536 - (rows - 1) * slope.step) >> 16;
-    return slope.step >= 0 && slope.step < 32768 && s.x2 < page_width && last_column >= 1;
+    return slope.step >= 0 && slope.step < 32768 && s.x2 < page_width && column_of_row(s, slope, rows - 1) >= 1;
+}
+
+// The rows after row k, the walk standing on row k: each stored, closing
+// its columns as close says.
+template <class CloseColumns>
+[[gnu::always_inline]] inline void store_rows_after(Raster& raster, platform::PageView page, UpwardWalk walk,
+                                                    int64_t k, int64_t rows, uint32_t colour, CloseColumns& close) {
+    int64_t previous = column_of(walk.offset());
+    for (++k, walk.next(); k < rows; ++k, walk.next()) {
+        const uint32_t o = walk.offset();
+        const int64_t x = column_of(o);
+        page.store32(o, pattern_value(raster, k) + colour);
+        close(raster, o, x, previous);
+        previous = x;
+    }
 }
 
 // Mode 8: rows y2 up to y1 under the horizon. Each row that lies below its
@@ -180,19 +196,6 @@ bool stored_to_the_end_once_stored(const Segment& s, const Slope& slope, int64_t
 // rows above it stay hidden while they stay in the column and at or below
 // its entry (a row up is 1024 bytes less), and nothing changes the entry
 // meanwhile, so the walk passes them at once (past its last row, if so).
-template <class CloseColumns>
-[[gnu::always_inline]] inline void store_rows_after(Raster& raster, platform::PageView page, UpwardWalk walk,
-                                                    int64_t k, int64_t rows, uint32_t colour, CloseColumns& close) {
-    int64_t previous = column_of(walk.offset());
-    for (++k, walk.next(); k < rows; ++k, walk.next()) {
-        const uint32_t o = walk.offset();
-        const int64_t x = column_of(o);
-        page.store32(o, pattern_value(raster, k) + colour);
-        close(raster, o, x, previous);
-        previous = x;
-    }
-}
-
 template <class CloseColumns>
 [[gnu::always_inline]] inline void walk_horizon(Raster& raster, platform::PageView page, const Segment& s,
                                                 const Slope& slope, uint32_t colour, CloseColumns&& close) {
