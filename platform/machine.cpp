@@ -158,6 +158,7 @@ void Machine::draw_line(int x1, int y1, int x2, int y2, uint32_t colour) {
         return;
     }
     if (text_mode_) return;
+    if (dy == 0) return fill_row_run(x1, y1, x2, colour);
     bool x_major = adx >= ady;
     int64_t d = x_major ? ady : adx;
     int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
@@ -179,6 +180,19 @@ void Machine::draw_line(int x1, int y1, int x2, int y2, uint32_t colour) {
             offset += minor_step;
         }
     }
+}
+
+// A line along a row: the pixels from x1 to x2 are consecutive offsets, so
+// the part of them inside the page is one fill, whichever way the line runs.
+// A row run past the row's end goes on into the next row, as linear memory
+// takes it.
+void Machine::fill_row_run(int x1, int y, int x2, uint32_t colour) {
+    PageView view = page_view(info_.active_page_address);
+    const int64_t row_start = static_cast<int64_t>(y) * pitch_;
+    const int64_t first = std::max<int64_t>(row_start + std::min(x1, x2), 0);
+    const int64_t last = std::min<int64_t>(row_start + std::max(x1, x2), int64_t{view.size} - 1);
+    if (first > last) return;
+    std::memset(view.base + first, static_cast<uint8_t>(colour), static_cast<std::size_t>(last - first + 1));
 }
 
 void Machine::draw_text(int x, int y, const char* string, uint32_t colour) {

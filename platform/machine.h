@@ -77,7 +77,8 @@ struct PageView {
     }
 
   private:
-    void store_partial(uint32_t offset, uint32_t value, int width) {
+    // Out of line: rare, and kept out of the registers of the loops that store.
+    [[gnu::noinline, gnu::cold]] void store_partial(uint32_t offset, uint32_t value, int width) {
         for (int i = 0; i < width; ++i) {
             uint32_t o = offset + static_cast<uint32_t>(i);  // wraps like an address
             if (o < size) base[o] = static_cast<uint8_t>(value >> (8 * i));
@@ -281,6 +282,7 @@ class Machine {
     void fill_active_page(uint32_t colour);
     void store_pixel(int x, int y, uint32_t colour);
     void draw_line(int x1, int y1, int x2, int y2, uint32_t colour);
+    void fill_row_run(int x1, int y, int x2, uint32_t colour);
     void draw_text(int x, int y, const char* string, uint32_t colour);
     void load_default_palette();
     void text_put_char(char c);

@@ -12,19 +12,15 @@ namespace quillo {
 
 namespace {
 
-// The slope of a line, fixed before clipping. step is a signed 16.16
-// number of columns per row going down; going up, a row moves whole
-// columns back plus a borrow from the 16-bit fraction.
+// The slope of a line, fixed before clipping: a signed 16.16 number of
+// columns per row going down.
 struct Slope {
     int64_t step;
-    int64_t whole;      // floor(step / 65536), an arithmetic shift
-    uint16_t fraction;  // step mod 65536
 };
 
 Slope slope_of(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     int64_t rows = y2 - y1 + 1;
-    int64_t step = ((x2 - x1) * 65536) / rows + 1;
-    return {step, step >> 16, static_cast<uint16_t>(step & 0xFFFF)};
+    return {((x2 - x1) * 65536) / rows + 1};
 }
 
 // Rows the line needs to cover `columns` columns, truncated toward zero.
@@ -56,6 +52,15 @@ void store_left_edge_run(Raster& raster, platform::PageView page, int64_t first,
     for (int64_t row = std::max<int64_t>(first, 0); row <= std::min<int64_t>(last, page_height - 1);
          ++row)
         page.store32(static_cast<uint32_t>(row * bytes_per_row + 1), colour);
+}
+
+// A line between columns 1 and 1020 is not clipped sideways, so it walks
+// nothing when no row of it lies on the page or it has a single row: what
+// clip would find, without the slope's division. Most lines of a frame are
+// such.
+bool inside_the_columns_and_off_the_rows(const Segment& s) {
+    const bool inside = s.x1 >= 1 && s.x1 <= right_bound && s.x2 >= 1 && s.x2 <= right_bound;
+    return inside && (s.y1 >= page_height || s.y2 < 0 || s.y1 == s.y2);
 }
 
 // Horizontal clipping (with the left-edge runs), then vertical clipping.
@@ -97,46 +102,45 @@ bool clip(Raster& raster, platform::PageView page, Segment& s, int64_t step, uin
 // The walk from the lower end upward. A 16-bit accumulator starts at 0 and
 // subtracts the fraction after every row; the borrow moves the row one
 // column further left. Row k thus lies at column x2 - ceil(k * step / 65536).
+// The walk keeps the row's page offset and the accumulator as one
+// fixed-point number, offset * 65536 + accumulator: the accumulator's
+// borrow is then the carry out of its low 16 bits, and a row up is one
+// subtraction of bytes_per_row whole columns plus the step.
 struct UpwardWalk {
-    int64_t column;
-    int64_t row;
-    int64_t whole;
-    uint16_t fraction;
-    uint16_t accumulator = 0;
+    int64_t position;
+    int64_t per_row;
 
-    void next() {
-        uint16_t before = accumulator;
-        accumulator = static_cast<uint16_t>(before - fraction);
-        column -= whole + (before < fraction ? 1 : 0);
-        --row;
-    }
+    // Rows and columns past the page's ends wrap like an address: column -1
+    // is column 1023 of the row above.
+    uint32_t offset() const { return static_cast<uint32_t>(position >> 16); }
+    void next() { position -= per_row; }
 };
 
-UpwardWalk walk_from_lower_end(const Segment& s, const Slope& slope) {
-    return {s.x2, s.y2, slope.whole, slope.fraction};
+UpwardWalk walk_from_lower_end(const Segment& s, const Slope& slope, int64_t bytes_per_row) {
+    return {(s.y2 * bytes_per_row + s.x2) * 65536, bytes_per_row * 65536 + slope.step};
 }
-
-// Page offset of a walk's row: rows are 1024 bytes apart and the page is
-// linear, so a column past either side of the row continues on the next or
-// the previous row (column -1 is column 1023 of the row above).
-int64_t offset_of(int64_t row, int64_t column, int64_t bytes_per_row) { return row * bytes_per_row + column; }
 
 // The column a page offset lies in, for the horizon: o mod 1024.
 int64_t column_of(uint32_t offset) { return offset & (page_width - 1); }
 
+// The column of a walk's row k, counted from 0 at the lower end: the
+// floor of x2 - k * step / 65536, as the walk reaches it.
+int64_t column_of_row(const Segment& s, const Slope& slope, int64_t k) { return (s.x2 * 65536 - k * slope.step) >> 16; }
+
 // Rounding can put the last row of a walk one column left of the clipped
 // end, at column -1: that row is not stored, in either mode, and changes no
 // horizon entry.
-bool rounded_off_the_left(int64_t column, bool last_row) { return last_row && column == -1; }
+int64_t rows_to_store(const Segment& s, const Slope& slope, int64_t rows) {
+    if (rows <= 0) return 0;
+    return column_of_row(s, slope, rows - 1) == -1 ? rows - 1 : rows;
+}
 
 // Mode 0: rows y2 up to y1, every one stored.
 void walk_erase(Raster& raster, platform::PageView page, const Segment& s, const Slope& slope,
                 uint32_t colour) {
-    int64_t bytes_per_row = raster.frame.bytes_per_scan_line;
-    UpwardWalk walk = walk_from_lower_end(s, slope);
-    for (int64_t rows = s.y2 - s.y1 + 1; rows > 0; --rows, walk.next())
-        if (!rounded_off_the_left(walk.column, rows == 1))
-            page.store32(static_cast<uint32_t>(offset_of(walk.row, walk.column, bytes_per_row)), colour);
+    UpwardWalk walk = walk_from_lower_end(s, slope, raster.frame.bytes_per_scan_line);
+    for (int64_t rows = rows_to_store(s, slope, s.y2 - s.y1 + 1); rows > 0; --rows, walk.next())
+        page.store32(walk.offset(), colour);
 }
 
 uint32_t pattern_value(const Raster& raster, int64_t k) {
@@ -144,25 +148,75 @@ uint32_t pattern_value(const Raster& raster, int64_t k) {
     return entry < pattern_entries ? raster.pattern[entry] : 0;
 }
 
+// A walk with 0 <= step < steep_step stays at least 16 rows in a column.
+constexpr int64_t steep_step = 4096;
+
+// How many more rows a walk with 0 <= step < 65536 stays in its column:
+// while its accumulator (the low 16 bits) takes the step without a borrow.
+int64_t rows_left_in_column(const UpwardWalk& walk, int64_t step) {
+    if (step == 0) return INT64_MAX;
+    return static_cast<uint32_t>(walk.position & 0xFFFF) / static_cast<uint32_t>(step);
+}
+
+// With 0 <= step < 32768 a walk moves at most one column left a row and
+// never on two rows running. A stored row closes its own column and the
+// one left of the row before, a quarter row above itself, so the next row
+// (a whole row higher, in one of those columns) is stored too, and so on
+// to the end: once a row is stored, the walk's entries need no more
+// reading. Only while every row lies in columns 1 to 1023 of its own row,
+// where offset columns and real ones agree (columns only fall going up).
+bool stored_to_the_end_once_stored(const Segment& s, const Slope& slope, int64_t rows) {
+    return slope.step >= 0 && slope.step < 32768 && s.x2 < page_width && column_of_row(s, slope, rows - 1) >= 1;
+}
+
+// The rows after row k, the walk standing on row k: each stored, closing
+// its columns as close says.
+template <class CloseColumns>
+[[gnu::always_inline]] inline void store_rows_after(Raster& raster, platform::PageView page, UpwardWalk walk,
+                                                    int64_t k, int64_t rows, uint32_t colour, CloseColumns& close) {
+    int64_t previous = column_of(walk.offset());
+    for (++k, walk.next(); k < rows; ++k, walk.next()) {
+        const uint32_t o = walk.offset();
+        const int64_t x = column_of(o);
+        page.store32(o, pattern_value(raster, k) + colour);
+        close(raster, o, x, previous);
+        previous = x;
+    }
+}
+
 // Mode 8: rows y2 up to y1 under the horizon. Each row that lies below its
 // column's horizon entry is stored and closes columns as close(raster, o,
 // x, previous) says, previous being the column of the row before (the
-// first row's own); inlined into each caller so that close is too. Columns are those of the offsets, so a walk that has left
-// columns 0-1023 goes on storing where linear memory puts it; horizon
-// entries outside the table are dropped.
+// first row's own); inlined into each caller so that close is too. Columns
+// are those of the offsets, so a walk that has left columns 0-1023 goes on
+// storing where linear memory puts it; horizon entries outside the table
+// are dropped.
+//
+// A hidden row of a steep walk is usually one of many in its column: the
+// rows above it stay hidden while they stay in the column and at or below
+// its entry (a row up is 1024 bytes less), and nothing changes the entry
+// meanwhile, so the walk passes them at once (past its last row, if so).
 template <class CloseColumns>
 [[gnu::always_inline]] inline void walk_horizon(Raster& raster, platform::PageView page, const Segment& s,
                                                 const Slope& slope, uint32_t colour, CloseColumns&& close) {
-    UpwardWalk walk = walk_from_lower_end(s, slope);
-    const int64_t rows = s.y2 - s.y1;
-    int64_t previous = column_of(static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width)));
+    UpwardWalk walk = walk_from_lower_end(s, slope, page_width);
+    const int64_t rows = rows_to_store(s, slope, s.y2 - s.y1);
+    if (rows <= 0) return;
+    const bool steep = slope.step >= 0 && slope.step < steep_step;
+    const bool to_the_end = stored_to_the_end_once_stored(s, slope, rows);
+    int64_t previous = column_of(walk.offset());
     for (int64_t k = 0; k < rows; ++k, walk.next()) {
-        if (rounded_off_the_left(walk.column, k == rows - 1)) break;
-        uint32_t o = static_cast<uint32_t>(offset_of(walk.row, walk.column, page_width));
-        int64_t x = column_of(o);
-        if (o < raster.horizon[x]) {
+        const uint32_t o = walk.offset();
+        const int64_t x = column_of(o);
+        const uint32_t entry = raster.horizon[x];
+        if (o < entry) {
             page.store32(o, pattern_value(raster, k) + colour);
             close(raster, o, x, previous);
+            if (to_the_end) return store_rows_after(raster, page, walk, k, rows, colour, close);
+        } else if (steep && o - entry >= 2 * page_width) {
+            const int64_t hidden = std::min(int64_t{(o - entry) / page_width}, rows_left_in_column(walk, slope.step));
+            k += hidden;
+            walk.position -= hidden * walk.per_row;
         }
         previous = x;
     }
@@ -211,6 +265,7 @@ void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, 
     else if (colour != display::erase_colour)
         raster.frame.current_list().drawn_past();
     Segment s = y1 > y2 ? Segment{x2, y2, x1, y1} : Segment{x1, y1, x2, y2};
+    if (inside_the_columns_and_off_the_rows(s)) return;
     Slope slope = slope_of(s.x1, s.y1, s.x2, s.y2);
     if (!clip(raster, page, s, slope.step, colour)) return;
     if (mode == mode_erase)

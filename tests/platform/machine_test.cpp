@@ -306,6 +306,14 @@ TEST(Line, OnePixelPerStepRoundedToNearestWithHalvesAwayFromTheStart) {
         {33, 40, 30, 39, {{30, 39}, {31, 39}, {32, 40}, {33, 40}}},
         // Diagonal: both axes step every time.
         {5, 8, 8, 5, {{8, 5}, {7, 6}, {6, 7}, {5, 8}}},
+        // Along a row, drawn either way: the same pixels.
+        {14, 10, 10, 10, {{10, 10}, {11, 10}, {12, 10}, {13, 10}, {14, 10}}},
+        // Offsets are linear: past a row's end the pixels go on into the
+        // next row, and before the page's start or past its end they are lost.
+        {797, 10, 801, 10, {{797, 10}, {798, 10}, {799, 10}, {0, 11}, {1, 11}}},
+        {-3, 0, 1, 0, {{0, 0}, {1, 0}}},
+        {798, 599, 805, 599, {{798, 599}, {799, 599}}},
+        {803, -1, 797, -1, {{3, 0}, {2, 0}, {1, 0}, {0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " -> " << c.x2 << "," << c.y2);

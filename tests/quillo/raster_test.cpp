@@ -392,6 +392,9 @@ TEST(QuilloRasterHorizon, EveryRunLengthClosesTheSameEntriesAsTheRules) {
         int32_t x1, y1, x2, y2;
     } cases[] = {
         {"upright", 500, 300, 500, 400},
+        // Many rows a column: crossed, the walk changes column while hidden.
+        {"a column right in 20 rows", 505, 300, 500, 400},
+        {"a column left in 20 rows", 495, 300, 500, 400},
         {"drifting right", 520, 300, 500, 400},
         {"one column right a row", 600, 300, 500, 400},
         {"1.5 columns right", 650, 300, 500, 400},
@@ -429,6 +432,32 @@ TEST(QuilloRasterHorizon, EveryRunLengthClosesTheSameEntriesAsTheRules) {
                 ASSERT_EQ(drawn[o], model.page[o]) << name << ", row " << o / 1024 << ", column " << o % 1024;
             EXPECT_GT(model.stored, 0u) << name;
         }
+}
+
+// Steep lines drawn over each other, against the rule row by row: long runs
+// of rows hidden behind the earlier lines, some changing column while
+// hidden, and the rows where they come out. Near upright (a column in 16
+// rows or more), and up to a column a row either way.
+TEST(QuilloRasterHorizon, SteepLinesOverEachOtherStoreAndCloseAsTheRules) {
+    for (const int32_t rows_a_column : {16, 1}) {
+        SCOPED_TRACE(rows_a_column);
+        RasterPage page;
+        HorizonModel model;
+        display::Random random;
+        for (int i = 0; i < 400; ++i) {
+            const int32_t x2 = 100 + random.next() % 800, y2 = 300 + random.next() % 460;
+            const int32_t y1 = 50 + random.next() % (y2 - 50);
+            const int32_t spread = (y2 - y1) / rows_a_column;
+            const int32_t x1 = std::clamp(x2 + random.next() % (2 * spread + 1) - spread, 2, 1018);
+            draw_line(*page.raster, page.view(), x1, y1, x2, y2, colour, mode_horizon);
+            model.draw(x1, y1, x2, y2);
+        }
+        for (std::size_t x = 0; x < 1024; ++x)
+            ASSERT_EQ(page.raster->horizon[x], model.horizon[x]) << "column " << x;
+        const uint8_t* drawn = page.machine.page_bytes(0);
+        for (std::size_t o = 0; o < model.page.size(); ++o)
+            ASSERT_EQ(drawn[o], model.page[o]) << "row " << o / 1024 << ", column " << o % 1024;
+    }
 }
 
 }  // namespace
