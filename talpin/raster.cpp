@@ -214,12 +214,11 @@ void store_line(Raster& raster, platform::PageView page, const ClippedLine& line
         store_pattern_rows_from_background(raster, page, start_walk(page_row_start, line.step), line.rows, colour);
         return;
     }
-    // Modes 0 to 2 share one loop, its start, addends and base chosen by
-    // selection: the terrain's lines switch between modes 1 and 2 at
-    // random, so a branch on the mode would be mispredicted every other line.
-    // Modes 0 and 1 add entries of a table of zeros (a line has at most 768
-    // rows). Each choice is an index, which the compiler cannot turn back
-    // into a branch.
+    // Modes 0 to 2 share one loop, modes 0 and 1 adding entries of a table
+    // of zeros (a line has at most 768 rows). The terrain's lines switch
+    // between modes 1 and 2 at random, so a branch on the mode would be
+    // mispredicted every other line: start, addends and base are chosen by
+    // index, which the compiler does not turn back into a branch.
     static constexpr uint32_t no_addends[pattern_entries] = {};
     const int patterned = mode == draw_mode::pattern;
     const int32_t firsts[2] = {0, std::clamp(raster.pattern_pointer, 0, pattern_entries)};
