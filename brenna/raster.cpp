@@ -186,9 +186,13 @@ void walk_model(Raster& raster, platform::PageView page, const Walk walk, uint32
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
         const uint32_t p = at.offset();
         page.store16(p, low);
+        // Chosen without branches: which limit moves depends on where the
+        // model's edges cross the row, which changes from edge to edge.
         Span& span = spans[k];
-        if (p >= span.high) span.high = p;
-        else if (p < span.low) span.low = p;
+        const bool raises = p >= span.high;
+        const bool lowers = !raises && p < span.low;
+        span.high = raises ? p : span.high;
+        span.low = lowers ? p : span.low;
     }
 }
 
