@@ -25,18 +25,21 @@ struct Walk {
     int32_t rows;        // n, at least 2
     uint32_t advance;    // A = 800 + floor(step / 65536), modulo 2^32
     uint16_t fraction;   // F = step mod 65536
+
+    // A and F side by side, as the cursor adds them.
+    uint64_t row_step() const { return (uint64_t{advance} << 16) | fraction; }
 };
 
 // The address of the current row: the fraction's carry moves it one column.
+// The offset sits above a 16-bit accumulator in one word, so a single add
+// a row carries the fraction into the offset, and the rows' stores wait on
+// one add each instead of a chain of three.
 struct RowCursor {
-    uint32_t offset;
-    uint16_t accumulator = 0;
+    uint64_t position;
 
-    void next(const Walk& walk) {
-        uint32_t sum = static_cast<uint32_t>(accumulator) + walk.fraction;
-        accumulator = static_cast<uint16_t>(sum);
-        offset += walk.advance + (sum >> 16);
-    }
+    explicit RowCursor(uint32_t first_offset) : position(uint64_t{first_offset} << 16) {}
+    uint32_t offset() const { return static_cast<uint32_t>(position >> 16); }
+    void next(const Walk& walk) { position += walk.row_step(); }
 };
 
 // Truncating division, in 32 bits when both operands fit (nearly always,
@@ -142,14 +145,14 @@ struct PatternRun {
 // compiler knows the stores change neither and keeps them in registers.
 void walk_erase(Raster& raster, platform::PageView page, const Walk walk, uint32_t colour) {
     RowCursor at{scan_line_start(raster, walk)};
-    for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset, colour);
+    for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset(), colour);
     // One extra row below the end, while it is still on the page.
-    if (walk.first_row + static_cast<uint32_t>(walk.rows) <= screen_height - 1) page.store32(at.offset, colour);
+    if (walk.first_row + static_cast<uint32_t>(walk.rows) <= screen_height - 1) page.store32(at.offset(), colour);
 }
 
 void walk_solid(Raster& raster, platform::PageView page, const Walk walk, uint32_t colour) {
     RowCursor at{scan_line_start(raster, walk)};
-    for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset, colour);
+    for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) page.store32(at.offset(), colour);
 }
 
 // Mode 2 on every row; mode 3 from the first row whose pixel is background,
@@ -161,8 +164,8 @@ void walk_pattern_from(Raster& raster, platform::PageView page, const Walk walk,
     RowCursor at{stride_start(walk)};
     int32_t row = 0;
     if (wait_for_background)
-        for (; row < walk.rows && page.load8(at.offset) != display::background; ++row) at.next(walk);
-    for (int32_t k = 0; row < walk.rows; ++row, ++k, at.next(walk)) page.store32(at.offset, pattern[k] + base);
+        for (; row < walk.rows && page.load8(at.offset()) != display::background; ++row) at.next(walk);
+    for (int32_t k = 0; row < walk.rows; ++row, ++k, at.next(walk)) page.store32(at.offset(), pattern[k] + base);
 }
 
 void walk_pair_from(platform::PageView page, const Walk walk, uint32_t colour, bool wait_for_background) {
@@ -170,8 +173,8 @@ void walk_pair_from(platform::PageView page, const Walk walk, uint32_t colour, b
     RowCursor at{stride_start(walk)};
     int32_t row = 0;
     if (wait_for_background)
-        for (; row < walk.rows && page.load16(at.offset) != 0xFFFF; ++row) at.next(walk);
-    for (; row < walk.rows; ++row, at.next(walk)) page.store16(at.offset, low);
+        for (; row < walk.rows && page.load16(at.offset()) != 0xFFFF; ++row) at.next(walk);
+    for (; row < walk.rows; ++row, at.next(walk)) page.store16(at.offset(), low);
 }
 
 // The first store of a frame in a row only raises span high, so span low
@@ -181,11 +184,15 @@ void walk_model(Raster& raster, platform::PageView page, const Walk walk, uint32
     Span* spans = raster.spans + walk.first_row;
     RowCursor at{stride_start(walk)};
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
-        const uint32_t p = at.offset;
+        const uint32_t p = at.offset();
         page.store16(p, low);
+        // Chosen without branches: which limit moves depends on where the
+        // model's edges cross the row, which changes from edge to edge.
         Span& span = spans[k];
-        if (p >= span.high) span.high = p;
-        else if (p < span.low) span.low = p;
+        const bool raises = p >= span.high;
+        const bool lowers = !raises && p < span.low;
+        span.high = raises ? p : span.high;
+        span.low = lowers ? p : span.low;
     }
 }
 
@@ -200,7 +207,7 @@ void walk_terrain(Raster& raster, platform::PageView page, const Walk walk, uint
         // test of the index per row.
         const uint32_t* entry = raster.pattern_table + pointer;
         for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
-            const uint32_t p = at.offset;
+            const uint32_t p = at.offset();
             const Span span = spans[k];
             const uint32_t where = span.low <= p && p < span.high ? span.high : p;
             page.store32(where, entry[k] + colour);
@@ -209,7 +216,7 @@ void walk_terrain(Raster& raster, platform::PageView page, const Walk walk, uint
     }
     const PatternRun pattern(raster);
     for (int32_t k = 0; k < walk.rows; ++k, at.next(walk)) {
-        const uint32_t p = at.offset;
+        const uint32_t p = at.offset();
         const Span& span = spans[k];
         const uint32_t where = span.low <= p && p < span.high ? span.high : p;
         page.store32(where, pattern[k] + colour);

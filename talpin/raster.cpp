@@ -5,6 +5,7 @@
 #include "talpin/raster.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace talpin {
 
@@ -148,26 +149,45 @@ void store_runs_under(Raster& raster, platform::PageView page, const ClippedLine
         store_kept_rows(raster, page, line.y1 - 1, line.y1 + line.rows);
 }
 
-void store_colour_rows(platform::PageView page, RowWalk walk, int64_t rows, uint32_t colour) {
-    for (int64_t k = 0; k < rows; ++k) {
-        page.store32(walk.offset, colour);
-        walk.next();
-    }
+// Whether every group of the walk's rows lies wholly inside the page. The
+// offsets only grow when the advance is not leftward by a page width or
+// more, so the first and the last bound them; the last is the first plus
+// (rows - 1) advances and the carries of the accumulated fractions.
+bool stays_inside(platform::PageView page, const RowWalk& walk, int64_t rows) {
+    const int64_t advance = static_cast<int32_t>(walk.advance);
+    const int64_t k = rows - 1;
+    const int64_t last = int64_t{walk.offset} + k * advance + ((k * walk.fraction + walk.accumulator) >> 16);
+    return advance >= 0 && last + 4 <= int64_t{page.size};
+}
+
+// Row k gets addend k plus the base; rows from with_addend on get the base
+// alone. Store is the page's checked store, or a plain one for a walk that
+// stays inside the page.
+template <class Store>
+void store_rows_with(RowWalk walk, int64_t rows, const uint32_t* addend, int64_t with_addend, uint32_t base,
+                     Store store) {
+    int64_t k = 0;
+    for (; k < with_addend; ++k, walk.next()) store(walk.offset, addend[k] + base);  // wraps on purpose
+    for (; k < rows; ++k, walk.next()) store(walk.offset, base);
+}
+
+void store_rows(platform::PageView page, RowWalk walk, int64_t rows, const uint32_t* addend, int64_t with_addend,
+                uint32_t base) {
+    if (stays_inside(page, walk, rows))
+        store_rows_with(walk, rows, addend, with_addend, base,
+                        [bytes = page.base](uint32_t offset, uint32_t value) { std::memcpy(bytes + offset, &value, 4); });
+    else
+        store_rows_with(walk, rows, addend, with_addend, base,
+                        [page](uint32_t offset, uint32_t value) mutable { page.store32(offset, value); });
 }
 
 // Row k gets pattern entry k (from the pattern pointer) plus the colour,
 // whose top byte is cleared. Rows past the table's end get no addend.
 void store_pattern_rows(const Raster& raster, platform::PageView page, RowWalk walk, int64_t rows,
                         uint32_t colour) {
-    uint32_t base = colour & 0x00FFFFFFu;
-    int32_t first = std::clamp(raster.pattern_pointer, 0, pattern_entries);
-    int64_t patterned = std::min<int64_t>(rows, pattern_entries - first);
-    const uint32_t* pattern = raster.pattern + first;
-    for (int64_t k = 0; k < patterned; ++k) {
-        page.store32(walk.offset, pattern[k] + base);  // wraps on purpose
-        walk.next();
-    }
-    store_colour_rows(page, walk, rows - patterned, base);
+    const int32_t first = std::clamp(raster.pattern_pointer, 0, pattern_entries);
+    store_rows(page, walk, rows, raster.pattern + first, std::min<int64_t>(rows, pattern_entries - first),
+               colour & 0x00FFFFFFu);
 }
 
 // Walks without storing to the first row whose first pixel is background.
@@ -190,19 +210,23 @@ void store_line(Raster& raster, platform::PageView page, const ClippedLine& line
     // page width; every row steps by the page width.
     int64_t scan_line_start = line.y1 * raster.frame.bytes_per_scan_line + line.x1;
     int64_t page_row_start = line.y1 * page_width + line.x1;
-    switch (mode) {
-        case draw_mode::erase:
-        case draw_mode::plain:
-            store_colour_rows(page, start_walk(scan_line_start, line.step), line.rows, colour);
-            break;
-        case draw_mode::pattern:
-            store_pattern_rows(raster, page, start_walk(page_row_start, line.step), line.rows, colour);
-            break;
-        default:
-            store_pattern_rows_from_background(raster, page, start_walk(page_row_start, line.step), line.rows,
-                                               colour);
-            break;
+    if (mode == draw_mode::pattern_on_background) {
+        store_pattern_rows_from_background(raster, page, start_walk(page_row_start, line.step), line.rows, colour);
+        return;
     }
+    // Modes 0 to 2 share one loop, modes 0 and 1 adding entries of a table
+    // of zeros (a line has at most 768 rows). The terrain's lines switch
+    // between modes 1 and 2 at random, so a branch on the mode would be
+    // mispredicted every other line: start, addends and base are chosen by
+    // index, which the compiler does not turn back into a branch.
+    static constexpr uint32_t no_addends[pattern_entries] = {};
+    const int patterned = mode == draw_mode::pattern;
+    const int32_t firsts[2] = {0, std::clamp(raster.pattern_pointer, 0, pattern_entries)};
+    const uint32_t* const addends[2] = {no_addends, raster.pattern + firsts[1]};
+    const int64_t starts[2] = {scan_line_start, page_row_start};
+    const uint32_t base = colour & (0xFFFFFFFFu >> (8 * patterned));  // top byte cleared in mode 2
+    store_rows(page, start_walk(starts[patterned], line.step), line.rows, addends[patterned],
+               std::min<int64_t>(line.rows, pattern_entries - firsts[patterned]), base);
 }
 
 }  // namespace
