@@ -3,10 +3,21 @@
 // should cost at most 1.5 times a plain copy of the 32-bit frame. Both are
 // measured in the same run and the ratios are printed at the end.
 //
+// Two more yardsticks say what writing the frame costs at all: a memset
+// of it, and the frame filled with computed pixels (a counter, nothing
+// looked up). A memset's string stores may fill whole cache lines without
+// reading them first; ordinary stores, which any conversion needs, read
+// each line in before they write it, so the computed fill is the floor of
+// a whole-frame conversion.
+//
 // Two pages are shown: a frame like the programs draw (background, a few
 // thousand thin lines, text, a grey ramp) and, as the worst case, a page
 // of random indices, where the pair table no longer stays in the cache.
 #include <benchmark/benchmark.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -88,7 +99,53 @@ void BM_CopyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFrame);
 
-// The console report, then each show benchmark against the copy.
+void BM_SetFrame(benchmark::State& state) {
+    std::vector<uint32_t> frame(width * height);
+    uint8_t value = 0;
+    for (auto _ : state) {
+        std::memset(frame.data(), ++value, frame.size() * 4);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
+}
+BENCHMARK(BM_SetFrame);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 64 bytes a store, as the converter's widest path stores.
+__attribute__((target("avx512f"))) void fill_computed(uint32_t* frame, std::size_t pixels, uint32_t first) {
+    const __m512i step = _mm512_set1_epi32(16);
+    __m512i value = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(first)),
+                                     _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    for (std::size_t i = 0; i + 16 <= pixels; i += 16) {
+        _mm512_storeu_si512(frame + i, value);
+        value = _mm512_add_epi32(value, step);
+    }
+}
+bool computed_fill_supported() { return __builtin_cpu_supports("avx512f"); }
+#else
+void fill_computed(uint32_t*, std::size_t, uint32_t) {}
+bool computed_fill_supported() { return false; }
+#endif
+
+void BM_ComputedFrame(benchmark::State& state) {
+    if (!computed_fill_supported()) {
+        state.SkipWithError("needs AVX-512");
+        return;
+    }
+    std::vector<uint32_t> frame(width * height);
+    uint32_t first = 0;
+    for (auto _ : state) {
+        fill_computed(frame.data(), frame.size(), ++first);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
+}
+BENCHMARK(BM_ComputedFrame);
+
+// The console report, then each show benchmark against the copy and the
+// memset, and the computed fill against the memset.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -98,14 +155,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto copy = times_.find("BM_CopyFrame");
-        if (copy == times_.end() || copy->second <= 0) return;
-        for (const char* name : {"BM_ShowFrame", "BM_ShowFrameNoise"}) {
-            auto show = times_.find(name);
-            if (show == times_.end()) continue;
-            double ratio = show->second / copy->second;
-            std::printf("%s / BM_CopyFrame = %.2f (goal: at most 1.50)\n", name, ratio);
-        }
+        auto ratio = [&](const char* name, const char* base, const char* goal) {
+            auto a = times_.find(name), b = times_.find(base);
+            if (a == times_.end() || b == times_.end() || b->second <= 0) return;
+            std::printf("%s / %s = %.2f%s\n", name, base, a->second / b->second, goal);
+        };
+        ratio("BM_ShowFrame", "BM_CopyFrame", " (goal: at most 1.50)");
+        ratio("BM_ShowFrameNoise", "BM_CopyFrame", " (goal: at most 1.50)");
+        ratio("BM_ShowFrame", "BM_SetFrame", "");
+        ratio("BM_ComputedFrame", "BM_SetFrame", " (what ordinary stores cost over a memset)");
     }
 
   private:
