@@ -77,8 +77,7 @@ struct PageView {
     }
 
   private:
-    // Out of line: rare, and kept out of the registers of the loops that store.
-    [[gnu::noinline, gnu::cold]] void store_partial(uint32_t offset, uint32_t value, int width) {
+    void store_partial(uint32_t offset, uint32_t value, int width) {
         for (int i = 0; i < width; ++i) {
             uint32_t o = offset + static_cast<uint32_t>(i);  // wraps like an address
             if (o < size) base[o] = static_cast<uint8_t>(value >> (8 * i));
