@@ -61,6 +61,13 @@ struct PageView {
         if (uint64_t{offset} + 4u <= size) std::memcpy(base + offset, &value, 4);
         else store_partial(offset, value, 4);
     }
+    // As store32, the rare partial store out of line: for a loop that needs
+    // every register it has (quillo's horizon walk), where the inlined one
+    // pushed the loop's own values onto the stack.
+    void store32_out_of_line_edge(uint32_t offset, uint32_t value) {
+        if (uint64_t{offset} + 4u <= size) std::memcpy(base + offset, &value, 4);
+        else store_partial_out_of_line(offset, value, 4);
+    }
     void store16(uint32_t offset, uint16_t value) {
         if (uint64_t{offset} + 2u <= size) std::memcpy(base + offset, &value, 2);
         else store_partial(offset, value, 2);
@@ -77,6 +84,9 @@ struct PageView {
     }
 
   private:
+    [[gnu::noinline, gnu::cold]] void store_partial_out_of_line(uint32_t offset, uint32_t value, int width) {
+        store_partial(offset, value, width);
+    }
     void store_partial(uint32_t offset, uint32_t value, int width) {
         for (int i = 0; i < width; ++i) {
             uint32_t o = offset + static_cast<uint32_t>(i);  // wraps like an address

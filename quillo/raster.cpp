@@ -178,7 +178,7 @@ template <class CloseColumns>
     for (++k, walk.next(); k < rows; ++k, walk.next()) {
         const uint32_t o = walk.offset();
         const int64_t x = column_of(o);
-        page.store32(o, pattern_value(raster, k) + colour);
+        page.store32_out_of_line_edge(o, pattern_value(raster, k) + colour);
         close(raster, o, x, previous);
         previous = x;
     }
@@ -210,7 +210,7 @@ template <class CloseColumns>
         const int64_t x = column_of(o);
         const uint32_t entry = raster.horizon[x];
         if (o < entry) {
-            page.store32(o, pattern_value(raster, k) + colour);
+            page.store32_out_of_line_edge(o, pattern_value(raster, k) + colour);
             close(raster, o, x, previous);
             if (to_the_end) return store_rows_after(raster, page, walk, k, rows, colour, close);
         } else if (steep && o - entry >= 2 * page_width) {
