@@ -139,6 +139,8 @@ shrunk() {
   focus_window
   xdotool key F1 F1   # the picture shows
   xdotool windowmove "$window" 0 0 windowsize "$window" 600 450
+  shows_picture() { [ "$(screen lit 0 0 600 450)" -gt 10000 ]; }
+  wait_until "the picture at 600 x 450" shows_picture
   xdotool key Pause
   held() { title | grep -q "paused at frame"; }
   wait_until "the pause" held
