@@ -45,9 +45,11 @@ platform::Step start(State& s, platform::Machine& machine) {
 void draw_frame(State& s, platform::Machine& machine) {
     flip(s.raster, machine);
     const platform::PageView page = display::draw_page(machine, s.raster.frame);
+    begin_frame_lines(s.raster, !platform::marking_strokes(&machine));
     draw_model(s.view, s.model, s.raster, page, s.terrain.current_colour, &machine);
     TerrainLines lines{s.raster, page};
     terrain::step_marking_when_logged(s.terrain, s.random, terrain::brenna_colour_mask, lines, machine);
+    end_frame_lines(s.raster, page);
 }
 
 // Each test reads the port anew. A roll or pitch key rotates the model and

@@ -67,13 +67,47 @@ void store_run(Raster& raster, platform::PageView page, int64_t first, int64_t l
     for (int64_t row = first; row <= last; ++row) page.store32(static_cast<uint32_t>(row) * pitch + 1, colour);
 }
 
+// The pending run's rows up to `through` go on the page now; the rest wait.
+void store_pending_rows(Raster& raster, platform::PageView page, int64_t through) {
+    PendingRun& pending = raster.pending_run;
+    if (pending.first > pending.last || pending.first > through) return;
+    store_run(raster, page, pending.first, std::min(pending.last, through), pending.colour);
+    pending.first = through + 1;
+}
+
+// A new run: the rows it shares with the pending one are the new run's; the
+// pending one's other rows go on the page now (nothing has touched them
+// since it was made, so storing them now is storing them then).
+void defer_run(Raster& raster, platform::PageView page, int64_t first, int64_t last, uint32_t colour) {
+    PendingRun& pending = raster.pending_run;
+    if (pending.first <= pending.last) {
+        store_run(raster, page, pending.first, std::min(pending.last, first - 1), pending.colour);
+        store_run(raster, page, std::max(pending.first, last + 1), pending.last, pending.colour);
+    }
+    pending = {first, last, colour};
+}
+
 // The part of a line that leaves the page through the left edge going down
-// becomes a vertical run at pixels 1-4, whatever the mode.
+// becomes a vertical run at pixels 1-4, whatever the mode. Runs wait only
+// where rows are 800 bytes apart in every mode.
 void left_edge_run(Raster& raster, platform::PageView page, int64_t t, int64_t y1, int64_t y2,
                    uint32_t colour) {
     const int64_t e = std::min<int64_t>(y2, screen_height - 1);
     if (!(t < e && y1 > 0)) return;
-    store_run(raster, page, std::max<int64_t>(t, 0), e, colour);
+    if (raster.defer_runs && raster.frame.bytes_per_scan_line == row_stride)
+        defer_run(raster, page, std::max<int64_t>(t, 0), e, colour);
+    else
+        store_run(raster, page, std::max<int64_t>(t, 0), e, colour);
+}
+
+// Before a walk that may come within a few pixels of the left edge (its
+// groups, or what it reads, could meet pixels 1-4), the pending run's rows
+// down to just below the walk are stored. A mode 7 group moved to the
+// model's right end only ever moves right.
+void store_pending_rows_under(Raster& raster, platform::PageView page, const Segment& s, const Walk& walk) {
+    constexpr int64_t near_left_edge = 8;  // columns; the walk's rounding moves a group by one at most
+    if (std::min(s.x1, s.x2) > near_left_edge) return;
+    store_pending_rows(raster, page, int64_t{walk.first_row} + walk.rows + 1);
 }
 
 // Right side first, then the left side; each end slides along the line.
@@ -240,6 +274,7 @@ void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, 
     clip_horizontally(raster, page, s, step, colour);
     Walk walk;
     if (!clip_vertically(s, step, walk)) return;
+    store_pending_rows_under(raster, page, s, walk);
     switch (mode) {
         case draw_mode::erase: walk_erase(raster, page, walk, colour); break;
         case draw_mode::solid: walk_solid(raster, page, walk, colour); break;
@@ -251,6 +286,16 @@ void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, 
         case draw_mode::terrain: walk_terrain(raster, page, walk, colour); break;
         default: break;  // no row store for unknown modes
     }
+}
+
+void begin_frame_lines(Raster& raster, bool defer) {
+    raster.pending_run = {};
+    raster.defer_runs = defer;
+}
+
+void end_frame_lines(Raster& raster, platform::PageView page) {
+    store_pending_rows(raster, page, screen_height);
+    raster.defer_runs = false;
 }
 
 void reset_spans(Raster& raster) {

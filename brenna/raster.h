@@ -47,6 +47,16 @@ struct Span {
     uint32_t low = 0xFFFFFFFFu;
 };
 
+// A left-edge run not yet stored. A frame's hundred runs cover some 16,000
+// rows, most of them again and again, and a run leaves dead the rows it
+// shares with an earlier one, as long as nothing touches the first pixels
+// of those rows in between: so each run waits for the next one, for a line
+// that comes near the left edge on its rows, or for the frame's end.
+struct PendingRun {
+    int64_t first = 0, last = -1;  // rows; none when first > last
+    uint32_t colour = 0;
+};
+
 struct Raster {
     // Draw page address, bytes per scan line, page flag, erase lists A and B.
     display::FrameState<erase_list_slots> frame;
@@ -56,6 +66,8 @@ struct Raster {
     uint32_t pattern_table[pattern_entries] = {};
     // Index of the pattern entry used by the first row of the next line.
     int32_t pattern_pointer = 0;
+    PendingRun pending_run;
+    bool defer_runs = false;  // only while a frame draws, and never while the x-ray logs
 };
 
 // Draws one segment into page, the draw page's bytes (display::draw_page).
@@ -64,6 +76,12 @@ struct Raster {
 // erased exactly where it was drawn.
 void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                uint32_t colour, DrawMode mode);
+
+// A drawn frame's lines between these two: its left-edge runs may wait
+// (defer: false stores each at once, as the x-ray needs to see each line's
+// own bytes), and at the end every run is on the page.
+void begin_frame_lines(Raster& raster, bool defer);
+void end_frame_lines(Raster& raster, platform::PageView page);
 
 // Called by the model view at the start of every drawn frame.
 void reset_spans(Raster& raster);

@@ -249,6 +249,44 @@ TEST_F(Raster, LeftEdgeRunStopsAtTheLastRow) {
     EXPECT_NE(group(1, 500), 0x04030201u);
 }
 
+// Left-edge runs that wait for the next run, for a line near the left edge
+// on their rows, or for the frame's end: the page comes out as when each is
+// stored at once. The lines cross the left edge, run along it, read it
+// (modes 3 and 5) and overwrite its first pixels, in every mode, with a
+// model's spans in place for mode 7.
+TEST_F(Raster, WaitingLeftEdgeRunsLeaveThePageAsRunsStoredAtOnce) {
+    // Frames of a few lines to many: in a short one, lines after the last run
+    // are what the frame's end must not overwrite. Frame 0 is one run (rows
+    // 60-110), then a line at column 2 on its rows 70-90, whose groups
+    // overlap pixels 2-4 of the run.
+    for (int lines : {0, 20, 60, 200, 4000}) {
+        std::vector<uint8_t> pages[2];
+        for (bool defer : {false, true}) {
+            std::memset(machine.page_bytes(0), 0xFF, page_bytes);
+            std::mt19937 rng(static_cast<uint32_t>(lines));
+            std::uniform_int_distribution<int> x(-400, 300), near_edge(-6, 10), y(-100, 700), mode(0, 7), pick(0, 2);
+            brenna::reset_spans(*raster);
+            brenna::begin_frame_lines(*raster, defer);
+            if (lines == 0) {
+                draw_line(*raster, draw_page(), 50, 10, -50, 110, 0x04030201, brenna::draw_mode::solid);
+                draw_line(*raster, draw_page(), 2, 70, 2, 90, 0x0A0B0C0D, brenna::draw_mode::solid);
+            }
+            for (int i = 0; i < lines; ++i) {
+                const bool along_edge = pick(rng) == 0;
+                const int x1 = along_edge ? near_edge(rng) : x(rng), x2 = along_edge ? near_edge(rng) : x(rng);
+                const auto m = i < lines / 20 ? brenna::draw_mode::model : static_cast<brenna::DrawMode>(mode(rng));
+                raster->pattern_pointer = static_cast<int32_t>(rng() % 200);
+                draw_line(*raster, draw_page(), x1, y(rng), x2, y(rng), static_cast<uint32_t>(rng()) & 0xFEFEFEFE, m);
+            }
+            brenna::end_frame_lines(*raster, draw_page());
+            pages[defer].assign(page(), page() + page_bytes);
+        }
+        size_t differing = 0;
+        for (uint32_t i = 0; i < page_bytes; ++i) differing += pages[0][i] != pages[1][i];
+        EXPECT_EQ(differing, 0u) << lines << " lines";
+    }
+}
+
 // ---- wide coordinates: the 64-bit mend ----------------------------------------
 
 // Lines with ends far beyond 16 bits: every drawn row must lie near the
