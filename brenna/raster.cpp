@@ -261,10 +261,7 @@ void walk_terrain(Raster& raster, platform::PageView page, const Walk walk, uint
 
 void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                uint32_t colour, DrawMode mode) {
-    if (mode >= 1)
-        raster.frame.current_list().record(x1, y1, x2, y2);
-    else if (colour != display::erase_colour)
-        raster.frame.current_list().drawn_past();
+    raster.frame.current_list().note_line(x1, y1, x2, y2, colour, mode);
     Segment s{x1, y1, x2, y2};
     if (s.y1 > s.y2) {
         std::swap(s.x1, s.x2);

@@ -60,6 +60,14 @@ struct EraseList {
         y2[next_slot] = by;
         ++next_slot;
     }
+    // One line a rasterizer draws: recorded in a recording mode (1 and up);
+    // in mode 0 (the erase) it keeps the list whole only in the erase colour.
+    void note_line(int32_t ax, int32_t ay, int32_t bx, int32_t by, uint32_t colour, int mode) {
+        if (mode >= 1)
+            record(ax, ay, bx, by);
+        else if (colour != erase_colour)
+            drawn_past();
+    }
 };
 
 // The raster-state fields the set-up and the flip own. Each program embeds

@@ -260,10 +260,7 @@ void reset_horizon(Raster& raster) {
 
 void draw_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                uint32_t colour, int16_t mode) {
-    if (mode >= 1)
-        raster.frame.current_list().record(x1, y1, x2, y2);
-    else if (colour != display::erase_colour)
-        raster.frame.current_list().drawn_past();
+    raster.frame.current_list().note_line(x1, y1, x2, y2, colour, mode);
     Segment s = y1 > y2 ? Segment{x2, y2, x1, y1} : Segment{x1, y1, x2, y2};
     if (inside_the_columns_and_off_the_rows(s)) return;
     Slope slope = slope_of(s.x1, s.y1, s.x2, s.y2);

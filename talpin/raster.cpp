@@ -233,10 +233,7 @@ void store_line(Raster& raster, platform::PageView page, const ClippedLine& line
 
 void draw_frame_line(Raster& raster, platform::PageView page, int32_t x1, int32_t y1, int32_t x2,
                      int32_t y2, uint32_t colour, DrawMode mode) {
-    if (mode >= 1)
-        raster.frame.current_list().record(x1, y1, x2, y2);
-    else if (colour != display::erase_colour)
-        raster.frame.current_list().drawn_past();
+    raster.frame.current_list().note_line(x1, y1, x2, y2, colour, mode);
     KeepRun run{raster.kept_runs};
     ClippedLine line;
     if (clip_line(x1, y1, x2, y2, colour, run, line)) store_line(raster, page, line, colour, mode);
