@@ -1,12 +1,14 @@
 # Sourced by the window tests: a virtual display of their own and bounded
 # waits for the states a window shows. Nothing here sleeps on a guess; a
 # wait polls for its state until a deadline and then names what it missed.
-#   start_display WORK_FOLDER [WxH]  Xvfb on a free display (1280x1024); DISPLAY set
+#   start_display WORK_FOLDER [WxH]  a fresh WORK_FOLDER and Xvfb on a free display
+#                                (1280x1024) keeping its screen there; DISPLAY set,
+#                                $session_out in the folder
 #   wait_until WHAT COMMAND...   polls COMMAND, fails naming WHAT after 30 s
 #   find_window NAME             sets $window to the mapped, viewable window
 #   focus_window                 gives it the keyboard
-# The caller sets $session to the program's process id once started, and
-# $session_out to the file its output goes to.
+# The caller sets $session to the program's process id once started; its
+# output goes to $session_out.
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool: skipped"; exit 77; }
 
 deadline_polls=600   # 30 s in steps of 0.05 s
@@ -34,6 +36,8 @@ stop_display() {
 
 start_display() {
   local work=$1 size=${2:-1280x1024}
+  rm -rf "$work" && mkdir -p "$work"
+  session_out=$work/session.out
   # Xvfb picks a free display and tells its number on the descriptor given.
   exec 3> >(cat > "$work/display")
   Xvfb -displayfd 3 -screen 0 "${size}x24" -fbdir "$work" -nolisten tcp > "$work/xvfb.log" 2>&1 &

@@ -44,10 +44,8 @@ program=$2
 work=$3
 name=$(basename "$program")
 source "$(dirname "$0")/../window_display.sh"
-rm -rf "$work" && mkdir -p "$work"
 # A laptop's 1366 x 768 for the case that says so, else 1280 x 1024.
 [ "$case_name" = desktop_fit ] && start_display "$work" 1366x768 || start_display "$work"
-session_out=$work/session.out
 
 said() { grep -q -- "$1" "$session_out"; }
 screen() { python3 "$(dirname "$0")/../xvfb_screen.py" "$work/Xvfb_screen0" "$@"; }

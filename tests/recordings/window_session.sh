@@ -10,9 +10,7 @@ program=$1
 work=$2
 name=$(basename "$program")
 source "$(dirname "$0")/../window_display.sh"
-rm -rf "$work" && mkdir -p "$work"
 start_display "$work"
-session_out=$work/session.out
 
 # The title names a pause and the frame it holds, and a wait for a key.
 held_frame() { title | sed -n 's/.*paused at frame \([0-9]*\).*/\1/p'; }

@@ -11,9 +11,7 @@ program=$1
 work=$2
 name=$(basename "$program")
 source "$(dirname "$0")/../window_display.sh"
-rm -rf "$work" && mkdir -p "$work"
 start_display "$work"
-session_out=$work/session.out
 
 # The title names the stroke shown and the frame's total while replaying.
 stroke() { title | sed -n 's/.* x-ray of frame [0-9]*: stroke \([0-9]*\)\/.*/\1/p'; }
