@@ -52,14 +52,34 @@ std::string built_executable(Program p) {
 
 // A copy of the executable in a folder with no data folder beside it, so
 // that a data file missing from the current folder is missing altogether.
-// One folder per test process: the tests run in parallel, and a copy left
-// by an earlier build must never stand in for the program just built.
+// One folder per test process, as the tests run in parallel; it is made
+// afresh by the process's first copy and removed when the process ends,
+// because process ids come round again and a copy left by an earlier build
+// must never stand in for the program just built.
+class BareCopies {
+  public:
+    ~BareCopies() {
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+    std::string executable(Program p) {
+        if (folder_.empty()) {
+            folder_ = fs::path(WORK_DIR) / ("bare-" + std::to_string(getpid()));
+            fs::remove_all(folder_);
+            fs::create_directories(folder_);
+        }
+        const fs::path copy = folder_ / program_name(p);
+        if (!fs::exists(copy)) fs::copy_file(built_executable(p), copy);
+        return copy.string();
+    }
+
+  private:
+    fs::path folder_;
+};
+
 std::string bare_executable(Program p) {
-    const fs::path folder = fs::path(WORK_DIR) / ("bare-" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    const fs::path copy = folder / program_name(p);
-    if (!fs::exists(copy)) fs::copy_file(built_executable(p), copy);
-    return copy.string();
+    static BareCopies copies;
+    return copies.executable(p);
 }
 
 // What lies in the program's current folder when it starts.
