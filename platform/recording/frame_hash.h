@@ -14,11 +14,13 @@
 
 namespace platform {
 
-// A digest of bytes; the same on every host (words are read little-endian).
+// A digest of bytes (XXH64); the same on every host.
 uint64_t hash_bytes(const uint8_t* bytes, std::size_t count, uint64_t seed);
 
 // The digest of a picture: size, pixels, palette.
 uint64_t picture_hash(const Picture& picture);
+// picture_hash(capture_screen(machine)), without the copy.
+uint64_t screen_hash(const Machine& machine);
 
 // Sixteen lower-case hex digits, and back; false for anything else.
 std::string hash_text(uint64_t hash);

@@ -85,13 +85,17 @@ void FrameOutputs::record_input_until(uint64_t frame) {
 
 void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
     if (!active()) return;
-    Picture picture = capture_screen(machine);
     if (recorder_.is_open()) {
-        recorder_.frame(k, picture_hash(picture));
+        recorder_.frame(k, screen_hash(machine));
         record_input_until(k);
     }
-    if (pictures_.is_open() && k % pictures_every_ == 0) pictures_.add(k, picture);
-    if (gif_.is_open() && k >= gif_from_ && k <= gif_to_) gif_.add(k, picture);
+    const bool kept = pictures_.is_open() && k % pictures_every_ == 0;
+    const bool gif = gif_.is_open() && k >= gif_from_ && k <= gif_to_;
+    if (!kept && !gif && capture_dir_.empty()) return;
+    // Captured only for the outputs that keep the picture itself.
+    Picture picture = capture_screen(machine);
+    if (kept) pictures_.add(k, picture);
+    if (gif) gif_.add(k, picture);
     if (!capture_dir_.empty()) {
         std::string error = write_png((std::filesystem::path(capture_dir_) / capture_name(k)).string(), picture);
         // One line for the first failure; a full disk would say the same every frame.
@@ -108,7 +112,7 @@ void FrameOutputs::finish(const Machine& machine, const RunEnd& run_end, std::ve
         end.frame = machine.shown_frames();
         end.exited = exited;
         end.status = status;
-        if (exited) end.hash = picture_hash(capture_screen(machine));
+        if (exited) end.hash = screen_hash(machine);
         recorder_.end(end);
     }
     const bool gif_asked = gif_.is_open();

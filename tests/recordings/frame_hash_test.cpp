@@ -69,6 +69,27 @@ TEST(FrameHash, PictureSizePixelsAndPaletteAllCount) {
     for (const Picture* changed : {&pixel, &palette, &shape}) EXPECT_NE(platform::picture_hash(*changed), base);
 }
 
+// The screen hashed in place gives the captured picture's hash: the text
+// screen, and both modes with a 6-bit and an 8-bit DAC.
+TEST(FrameHash, ScreenHashIsTheCapturedPicturesHash) {
+    struct Case {
+        uint16_t mode;
+        int want_8bit_dac;
+    };
+    for (const Case c : {Case{0, 0}, Case{0x4103, 0}, Case{0x4103, 1}, Case{0x4105, 0}}) {
+        SCOPED_TRACE(c.mode);
+        platform::Machine m;
+        if (c.mode != 0) {
+            ASSERT_TRUE(m.set_mode(c.mode, c.want_8bit_dac, 1, 2));
+            m.clear(0x11111111u);
+            for (int i = 0; i < 500; ++i) m.put_pixel(i * 37 % m.width(), i * 11 % m.height(), static_cast<uint32_t>(i));
+            m.outp(0x3C8, 0);
+            for (int i = 0; i < 768; ++i) m.outp(0x3C9, static_cast<uint8_t>(i * 5 % 64));
+        }
+        EXPECT_EQ(platform::screen_hash(m), platform::picture_hash(platform::capture_screen(m)));
+    }
+}
+
 TEST(FrameHash, TextRoundTripsAndRefusesOtherText) {
     uint64_t h = 0;
     ASSERT_TRUE(platform::parse_hash_text("00ff10a0b0c0d0e9", h));
