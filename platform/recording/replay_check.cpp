@@ -40,7 +40,7 @@ void ReplayChecker::frame_shown(Machine& machine, uint64_t k) {
     }
     const std::vector<FrameHash>& frames = recording_.frames;
     if (next_ >= frames.size() || frames[next_].frame != k) return;
-    const uint64_t hash = screen_hash(machine);
+    const uint64_t hash = screen_hash(machine, recording_.header.hash);
     if (hash != frames[next_].hash) {
         first_bad_ = k;
         expected_hash_ = frames[next_].hash;

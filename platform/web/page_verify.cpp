@@ -29,7 +29,7 @@ PageVerdict verify_in_page(Program& program, const std::string& path, const std:
     run.run_to_end();
     if (checker.first_bad() != 0) return {1, checker.difference_line()};
     EndDifference end = end_difference(recording, plan, checker, run.end(), machine.shown_frames(),
-                                       picture_hash(capture_screen(machine)));
+                                       screen_hash(machine, recording.header.hash));
     if (!end.line.empty()) return {1, end.line};
     return {0, "verified " + std::to_string(checker.checked()) + " frames"};
 }
