@@ -360,6 +360,7 @@ function play(program) {
   const seed = params.get('seed') ?? String(Math.floor(Date.now() / 1000));
   const args = ['--seed', seed, '--refresh', params.get('refresh') ?? '60'];
   if (params.get('vbe')) args.push('--vbe', params.get('vbe'));
+  if (params.get('bench')) args.push('--bench', params.get('bench'));  // the line goes into #result
   window.Module = {
     arguments: args,
     print: (line) => console.log(line),
