@@ -28,7 +28,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs" --target brenna quillo dorvex talpin
+cmake --build build -j"$jobs" --target brenna quillo dorvex talpin make_icon
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSUITE_NATIVE_BUILD="$PWD/build" >/dev/null
 cmake --build build-web -j"$jobs"
 
@@ -43,5 +43,5 @@ case "$action" in
   serve)
     port=${PORT:-8000}
     echo "serving build-web on http://127.0.0.1:$port/ (Ctrl+C ends)"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web ;;
+    exec python3 tools/web_serve.py build-web "$port" ;;
 esac

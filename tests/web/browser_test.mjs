@@ -23,7 +23,8 @@ function check(ok, what, detail = '') {
 }
 
 // ---- files: the build at /, the golden recordings at /golden/, this run's at /scratch/ ----
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+               '.wasm': 'application/wasm', '.ico': 'image/vnd.microsoft.icon'};
 function serve() {
   const roots = [['/golden/', goldenFolder], ['/scratch/', scratch], ['/', webBuild]];
   const server = http.createServer((request, response) => {
