@@ -288,8 +288,10 @@ function play(program) {
   });
 
   // ---- overlays: the hint (while the palette is black), help, notices, the end ----
-  $('hint').innerHTML = '<h2></h2><p id="hint-step"></p><p>Click the picture to give it the mouse; Esc frees it. ' +
-                        'F10 shows the keys.</p>';
+  const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+  $('hint').innerHTML = '<h2></h2><p id="hint-step"></p><p></p>';
+  $('hint').lastChild.textContent = touch ? 'The keys are below the picture; a drag on the picture moves the mouse.'
+                                          : 'Click the picture to give it the mouse; Esc frees it. F10 shows the keys.';
   $('hint').querySelector('h2').textContent = program;
   const help = $('help');
   help.innerHTML = '<h2></h2><ul id="program-keys"></ul><h2>Page</h2><ul id="page-keys"></ul>';
@@ -456,7 +458,7 @@ function play(program) {
   });
 
   // ---- pointer: Pointer Lock on a click; the click itself is not passed on ----
-  let buttons = 0, releasing = false;
+  let buttons = 0;
   const locked = () => document.pointerLockElement === canvas;
   function releaseButtons() {
     for (let bit = 0; bit < 3; ++bit) if (buttons & (1 << bit)) Module._page_mouse_button(bit, 0);
@@ -471,7 +473,6 @@ function play(program) {
       return;
     }
     if (e.button === 1) {
-      releasing = true;
       document.exitPointerLock();
       return;
     }
@@ -495,13 +496,10 @@ function play(program) {
   document.addEventListener('pointerlockchange', () => {
     if (locked()) return notice('The mouse is the program\'s: Esc or the middle button frees it');
     if (ready) releaseButtons();
-    if (!ended) notice(releasing ? 'The mouse is free: click the picture to give it back'
-                                 : 'The mouse is free: click the picture to give it back');
-    releasing = false;
+    if (!ended) notice('The mouse is free: click the picture to give it back');
   });
 
   // ---- touch: a drag on the picture moves the mouse; the program's keys on screen ----
-  const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
   let dragFrom = null;
   canvas.addEventListener('touchstart', (e) => {
     e.preventDefault();
