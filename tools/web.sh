@@ -2,8 +2,10 @@
 # The browser edition. Installs what is missing (emscripten and chromium
 # from Debian, the browser tests' node packages from their lock file),
 # builds the native programs it takes the font table, data files and stills
-# from, then build-web/: index.html with the four programs, NAME.js each.
-#   tools/web.sh          build, then serve the page on http://127.0.0.1:PORT/ (PORT default 8000)
+# from, then build-web/: index.html with the four programs, NAME.js and
+# NAME.wasm each (and NAME.wasm.js for a page opened from the file).
+#   tools/web.sh          build, then serve the page on http://127.0.0.1:PORT/ (PORT default 8000;
+#                         tools/web_serve.py: gzip, application/wasm, cache headers)
 #   tools/web.sh build    build only (build-web/index.html also opens from the file)
 #   tools/web.sh test     build, then run the browser tests in headless Chromium
 set -euo pipefail

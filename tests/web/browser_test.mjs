@@ -1,7 +1,10 @@
 // The browser edition in headless Chromium, checked against the native
-// build: every golden recording verifies in the page, a tampered one names
-// its frame, each program's picture after F1 equals the native screenshot
-// of the same frame pixel for pixel, and Esc reaches the programs.
+// build and through the page's own controls (keys, pointer, touch): every
+// golden recording verifies in the page, a tampered one names its frame,
+// each program's picture after F1 equals the native screenshot of the same
+// frame pixel for pixel, Esc reaches the programs (and only frees a taken
+// pointer), the browser keeps its shortcuts, a phone and devicePixelRatio 2
+// get a usable, sharp picture.
 //   node browser_test.mjs WEB_BUILD NATIVE_BUILD GOLDEN_FOLDER   (QUICK=1: not the golden recordings)
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
