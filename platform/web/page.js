@@ -278,12 +278,17 @@ function play(program) {
     if (document.fullscreenElement) return document.exitFullscreen();
     $('stage').requestFullscreen().then(() => {
       canvas.focus();
-      if (navigator.keyboard?.lock) navigator.keyboard.lock(['Escape']).then(() => (escapeLocked = true), () => {});
+      if (!navigator.keyboard?.lock) return;
+      navigator.keyboard.lock(['Escape']).then(() => {
+        escapeLocked = true;
+        $('stage').dataset.escape = 'program';  // for people's style sheets and the tests
+      }, () => {});
     }, () => {});
   }
   document.addEventListener('fullscreenchange', () => {
     if (document.fullscreenElement) return;
     escapeLocked = false;
+    delete $('stage').dataset.escape;
     navigator.keyboard?.unlock?.();
   });
 

@@ -454,6 +454,17 @@ async function testEscape(browser, base) {
   check(await stateBecomes(page, 'ended with status 0'), 'Esc with the pointer free ends brenna');
   await closePage(page);
 
+  // In fullscreen the keyboard lock gives Esc to the program, pointer taken or not.
+  page = await openProgram(browser, base, 'brenna');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.getElementById('stage').dataset.escape === 'program', {timeout});
+  await page.click('#screen');
+  await page.waitForFunction(() => document.pointerLockElement !== null, {timeout});
+  await page.keyboard.press('Escape');
+  check(await stateBecomes(page, 'ended with status 0') && await page.evaluate(() => !!document.fullscreenElement),
+        'in fullscreen Esc reaches brenna with the pointer taken, and the page stays fullscreen');
+  await closePage(page);
+
   page = await openProgram(browser, base, 'dorvex');
   await pause(page);
   await showPicture(page, 'dorvex');
