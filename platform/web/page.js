@@ -315,9 +315,14 @@ function play(program) {
     hint(first);
     const rows = entries.map((entry) => entry.split('\t'));
     listKeys('program-keys', rows.map(([keys, does]) => keys + ': ' + does));
-    for (const [, , codes] of rows) for (const code of (codes ?? '').split(' ')) if (code) programFKeys.add(Number(code));
+    for (const [, , named] of rows) for (const [, code] of namedKeys(named)) programFKeys.add(code);
     touchKeys(rows);
   }
+  // "Left:75 Right:77 ": the keys a row names and their make codes.
+  const namedKeys = (text) => (text ?? '').split(' ').filter(Boolean).map((pair) => {
+    const at = pair.lastIndexOf(':');
+    return [pair.slice(0, at), Number(pair.slice(at + 1))];
+  });
   function hint(text) {
     $('hint-step').textContent = text;
   }
@@ -529,14 +534,11 @@ function play(program) {
     const bar = $('touch-keys');
     bar.hidden = !touch;
     const seen = new Set();
-    for (const [keys, does, codes] of rows) {
-      const names = keys.replace(/ \(.*\)$/, '').replace(/^Keypad /, '').split(/ \/ | /);
-      const list = (codes ?? '').split(' ').filter(Boolean).map(Number);
-      list.forEach((code, i) => {
-        if (seen.has(code)) return;
+    for (const [, does, named] of rows) {
+      for (const [label, code] of namedKeys(named)) {
+        if (seen.has(code)) continue;
         seen.add(code);
         const button = document.createElement('button');
-        const label = names[i] ?? String(code);
         button.textContent = keyLabels[label] ?? label;
         button.setAttribute('aria-label', label + ': ' + does);
         const press = (down) => (e) => {
@@ -547,7 +549,7 @@ function play(program) {
         for (const up of ['pointerup', 'pointercancel', 'pointerleave']) button.addEventListener(up, press(false));
         button.addEventListener('contextmenu', (e) => e.preventDefault());
         bar.appendChild(button);
-      });
+      }
     }
   }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_rows.h"
 #include "platform/keys.h"
 #include "platform/options.h"
 #include "platform/pending_input.h"
@@ -327,31 +328,12 @@ constexpr double verify_slice_ms = 40;
 // Once the program has ended the picture stands: the loop stops, the
 // session stays for a recording to be saved.
 // What page_keys hands the page: the program's first step and its key table.
-// The keys a row of the table names, for the page's on-screen keys: key
-// names between " / " and blanks, what is in brackets left out (other
-// keys for the same thing), "+" and "-" the keypad's; none on the mouse's rows.
-std::string row_make_codes(const KeyHelp& row) {
-    std::string keys = row.keys, codes;
-    if (keys.find("ouse") != std::string::npos || keys.find("button") != std::string::npos) return codes;
-    std::size_t open = keys.find(" (");
-    if (open != std::string::npos) keys.erase(open);
-    std::size_t at = 0;
-    while (at < keys.size()) {
-        std::size_t gap = keys.find_first_of(" /", at);
-        std::string word = keys.substr(at, gap == std::string::npos ? std::string::npos : gap - at);
-        at = gap == std::string::npos ? keys.size() : gap + 1;
-        if (word == "+") word = "KpPlus";
-        if (word == "-") word = "KpMinus";
-        std::optional<KeyCodes> key = word.empty() ? std::nullopt : key_by_name(word);
-        if (key) codes += (codes.empty() ? "" : " ") + std::to_string(key->scan);
-    }
-    return codes;
-}
-
 std::string page_keys_text(const Program& program) {
     std::string text = program.first_step();
-    for (const KeyHelp& key : program.controls())
-        text += std::string("\n") + key.keys + "\t" + key.does + "\t" + row_make_codes(key);
+    for (const KeyHelp& key : program.controls()) {
+        text += std::string("\n") + key.keys + "\t" + key.does + "\t";
+        for (const RowKey& named : keys_on_row(key)) text += named.name + ":" + std::to_string(named.scan) + " ";
+    }
     return text;
 }
 

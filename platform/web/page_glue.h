@@ -20,7 +20,7 @@ void page_hint(const char* text);
 // How far a verification has got, 0 to 1.
 void page_progress(double fraction);
 // The program's keys for the page's help and hint, from the table --help
-// lists: what to press first, then one "KEYS\tWHAT THEY DO\tMAKE CODES" a
-// line (the codes of the keys the row names, blank-separated; none for the mouse).
+// lists: what to press first, then one "KEYS\tWHAT THEY DO\tNAME:CODE ..." a
+// line (the keys the row names and their make codes, see key_rows.h).
 void page_keys(const char* text);
 }
