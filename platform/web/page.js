@@ -356,9 +356,9 @@ function play(program) {
   function state(text) {
     if (!ready && document.hidden) Module._page_set_hidden(1);
     if (!ready) canvas.focus();
+    if (ready || text !== 'running') announce(program + ' ' + text);
     ready = true;
     $('state').textContent = text;
-    if (text !== 'running') announce(program + ' ' + text);
     if (text.startsWith('ended') && !ended) {
       ended = true;
       document.title = program + ' ' + text;
