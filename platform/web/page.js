@@ -54,6 +54,11 @@ function report(text, status) {
   $('result').dataset.status = String(status);
   document.title = text;
 }
+// A click puts a message away (a verdict stays).
+$('result').addEventListener('click', () => {
+  if (!$('verify').contains($('result'))) $('result').textContent = '';
+});
+$('result').title = 'click to close';
 function announce(text) {
   $('announce').textContent = text;
 }
@@ -621,6 +626,7 @@ if (name === null) {
 } else if (!programs.includes(name)) {
   acceptDroppedRecordings(null);
   report('no program called ' + name + ' here', 2);
+  $('list').hidden = false;
 } else if (params.get('verify') !== null) {
   acceptDroppedRecordings(null);
   verify(name, params.get('verify'));
