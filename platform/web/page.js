@@ -126,6 +126,7 @@ function recordingName(url, dropped) {
 async function verify(program, url) {
   $('verify').hidden = false;
   $('verify').insertBefore($('result'), $('verify-progress').nextSibling);
+  $('result').removeAttribute('title');
   $('verify-run').href = '?program=' + program;
   $('verify-run').textContent = 'Run ' + program;
   let text, dropped;
