@@ -539,6 +539,23 @@ function play(program) {
   function touchKeys(rows) {
     const bar = $('touch-keys');
     bar.hidden = !touch;
+    // A program that reads the left button gets one to hold while the
+    // other hand drags on the picture.
+    if (rows.some(([keys]) => /button/i.test(keys))) {
+      const button = document.createElement('button');
+      button.textContent = 'Left button';
+      const press = (down) => (e) => {
+        e.preventDefault();
+        const was = (buttons & 1) !== 0;
+        if (!ready || ended || was === down) return;
+        buttons = down ? buttons | 1 : buttons & ~1;
+        Module._page_mouse_button(0, down ? 1 : 0);
+      };
+      button.addEventListener('pointerdown', press(true));
+      for (const up of ['pointerup', 'pointercancel', 'pointerleave']) button.addEventListener(up, press(false));
+      button.addEventListener('contextmenu', (e) => e.preventDefault());
+      bar.appendChild(button);
+    }
     const seen = new Set();
     for (const [, does, named] of rows) {
       for (const [label, code] of namedKeys(named)) {
