@@ -164,7 +164,6 @@ class PageSession : public Host {
     std::vector<LogEntry> log_;
     FrameConverter converter_;
     std::vector<uint32_t> rgba_;
-    bool presented_ = false;
 };
 
 void PageSession::tick(double now_ms) {
@@ -267,8 +266,7 @@ std::string PageSession::save_recording(const std::string& path) const {
 // ---- picture ---------------------------------------------------------------
 
 // The shown page through the DAC into the canvas's RGBA bytes, by the
-// window's converter (only what changed since the last time), and handed
-// to the page only when something did.
+// window's converter (only what changed since the last time).
 void PageSession::present() {
     const Machine::ScreenView screen = machine_.shown_screen();
     Picture text;
@@ -286,8 +284,8 @@ void PageSession::present() {
     } else {
         Machine::expand_dac(screen.dac, screen.dac_bits, rgb);
     }
-    if (!present_rgba(converter_, rgba_, pixels, pitch, width, height, rgb) && presented_) return;
-    presented_ = true;
+    // Handed over every tick all the same: the page checks its hint then.
+    present_rgba(converter_, rgba_, pixels, pitch, width, height, rgb);
     page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height);
 }
 
