@@ -12,11 +12,12 @@
 // before, converted where the page changed, exactly as the window does it
 // (the window then uploads the rows that changed). Every ratio is a median time over another median time:
 //   changed_ratio     drawing / storing the bytes a frame changed on its
-//                     page (the page diffed before and after it), one store
-//                     per maximal run of changed bytes, into that page when
-//                     it is next the draw page: in the cache state the
-//                     drawing finds it in (the bytes stored are the ones it
-//                     holds, so nothing drawn changes);
+//                     page (the page diffed before and after it), each
+//                     maximal run of changed bytes as 16-byte moves (one
+//                     for a run of up to 16; see page_diff.h), into that
+//                     page when it is next the draw page: in the cache
+//                     state the drawing finds it in (the bytes stored are
+//                     the ones it holds, so nothing drawn changes);
 //   memset_ratio      drawing / a memset of a page-sized buffer just used;
 //   page_ratio        drawing / a cold memset of a page-sized buffer: after a
 //                     frame conversion, with the buffer flushed from the caches;
