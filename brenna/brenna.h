@@ -50,6 +50,7 @@ class Brenna : public platform::Program {
     const char* first_step() const override {
         return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
     }
+    std::vector<std::string_view> data_files() const override { return {model_file_name}; }
     platform::Step start(platform::Machine& machine) override { return brenna::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return brenna::step(state_, machine); }
 
