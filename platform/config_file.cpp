@@ -145,16 +145,20 @@ std::string user_config_path() {
 
 ParsedOptions parse_options_and_config(int argc, const char* const* argv, const char* program_name,
                                        const ProgramHelp& help) {
-    ParsedOptions alone = parse_options(argc, argv, program_name, help);
+    // What the options need of each other is checked once the file's
+    // entries are in: an option on the command line may need one the file gives.
+    OptionOrigins values_only;
+    values_only.cross_checks = false;
+    ParsedOptions alone = parse_options(argc, argv, program_name, help, values_only);
     if (alone.exit_status >= 0) return alone;
     const RunOptions& o = alone.options;
     std::string path = o.config_path;
     bool window_run = !o.headless && o.verify_path.empty() && o.bench_frames == 0;
     if (path.empty() && window_run) {
         path = user_config_path();
-        if (path.empty() || !something_at(path)) return alone;  // no file of one's own: nothing to add
+        if (!path.empty() && !something_at(path)) path.clear();  // no file of one's own: nothing to add
     }
-    if (path.empty()) return alone;
+    if (path.empty()) return parse_options(argc, argv, program_name, help);
 
     ReadConfig read = read_config(path, program_name);
     auto refuse = [&](const std::string& what) {
@@ -177,8 +181,6 @@ ParsedOptions parse_options_and_config(int argc, const char* const* argv, const 
         if (entry.own_section) in_own_section.insert(entry.name);
     const std::set<std::string> named = named_on_command_line(argc, argv);
     const std::string argv0 = argv[0] ? argv[0] : program_name;
-    OptionOrigins values_only;
-    values_only.cross_checks = false;
     OptionOrigins origins;
     std::vector<std::string> merged = {argv0};
     std::map<std::string, const Entry*> earlier;  // the first entry of each name, by section

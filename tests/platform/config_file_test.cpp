@@ -117,6 +117,12 @@ TEST(ConfigFile, RepeatsSectionsAndRulesAcrossFileAndCommandLine) {
     EXPECT_EQ(p.options.scale, 4);
     EXPECT_EQ(p.options.xray_every, 3u);
     EXPECT_EQ(p.options.config_path, file);
+    // An option on the command line may need one the file gives.
+    const std::string gif = folder.write("gif", "gif = run.gif\n");
+    platform::ParsedOptions q = parse({"--gif-fps", "25", "--config", gif});
+    ASSERT_EQ(q.exit_status, -1) << q.message;
+    EXPECT_EQ(q.options.gif_fps, 25);
+    EXPECT_EQ(parse({"--gif-fps", "25"}).message, "prog: --gif-fps needs --gif");
 }
 
 // The user's file is read as --config's is: a FIFO or a device in its place
