@@ -11,4 +11,9 @@ namespace platform {
 // 0 for a name it does not know.
 int host_scancode_by_name(const std::string& name);
 
+// Whether the front end keeps the key at this position for itself whatever
+// is held with it (F12 takes a screenshot), so that a remap of it could
+// never act.
+bool host_key_kept_by_window(int scancode);
+
 }  // namespace platform

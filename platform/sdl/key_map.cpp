@@ -10,6 +10,16 @@ int host_scancode_by_name(const std::string& name) {
     return name.empty() ? SDL_SCANCODE_UNKNOWN : SDL_GetScancodeFromName(name.c_str());
 }
 
+// F8 opens the x-ray, F9 to F12 and Pause are the window's (window_keys.h):
+// none of them reaches the program, with or without Alt or Ctrl.
+bool host_key_kept_by_window(int scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_F8: case SDL_SCANCODE_F9: case SDL_SCANCODE_F10: case SDL_SCANCODE_F11:
+        case SDL_SCANCODE_F12: case SDL_SCANCODE_PAUSE: return true;
+        default: return false;
+    }
+}
+
 uint8_t set1_make_code(SDL_Scancode scancode) {
     // SDL numbers the letters alphabetically; set-1 numbers them by rows.
     static constexpr uint8_t letters[26] = {

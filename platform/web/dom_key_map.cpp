@@ -61,5 +61,6 @@ namespace platform {
 // The page remaps no keys (--key belongs to the window): it knows no
 // host key position by name.
 int host_scancode_by_name(const std::string&) { return 0; }
+bool host_key_kept_by_window(int) { return false; }
 
 }  // namespace platform
