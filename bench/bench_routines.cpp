@@ -26,7 +26,7 @@
 #include "brenna/terrain_startup.h"
 #include "dorvex/dorvex.h"
 #include "dorvex/mesh.h"
-#include "platform/frame_convert.h"
+#include "platform/run/frame_convert.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
 

@@ -10,7 +10,7 @@
 #include "brenna/brenna.h"
 #include "dorvex/dorvex.h"
 #include "platform/headless/headless_host.h"
-#include "platform/session.h"
+#include "platform/run/session.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
 

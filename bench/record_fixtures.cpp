@@ -21,7 +21,7 @@
 #include "brenna/terrain_startup.h"
 #include "dorvex/dorvex.h"
 #include "platform/headless/headless_host.h"
-#include "platform/input_script.h"
+#include "platform/run/input_script.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
 

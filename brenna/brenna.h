@@ -10,8 +10,8 @@
 #include "brenna/raster.h"
 #include "terrain/terrain.h"
 #include "display/random.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/run/keys.h"
+#include "platform/machine/machine.h"
 
 namespace brenna {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "display/palette.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/xray/stroke_log.h"
 
 namespace display {

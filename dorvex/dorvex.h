@@ -15,7 +15,7 @@
 #include "dorvex/overlays.h"
 #include "dorvex/raster.h"
 #include "dorvex/trig.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace dorvex {
 

@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "platform/bench/bench_front_end.h"
-#include "platform/config_file.h"
+#include "platform/run/config_file.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/stop_signal.h"
-#include "platform/install_dirs.h"
-#include "platform/input_script.h"
-#include "platform/options.h"
-#include "platform/recording/frame_outputs.h"
-#include "platform/recording/verify.h"
-#include "platform/session.h"
-#include "platform/sdl/window_front_end.h"
+#include "platform/run/install_dirs.h"
+#include "platform/run/input_script.h"
+#include "platform/run/options.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/headless/verify.h"
+#include "platform/run/session.h"
+#include "platform/window/window_front_end.h"
 #include "platform/xray/xray_outputs.h"
 
 namespace platform {

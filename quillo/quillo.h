@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "display/random.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/run/keys.h"
+#include "platform/machine/machine.h"
 #include "quillo/raster.h"
 #include "quillo/world.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "display/frame_cycle.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/xray/stroke_log.h"
 
 namespace talpin {

@@ -11,8 +11,8 @@
 
 #include "terrain/terrain.h"
 #include "display/random.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/run/keys.h"
+#include "platform/machine/machine.h"
 #include "talpin/raster.h"
 
 namespace talpin {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "display/random.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/xray/stroke_log.h"
 
 namespace terrain {

@@ -12,9 +12,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/recording/frame_outputs.h"
-#include "platform/session.h"
-#include "platform/input_script.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/run/session.h"
+#include "platform/run/input_script.h"
 
 namespace platform {
 

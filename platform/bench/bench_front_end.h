@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "platform/bench/page_diff.h"
-#include "platform/frame_convert.h"
+#include "platform/run/frame_convert.h"
 #include "platform/headless/headless_host.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // The headless host: virtual time counted in shown frames, scripted input.
 #include "platform/headless/headless_host.h"
 
-#include "platform/keys.h"
+#include "platform/run/keys.h"
 
 namespace platform {
 

@@ -9,10 +9,10 @@
 
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/options.h"
+#include "platform/machine/host.h"
+#include "platform/run/input_script.h"
+#include "platform/machine/machine.h"
+#include "platform/run/options.h"
 
 namespace platform {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/output_file.h"
-#include "platform/picture.h"
-#include "platform/recording/gif_writer.h"
+#include "platform/run/output_file.h"
+#include "platform/run/picture.h"
+#include "platform/run/recording/gif_writer.h"
 #include "platform/xray/xray_picture.h"
 
 namespace platform {

@@ -10,8 +10,8 @@
 
 #include "platform/bench/bench_front_end.h"
 #include "platform/headless/headless_host.h"
-#include "platform/session.h"
-#include "platform/options.h"
+#include "platform/run/session.h"
+#include "platform/run/options.h"
 #include "tests/timedemo/programs.h"
 
 namespace {

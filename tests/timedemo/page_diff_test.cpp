@@ -9,7 +9,7 @@
 #include "platform/bench/bench_front_end.h"
 #include "platform/bench/page_diff.h"
 #include "platform/headless/headless_host.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/timedemo/programs.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/web/png_stored.h"
+#include "platform/page/png_stored.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "brenna/brenna.h"
 #include "dorvex/dorvex.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/xray/stroke_log.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"

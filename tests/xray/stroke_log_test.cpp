@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/xray/stroke_log.h"
 #include "platform/xray/xray_picture.h"
 

@@ -1,0 +1,171 @@
+// Data files and line streams, read with plain descriptors so that the kind
+// of file is known before a byte is read.
+#include "platform/machine/file_read.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a directory";
+    if (S_ISFIFO(mode)) return "it is a FIFO, not a file";
+    if (S_ISCHR(mode)) return "it is a character device, not a file";
+    if (S_ISBLK(mode)) return "it is a block device, not a file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a file";
+    return "it is not a regular file";
+}
+
+// read() until count bytes or the end, retrying interruptions.
+ssize_t read_fully(int fd, char* into, std::size_t count) {
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = ::read(fd, into + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+int open_regular_file(const std::string& path, std::string& error, bool* opened) {
+    // O_NONBLOCK: opening a FIFO with no writer returns at once instead of
+    // waiting for one; it is cleared before the regular file is read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    if (opened) *opened = true;
+    struct stat st {};
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        error = known ? kind_of(st.st_mode) : std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FileBytes read_data_file(const std::string& path, std::size_t limit) {
+    FileBytes result;
+    int fd = open_regular_file(path, result.error, &result.opened);
+    if (fd < 0) return result;
+    // One byte past the limit tells a file at the limit from a longer one,
+    // and a file that grows while it is read is still cut there.
+    constexpr std::size_t chunk = 64 * 1024;
+    while (result.bytes.size() <= limit) {
+        const std::size_t at = result.bytes.size();
+        const std::size_t want = std::min(chunk, limit + 1 - at);
+        result.bytes.resize(at + want);
+        ssize_t n = read_fully(fd, result.bytes.data() + at, want);
+        if (n < 0) {
+            result.error = std::strerror(errno);
+            break;
+        }
+        result.bytes.resize(at + static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < want) break;
+    }
+    ::close(fd);
+    if (result.error.empty() && result.bytes.size() > limit)
+        result.error = "it is longer than " + std::to_string(limit) + " bytes, far more than the file can hold";
+    if (!result.error.empty()) result.bytes.clear();
+    return result;
+}
+
+std::string quoted_excerpt_of(std::string_view word) {
+    std::string text(1, '\'');
+    text.append(word.substr(0, quoted_excerpt));
+    if (word.size() > quoted_excerpt) text.append("...");
+    text.push_back('\'');
+    return text;
+}
+
+std::string stream_name(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+LineReader::LineReader(const std::string& path) {
+    if (path == "-") {
+        fd_ = STDIN_FILENO;
+        return;
+    }
+    // A FIFO is read as the stream it is: the open waits for a writer.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    owns_fd_ = true;
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) error_ = std::strerror(EISDIR);
+}
+
+LineReader::~LineReader() {
+    if (owns_fd_) ::close(fd_);
+}
+
+bool LineReader::fill() {
+    if (start_ > 0) {
+        std::memmove(buffer_, buffer_ + start_, end_ - start_);
+        end_ -= start_;
+        start_ = 0;
+    }
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error_ = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) at_end_ = true;
+        end_ += static_cast<std::size_t>(n);
+        return n > 0;
+    }
+}
+
+bool LineReader::next(std::string_view& line) {
+    if (!error_.empty()) return false;
+    for (;;) {
+        const char* begin = buffer_ + start_;
+        const void* newline = std::memchr(begin, '\n', end_ - start_);
+        const std::size_t length = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - begin)
+                                           : end_ - start_;
+        if (length > max_line) {
+            ++line_number_;
+            beyond_bound_ = true;
+            error_ = "the line is longer than " + std::to_string(max_line) + " bytes";
+            return false;
+        }
+        if ((newline || (at_end_ && length > 0)) && line_number_ >= max_lines) {
+            ++line_number_;
+            beyond_bound_ = true;
+            error_ = "the stream goes on beyond " + std::to_string(max_lines) + " lines";
+            return false;
+        }
+        if (newline || (at_end_ && length > 0)) {
+            line = std::string_view(begin, length);
+            start_ += length + (newline ? 1 : 0);
+            ++line_number_;
+            return true;
+        }
+        if (at_end_) return false;
+        if (!fill() && !error_.empty()) return false;
+    }
+}
+
+}  // namespace platform
