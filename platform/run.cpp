@@ -12,7 +12,7 @@
 #include "platform/bench/bench_front_end.h"
 #include "platform/run/config_file.h"
 #include "platform/headless/headless_host.h"
-#include "platform/headless/stop_signal.h"
+#include "platform/run/stop_signal.h"
 #include "platform/run/install_dirs.h"
 #include "platform/run/input_script.h"
 #include "platform/run/options.h"

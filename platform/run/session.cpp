@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/headless/stop_signal.h"
+#include "platform/run/stop_signal.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // The stop signals' handler: one flag, set and never cleared.
-#include "platform/headless/stop_signal.h"
+#include "platform/run/stop_signal.h"
 
 #include <signal.h>
 
