@@ -10,7 +10,7 @@
 #include "brenna/raster.h"
 #include "terrain/terrain.h"
 #include "display/random.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/machine/machine.h"
 
 namespace brenna {

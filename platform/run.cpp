@@ -11,6 +11,7 @@
 
 #include "platform/bench/bench_front_end.h"
 #include "platform/run/config_file.h"
+#include "platform/run/host_key_names.h"
 #include "platform/headless/headless_host.h"
 #include "platform/run/stop_signal.h"
 #include "platform/run/install_dirs.h"
@@ -86,6 +87,7 @@ int with_standard_output_written(const char* name, int status) {
 }
 
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
+    set_host_scancode_lookup(window_scancode_by_name);
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status >= 0) {
         std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "display/random.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/machine/machine.h"
 #include "quillo/raster.h"
 #include "quillo/world.h"

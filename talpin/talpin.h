@@ -11,7 +11,7 @@
 
 #include "terrain/terrain.h"
 #include "display/random.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/machine/machine.h"
 #include "talpin/raster.h"
 

@@ -1,7 +1,7 @@
 // The headless host: virtual time counted in shown frames, scripted input.
 #include "platform/headless/headless_host.h"
 
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 
 namespace platform {
 

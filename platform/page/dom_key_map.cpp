@@ -55,11 +55,3 @@ uint8_t set1_make_code_for_dom(std::string_view code) {
 }
 
 }  // namespace platform
-
-namespace platform {
-
-// The page remaps no keys (--key belongs to the window): it knows no
-// host key position by name.
-int host_scancode_by_name(const std::string&) { return 0; }
-
-}  // namespace platform

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/run/options.h"
 #include "platform/run/pending_input.h"
 #include "platform/run/picture.h"

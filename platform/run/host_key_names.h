@@ -8,7 +8,13 @@
 namespace platform {
 
 // The front end's code for the key position with this name, case aside;
-// 0 for a name it does not know.
+// 0 for a name it does not know, and for every name until a front end has
+// said which names it knows (the page knows none).
 int host_scancode_by_name(const std::string& name);
+
+// The window's names, given by the run before the options are read, so the
+// run library itself needs no keyboard of its own.
+using HostScancodeLookup = int (*)(const std::string& name);
+void set_host_scancode_lookup(HostScancodeLookup lookup);
 
 }  // namespace platform

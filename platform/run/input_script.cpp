@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/machine/file_read.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 #include "platform/run/version.h"
 #include "platform/run/recording/picture_store.h"
 
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/run/host_key_names.h"
 #include "platform/run/window_keys.h"
 

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-int host_scancode_by_name(const std::string& name) {
+int window_scancode_by_name(const std::string& name) {
     return name.empty() ? SDL_SCANCODE_UNKNOWN : SDL_GetScancodeFromName(name.c_str());
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/run/host_key_names.h"
+#include "platform/window/window_front_end.h"
 
 namespace platform {
 
@@ -16,7 +16,6 @@ namespace platform {
 // does not have (or that have no name in input scripts).
 uint8_t set1_make_code(SDL_Scancode scancode);
 
-// host_scancode_by_name (platform/host_key_names.h) is SDL's here:
-// SDL_SCANCODE_UNKNOWN (0) for none.
+// window_scancode_by_name (window_front_end.h) is SDL's name table here.
 
 }  // namespace platform

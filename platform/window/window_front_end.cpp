@@ -44,7 +44,7 @@
 
 #include "platform/machine/font.h"
 #include "platform/run/frame_convert.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/run/pending_input.h"
 #include "platform/run/picture.h"
 #include "platform/run/recording/frame_outputs.h"

@@ -3,6 +3,7 @@
 // into the machine's key port, key buffer and mickeys.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/run/input_script.h"
@@ -15,5 +16,10 @@ namespace platform {
 // it says so in one line and returns 2.
 int run_window(Machine& machine, Program& program, const RunOptions& options,
                std::vector<InputEvent> script);
+
+// SDL's code for the key position with this name, case aside ("Q",
+// "Keypad 5"); 0 for none. The run hands it to set_host_scancode_lookup
+// (platform/run/host_key_names.h) before it reads --key.
+int window_scancode_by_name(const std::string& name);
 
 }  // namespace platform

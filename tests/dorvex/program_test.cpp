@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dorvex/dorvex.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "test_support.h"
 #include "tests/support/state_copy.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/run/input_script.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

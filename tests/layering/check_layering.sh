@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The programs reach the machine only through platform/machine.h and
-# display/ (and the shared terrain/): none includes SDL, a front end, or
-# another program's code.
+# The programs reach the machine only through platform/machine/ and
+# display/ (and the shared terrain/): none includes SDL, the run, a host,
+# or another program's code; a program's main.cpp calls platform/run.h.
 set -euo pipefail
 root=${1:?source root}
 fail=0
@@ -9,7 +9,7 @@ for prog in brenna quillo dorvex talpin display terrain; do
   [ -d "$root/$prog" ] || continue
   while IFS= read -r hit; do
     echo "layering: $hit"; fail=1
-  done < <(grep -rnE '#include *[<"](SDL|platform/(sdl|headless|run)|CLI/)' "$root/$prog" --include='*.h' --include='*.cpp' --include='*.inl' | grep -v '/main.cpp:' || true)
+  done < <(grep -rnE '#include *[<"](SDL|platform/(window|headless|bench|page|run/)|CLI/)' "$root/$prog" --include='*.h' --include='*.cpp' --include='*.inl' | grep -v '/main.cpp:' || true)
   for other in brenna quillo dorvex talpin; do
     [ "$other" = "$prog" ] && continue
     while IFS= read -r hit; do

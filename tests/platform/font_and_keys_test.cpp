@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/machine/font.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/window/key_map.h"
 
 namespace {

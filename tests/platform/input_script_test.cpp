@@ -13,7 +13,7 @@
 
 #include "platform/machine/file_read.h"
 #include "platform/run/input_script.h"
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 
 namespace {
 

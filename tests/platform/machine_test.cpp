@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/machine/machine.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/machine/machine.h"
 #include "quillo/quillo.h"
 #include "tests/support/state_copy.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "talpin/talpin.h"
 #include "tests/support/state_copy.h"
 

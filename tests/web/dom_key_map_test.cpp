@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 #include "platform/page/dom_key_map.h"
 
 namespace {

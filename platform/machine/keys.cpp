@@ -1,6 +1,6 @@
 // The named keys. Letters and digits follow the rows of the keyboard, as
 // set-1 numbers them; the extended keys buffer 0 and then their scan code.
-#include "platform/run/keys.h"
+#include "platform/machine/keys.h"
 
 #include <array>
 
