@@ -53,6 +53,7 @@
 #include "platform/window/key_map.h"
 #include "platform/window/mouse_motion.h"
 #include "platform/window/overlay.h"
+#include "platform/window/pacing_clock.h"
 #include "platform/window/xray_view.h"
 
 namespace platform {
@@ -62,20 +63,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int bad_usage = 2;
 
-// The system's sleep may overshoot by a millisecond or more on a busy
-// machine, which shows as uneven frames; the last stretch is waited out
-// yielding the processor instead.
-void sleep_until_precisely(Clock::time_point when) {
-    std::this_thread::sleep_until(when - std::chrono::microseconds(1500));
-    while (Clock::now() < when) std::this_thread::yield();
-}
-
 class Window : public Host {
   public:
     Window(const RunOptions& options, std::vector<InputEvent> script, const Program& program, FrameOutputs& outputs)
         : options_(options), script_(std::move(script)), name_(program.name()), controls_(program.controls()),
           first_step_(program.first_step()),
-          hz_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()),
+          clock_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()),
           outputs_(outputs) {}
     ~Window() override;
     Window(const Window&) = delete;
@@ -98,24 +91,7 @@ class Window : public Host {
     void stop_capture() { report_gif_result(gif_capture_.stop_and_wait()); }
 
   private:
-    // ---- emulated time: --speed times the real time since start_ --------
-    // Tick n (a retrace) starts at emulated time n / HZ seconds.
-    int64_t emulated_ns(Clock::time_point t) const {
-        return static_cast<int64_t>(static_cast<double>(std::chrono::nanoseconds(t - start_).count()) * speed_);
-    }
-    Clock::time_point real_time_at(int64_t emulated) const {
-        return start_ + std::chrono::nanoseconds(static_cast<int64_t>(static_cast<double>(emulated) / speed_));
-    }
-    int64_t tick_at(Clock::time_point t) const { return emulated_ns(t) * hz_ / 1'000'000'000; }
-    Clock::time_point tick_start(int64_t n) const { return real_time_at(n * 1'000'000'000 / hz_); }
-    // The retrace lasts the first twentieth of each period.
-    Clock::time_point retrace_end(int64_t n) const {
-        return real_time_at(n * 1'000'000'000 / hz_ + 1'000'000'000 / hz_ / 20);
-    }
-    bool in_active_retrace(Clock::time_point t) const { return t < retrace_end(tick_at(t)); }
-    // Sleeps until `when`; in fast forward the emulated clock jumps there
-    // instead, so the program runs as fast as the machine allows.
-    void wait_until(Clock::time_point when);
+    // ---- time: the pacing clock, and where a frame waits on it ---------
     // Presents no more often than the monitor shows pictures.
     bool present_due() const { return Clock::now() - last_present_real_ >= present_interval_; }
     void wait_for_retrace(Machine& machine);
@@ -123,6 +99,13 @@ class Window : public Host {
     void hold_while_paused(Machine& machine, uint64_t k);
     // F8: holds the program at shown frame k while its strokes replay.
     void hold_in_xray(Machine& machine, uint64_t k);
+    // The phases of a shown frame besides the holds.
+    void pace_and_present(Machine& machine, bool wait_retrace);
+    void take_events(Machine& machine);
+    bool end_if_closed(Machine& machine);
+    void capture_gif_frame(Machine& machine, uint64_t k);
+    void apply_input(Machine& machine, uint64_t k);
+    void end_at_last_frame(Machine& machine, uint64_t k);
 
     // ---- picture ---------------------------------------------------------
     void present(Machine& machine);
@@ -177,14 +160,11 @@ class Window : public Host {
     std::string name_;
     KeyTable controls_;
     std::string first_step_;
-    int64_t hz_;
+    PacingClock clock_;
     bool virtual_time_;  // recording: time follows shown frames, as headless
-    Clock::time_point start_ = Clock::now();
     uint32_t time_of_day_at_start_ =
         options_.seed_given ? options_.seed : static_cast<uint32_t>(std::time(nullptr));
     int64_t last_presented_tick_ = -1;
-    double speed_ = 1.0;          // --speed
-    bool fast_forward_ = false;   // F9 held
     Clock::time_point last_present_real_;
     Clock::duration present_interval_ = std::chrono::microseconds(15000);  // 90 % of the monitor's period
     bool retrace_read_ = false;  // what the previous read of port 0x3DA said
@@ -273,7 +253,7 @@ std::string Window::open() {
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
     fullscreen_ = options_.fullscreen;
-    speed_ = options_.speed;
+    clock_.set_speed(options_.speed);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0)
         present_interval_ = std::chrono::microseconds(900'000 / mode.refresh_rate);
@@ -282,29 +262,20 @@ std::string Window::open() {
 
 // ---- time ---------------------------------------------------------------
 
-void Window::wait_until(Clock::time_point when) {
-    if (!fast_forward_) {
-        sleep_until_precisely(when);
-        return;
-    }
-    Clock::time_point now = Clock::now();
-    if (when > now) start_ -= when - now;
-}
-
 void Window::wait_for_retrace(Machine& machine) {
-    wait_until(tick_start(tick_at(Clock::now()) + 1));
+    clock_.wait_for_next_tick();
     if (present_due()) present(machine);
 }
 
 uint32_t Window::clock_ticks(const Machine& machine) {
-    if (virtual_time_) return static_cast<uint32_t>(machine.shown_frames() * 100u / static_cast<uint64_t>(hz_));
-    return static_cast<uint32_t>(emulated_ns(Clock::now()) / 10'000'000);
+    if (virtual_time_) return static_cast<uint32_t>(machine.shown_frames() * 100u / static_cast<uint64_t>(clock_.hz()));
+    return static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 10'000'000);
 }
 
 uint32_t Window::time_of_day(const Machine& machine) {
-    if (virtual_time_) return time_of_day_at_start_ + static_cast<uint32_t>(machine.shown_frames() / hz_);
+    if (virtual_time_) return time_of_day_at_start_ + static_cast<uint32_t>(machine.shown_frames() / clock_.hz());
     // Emulated time: it stood still while paused, as the clock did.
-    return time_of_day_at_start_ + static_cast<uint32_t>(emulated_ns(Clock::now()) / 1'000'000'000);
+    return time_of_day_at_start_ + static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 1'000'000'000);
 }
 
 // Polling loops read the bit over and over; each read that would not
@@ -313,11 +284,11 @@ uint32_t Window::time_of_day(const Machine& machine) {
 bool Window::in_retrace(Machine& machine) {
     Clock::time_point now = Clock::now();
     if (retrace_read_) {
-        if (in_active_retrace(now)) wait_until(retrace_end(tick_at(now)));
+        if (clock_.in_active_retrace(now)) clock_.wait_until(clock_.retrace_end(clock_.tick_at(now)));
         retrace_read_ = false;
     } else {
-        if (!in_active_retrace(now)) wait_for_retrace(machine);
-        else if (last_presented_tick_ < tick_at(now) && present_due()) present(machine);
+        if (!clock_.in_active_retrace(now)) wait_for_retrace(machine);
+        else if (last_presented_tick_ < clock_.tick_at(now) && present_due()) present(machine);
         retrace_read_ = true;
     }
     return retrace_read_;
@@ -325,18 +296,48 @@ bool Window::in_retrace(Machine& machine) {
 
 // ---- the host's calls ---------------------------------------------------
 
+// A shown frame, phase by phase.
 void Window::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     if (machine.end_requested()) return;
-    if (wait_retrace) wait_for_retrace(machine);
-    else if (last_presented_tick_ < tick_at(Clock::now()) && present_due()) present(machine);
-    pump_events(machine);
-    if (closed_) machine.request_end(0);
-    if (gif_capture_.active()) gif_capture_.add(k, capture_screen(machine));
-    report_gif_result(gif_capture_.take_result());
+    pace_and_present(machine, wait_retrace);
+    take_events(machine);
+    capture_gif_frame(machine, k);
     hold_in_xray(machine, k);
     hold_while_paused(machine, k);
+    apply_input(machine, k);
+    end_at_last_frame(machine, k);
+}
+
+void Window::pace_and_present(Machine& machine, bool wait_retrace) {
+    if (wait_retrace) wait_for_retrace(machine);
+    else if (last_presented_tick_ < clock_.tick_now() && present_due()) present(machine);
+}
+
+// A close (or Ctrl+C) seen here ends the run; the run ends at a frame
+// boundary or in a key wait, so that its last picture is one that was shown.
+void Window::take_events(Machine& machine) {
+    pump_events(machine);
+    end_if_closed(machine);
+}
+
+bool Window::end_if_closed(Machine& machine) {
+    if (closed_) machine.request_end(0);
+    return closed_;
+}
+
+void Window::capture_gif_frame(Machine& machine, uint64_t k) {
+    if (gif_capture_.active()) gif_capture_.add(k, capture_screen(machine));
+    report_gif_result(gif_capture_.take_result());
+}
+
+// The input collected since the last frame, then the script's, both
+// stamped with this frame.
+void Window::apply_input(Machine& machine, uint64_t k) {
     apply_pending(machine, k, false);
     script_.apply_due(machine, k, [this](const InputEvent& e) { record(e); });
+}
+
+void Window::end_at_last_frame(Machine& machine, uint64_t k) {
     if (options_.frames != 0 && k == options_.frames) machine.request_end(0);
 }
 
@@ -357,7 +358,7 @@ void Window::linger_on_messages(Machine& machine) {
 
 // A close seen here ends the run at the next shown frame (or key wait).
 void Window::between_steps(Machine& machine) {
-    if (last_presented_tick_ >= tick_at(Clock::now()) || !present_due()) return;
+    if (last_presented_tick_ >= clock_.tick_now() || !present_due()) return;
     present(machine);
     pump_events(machine);
 }
@@ -367,10 +368,7 @@ void Window::between_steps(Machine& machine) {
 // Events applied here are stamped with the frame after the last one shown,
 // so a replay applies them during the same wait.
 void Window::deliver_key(Machine& machine) {
-    if (closed_) {
-        machine.request_end(0);
-        return;
-    }
+    if (end_if_closed(machine)) return;
     uint64_t stamp = machine.shown_frames() + 1;
     auto recorded = [this, stamp](const InputEvent& e) {
         InputEvent copy = e;
@@ -385,8 +383,7 @@ void Window::deliver_key(Machine& machine) {
     update_title();
     while (!machine.key_waiting() && !machine.end_requested()) {
         wait_for_retrace(machine);
-        pump_events(machine);
-        if (closed_) machine.request_end(0);
+        take_events(machine);
         apply_pending(machine, stamp, true);
     }
     waiting_for_key_ = false;
@@ -410,13 +407,12 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
         // Asleep until an event comes, or a notice or the hint runs out:
         // nothing is drawn while nothing changes.
         SDL_WaitEventTimeout(nullptr, 100);
-        pump_events(machine);
-        if (closed_) machine.request_end(0);
+        take_events(machine);
         if (overlay_state(machine) != presented_overlays_) present(machine);
     }
     // The emulated clock and the retrace schedule skip the time spent here.
-    start_ += Clock::now() - began;
-    last_presented_tick_ = tick_at(Clock::now());
+    clock_.skip_since(began);
+    last_presented_tick_ = clock_.tick_now();
     if (advance_) {
         advance_ = false;
         outputs_.record_note("advance", k);
@@ -432,16 +428,15 @@ void Window::hold_in_xray(Machine& machine, uint64_t k) {
     update_title();
     Clock::time_point began = Clock::now();
     while (xray_.replaying() && !machine.end_requested()) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / hz_));
+        std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / clock_.hz()));
         xray_.tick();
         present(machine);
         update_title();
-        pump_events(machine);
-        if (closed_) machine.request_end(0);
+        take_events(machine);
     }
     // As after a pause: the emulated clock skips the time spent here.
-    start_ += Clock::now() - began;
-    last_presented_tick_ = tick_at(Clock::now());
+    clock_.skip_since(began);
+    last_presented_tick_ = clock_.tick_now();
     present(machine);
     update_title();
 }
@@ -523,7 +518,7 @@ SDL_Rect Window::picture_rect(int width, int height, int out_w, int out_h) const
 }
 
 void Window::present(Machine& machine) {
-    last_presented_tick_ = tick_at(Clock::now());
+    last_presented_tick_ = clock_.tick_now();
     last_present_real_ = Clock::now();
     bool text = machine.text_mode();
     int width = text ? text_screen_width : machine.width();
@@ -659,7 +654,7 @@ void Window::toggle_gif_capture() {
         return;
     }
     std::string path = next_free_name("gif", next_gif_);
-    std::string error = path.empty() ? "no GIF name left" : gif_capture_.start(path, static_cast<int>(hz_));
+    std::string error = path.empty() ? "no GIF name left" : gif_capture_.start(path, static_cast<int>(clock_.hz()));
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
         notify(error);
@@ -695,7 +690,7 @@ std::string Window::hint_text() const {
 // A fresh notice (a screenshot's name) above the lasting state (paused).
 std::string Window::notice_text() const {
     std::string text = !notice_.empty() && Clock::now() < notice_until_ ? notice_ : "";
-    if (fast_forward_) text += std::string(text.empty() ? "" : "\n") + "Fast forward (F9 held)";
+    if (clock_.fast_forward()) text += std::string(text.empty() ? "" : "\n") + "Fast forward (F9 held)";
     if (waiting_for_key_) text += std::string(text.empty() ? "" : "\n") + "Press a key";
     if (gif_capture_.active()) text += std::string(text.empty() ? "" : "\n") + "Recording " + gif_path_ + " (Ctrl+F12 stops)";
     if (paused_) {
@@ -790,7 +785,7 @@ void Window::pump_events(Machine& machine) {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     focused_ = false;
-                    fast_forward_ = false;  // its key-up goes elsewhere
+                    clock_.set_fast_forward(false);  // its key-up goes elsewhere
                     capture_mouse(false);
                     for (bool& deferred : deferred_modifier_) deferred = false;  // Alt+Tab: the window's
                     // Buttons held when the focus went are let go, so none sticks.
@@ -835,7 +830,7 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
         return;
     }
     if (repeat) return;
-    if (code == SDL_SCANCODE_F9) fast_forward_ = true;
+    if (code == SDL_SCANCODE_F9) clock_.set_fast_forward(true);
     else if (code == SDL_SCANCODE_RETURN) toggle_fullscreen();
     else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
     else if (code == SDL_SCANCODE_F10) help_shown_ = !help_shown_;
@@ -865,7 +860,7 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
         return;
     }
     if (!down && code == SDL_SCANCODE_F9) {
-        fast_forward_ = false;
+        clock_.set_fast_forward(false);
         return;
     }
     if (down && is_window_key(code, mod)) {
