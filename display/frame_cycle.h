@@ -15,7 +15,7 @@
 
 #include "display/palette.h"
 #include "platform/machine/machine.h"
-#include "platform/xray/stroke_log.h"
+#include "platform/machine/strokes.h"
 
 namespace display {
 

@@ -10,7 +10,7 @@
 
 #include "display/frame_cycle.h"
 #include "platform/machine/machine.h"
-#include "platform/xray/stroke_log.h"
+#include "platform/machine/strokes.h"
 
 namespace talpin {
 

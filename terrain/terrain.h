@@ -9,7 +9,7 @@
 
 #include "display/random.h"
 #include "platform/machine/machine.h"
-#include "platform/xray/stroke_log.h"
+#include "platform/machine/strokes.h"
 
 namespace terrain {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/machine/font.h"
-#include "platform/xray/stroke_log.h"
+#include "platform/machine/strokes.h"
 
 namespace platform {
 
@@ -107,28 +107,28 @@ PageView Machine::page_view(uint32_t address) {
     return view;
 }
 
-// Each kit call is one stroke while the x-ray logs; the test is made once
+// Each kit call is one stroke while an observer looks; the test is made once
 // a call, outside the loops that store.
 void Machine::clear(uint32_t colour) {
-    if (stroke_log_ == nullptr) return fill_active_page(colour);
+    if (draw_observer_ == nullptr) return fill_active_page(colour);
     Stroke stroke(this, StrokeKind::clear, 0, 0, width_ - 1, height_ - 1, colour);
     fill_active_page(colour);
 }
 
 void Machine::put_pixel(int x, int y, uint32_t colour) {
-    if (stroke_log_ == nullptr) return store_pixel(x, y, colour);
+    if (draw_observer_ == nullptr) return store_pixel(x, y, colour);
     Stroke stroke(this, StrokeKind::pixel, x, y, x, y, colour);
     store_pixel(x, y, colour);
 }
 
 void Machine::line(int x1, int y1, int x2, int y2, uint32_t colour) {
-    if (stroke_log_ == nullptr) return draw_line(x1, y1, x2, y2, colour);
+    if (draw_observer_ == nullptr) return draw_line(x1, y1, x2, y2, colour);
     Stroke stroke(this, StrokeKind::overlay, x1, y1, x2, y2, colour);
     draw_line(x1, y1, x2, y2, colour);
 }
 
 void Machine::text(int x, int y, const char* string, uint32_t colour) {
-    if (stroke_log_ == nullptr) return draw_text(x, y, string, colour);
+    if (draw_observer_ == nullptr) return draw_text(x, y, string, colour);
     Stroke stroke(this, StrokeKind::text, x, y, x, y, colour, 0, string);
     draw_text(x, y, string, colour);
 }

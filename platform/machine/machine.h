@@ -28,7 +28,7 @@
 namespace platform {
 
 class Machine;
-class StrokeLog;
+class DrawObserver;
 struct TechniqueState;
 
 // Where the linear frame buffer appears to the programs. Fixed, so that an
@@ -227,9 +227,10 @@ class Machine {
     void set_host(Host* host);
 
     // ---- the x-ray ---------------------------------------------------------
-    // The log that drawing calls report to; null (the usual case) when off.
-    StrokeLog* stroke_log() const { return stroke_log_; }
-    void set_stroke_log(StrokeLog* log) { stroke_log_ = log; }
+    // The one observer drawing calls report to (platform/machine/strokes.h);
+    // null (the usual case) when off.
+    DrawObserver* draw_observer() const { return draw_observer_; }
+    void set_draw_observer(DrawObserver* observer) { draw_observer_ = observer; }
     // How the x-ray reads what a program's technique keeps in memory; a
     // program sets it once at start and it is read only while logging.
     struct StateProbe {
@@ -298,7 +299,7 @@ class Machine {
     void text_scroll_if_full();
 
     Host* host_;
-    StrokeLog* stroke_log_ = nullptr;
+    DrawObserver* draw_observer_ = nullptr;
     StateProbe state_probe_;
     VbeInfo info_{};
     bool vbe_present_ = true;

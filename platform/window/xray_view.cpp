@@ -47,13 +47,13 @@ bool XrayView::frame_shown(Machine& machine, uint64_t k) {
     if (state_ == State::armed) {
         if (machine.text_mode()) return false;  // nothing is drawn in strokes there: wait for a mode
         log_.begin(machine);
-        machine.set_stroke_log(&log_);
+        machine.set_draw_observer(&log_);
         state_ = State::logging;
         return false;
     }
     if (state_ != State::logging) return false;
     log_.end(machine);
-    machine.set_stroke_log(nullptr);
+    machine.set_draw_observer(nullptr);
     if (machine.text_mode() || log_.page_size() == 0) {
         state_ = State::off;
         return false;

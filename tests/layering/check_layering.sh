@@ -9,7 +9,7 @@ for prog in brenna quillo dorvex talpin display terrain; do
   [ -d "$root/$prog" ] || continue
   while IFS= read -r hit; do
     echo "layering: $hit"; fail=1
-  done < <(grep -rnE '#include *[<"](SDL|platform/(window|headless|bench|page|run/)|CLI/)' "$root/$prog" --include='*.h' --include='*.cpp' --include='*.inl' | grep -v '/main.cpp:' || true)
+  done < <(grep -rnE '#include *[<"](SDL|platform/(window|headless|bench|page|xray|run/)|CLI/)' "$root/$prog" --include='*.h' --include='*.cpp' --include='*.inl' | grep -v '/main.cpp:' || true)
   for other in brenna quillo dorvex talpin; do
     [ "$other" = "$prog" ] && continue
     while IFS= read -r hit; do
