@@ -20,7 +20,7 @@
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/headless/verify.h"
 #include "platform/run/session.h"
-#include "platform/window/window_front_end.h"
+#include "platform/window_module.h"
 #include "platform/xray/xray_outputs.h"
 
 namespace platform {
@@ -87,7 +87,7 @@ int with_standard_output_written(const char* name, int status) {
 }
 
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
-    set_host_scancode_lookup(window_scancode_by_name);
+    set_host_scancode_lookup(window_scancode_from_module);
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status >= 0) {
         std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
@@ -116,7 +116,7 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
     if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));
-    return run_window(machine, program, options, std::move(script));
+    return run_window_from_module(machine, program, options, std::move(script));
 }
 
 }  // namespace
