@@ -12,10 +12,10 @@
 #include "platform/window/window_module.h"
 
 #ifndef SUITE_RELATIVE_MODULE_DIR
-#define SUITE_RELATIVE_MODULE_DIR "../lib/vesa_suite"
+#define SUITE_RELATIVE_MODULE_DIR "../lib/vesa_suite/modules"
 #endif
 #ifndef SUITE_INSTALLED_MODULE_DIR
-#define SUITE_INSTALLED_MODULE_DIR "/usr/local/lib/vesa_suite"
+#define SUITE_INSTALLED_MODULE_DIR "/usr/local/lib/vesa_suite/modules"
 #endif
 
 namespace platform {
