@@ -115,7 +115,7 @@ void terrain_step(benchmark::State& state, uint32_t mask) {
     BrennaRun& run = brenna_run();
     if (!run.ready) return state.SkipWithError("brenna did not start");
     terrain::Terrain ground = run.program->state().terrain;
-    display::Random random = run.program->state().random;
+    platform::Random random = run.program->state().random;
     CountedLines lines;
     for (auto _ : state) terrain::step(ground, random, mask, lines);
     benchmark::DoNotOptimize(lines.lines);
@@ -273,7 +273,7 @@ void dorvex_height_map(benchmark::State& state) {
     std::vector<uint8_t> height(dorvex::map_cells);
     std::vector<uint16_t> colour(dorvex::map_cells);
     for (auto _ : state) {
-        display::Random random;
+        platform::Random random;
         dorvex::build_height_map(height.data(), random);
         dorvex::build_colour_map(height.data(), colour.data());
         benchmark::DoNotOptimize(colour.data());

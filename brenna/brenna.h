@@ -8,10 +8,10 @@
 #include "brenna/model_file.h"
 #include "brenna/model_view.h"
 #include "brenna/raster.h"
-#include "terrain/terrain.h"
-#include "display/random.h"
 #include "platform/machine/keys.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/random.h"
+#include "terrain/terrain.h"
 
 namespace brenna {
 
@@ -29,7 +29,7 @@ struct LoopState {
 
 struct State {
     Raster raster;
-    display::Random random;
+    platform::Random random;
     terrain::Terrain terrain;
     Model model;
     View view;

@@ -50,7 +50,7 @@ platform::Step read_final_key(platform::Machine& machine) {
 
 }  // namespace
 
-void fill_pattern_table(Raster& raster, display::Random& random) {
+void fill_pattern_table(Raster& raster, platform::Random& random) {
     for (int32_t i = 0; i < filled_pattern_entries; ++i)
         raster.pattern[i] = static_cast<uint32_t>((random.next() >> 8) & 0x7F) << 24;
 }

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "terrain/terrain.h"
-#include "display/random.h"
 #include "platform/machine/keys.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/random.h"
 #include "talpin/raster.h"
+#include "terrain/terrain.h"
 
 namespace talpin {
 
@@ -34,7 +34,7 @@ struct Controls {
 struct State {
     Raster raster;
     terrain::Terrain terrain;
-    display::Random random;
+    platform::Random random;
     Controls controls;
     int16_t frame_counter = 0;      // frames drawn, 0 to 30,000
     bool waiting_for_key = false;   // after the normal end
@@ -56,7 +56,7 @@ struct TerrainLines {
 };
 
 // Pattern entries 0-598 get one draw each, before the grid takes its draws.
-void fill_pattern_table(Raster& raster, display::Random& random);
+void fill_pattern_table(Raster& raster, platform::Random& random);
 
 // Display set-up, pattern table, grid, pattern pointer. Ends with status 1
 // when the machine has no VESA BIOS, since there is no display to draw on.

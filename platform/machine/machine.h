@@ -131,6 +131,21 @@ inline constexpr uint16_t misc_output_write = 0x3C2;
 inline constexpr uint16_t input_status = 0x3DA;
 }  // namespace port
 
+// A host that does nothing: time stands still, the retrace bit toggles on
+// every read, a key wait ends the run. Each machine has its own, its host
+// until it is given one; unit tests derive theirs from it.
+class NullHost : public Host {
+  public:
+    void frame_shown(Machine&, uint64_t, bool) override {}
+    uint32_t clock_ticks(const Machine&) override { return 0; }
+    uint32_t time_of_day(const Machine&) override { return 0; }
+    bool in_retrace(Machine&) override { return retrace_ = !retrace_; }
+    void deliver_key(Machine& machine) override;
+
+  private:
+    bool retrace_ = false;
+};
+
 class Machine {
   public:
     Machine();
@@ -298,6 +313,7 @@ class Machine {
     void text_put_char(char c);
     void text_scroll_if_full();
 
+    NullHost unhosted_;  // the host until one is set; its own retrace toggle
     Host* host_;
     DrawObserver* draw_observer_ = nullptr;
     StateProbe state_probe_;
@@ -363,21 +379,6 @@ class Machine {
         char text[text_columns * text_rows] = {};
     };
     EndScreen end_screen_;
-};
-
-
-// A host that does nothing: time stands still, the retrace bit toggles on
-// every read, a key wait ends the run. Used by unit tests.
-class NullHost : public Host {
-  public:
-    void frame_shown(Machine&, uint64_t, bool) override {}
-    uint32_t clock_ticks(const Machine&) override { return 0; }
-    uint32_t time_of_day(const Machine&) override { return 0; }
-    bool in_retrace(Machine&) override { return retrace_ = !retrace_; }
-    void deliver_key(Machine& machine) override;
-
-  private:
-    bool retrace_ = false;
 };
 
 }  // namespace platform

@@ -6,19 +6,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <limits>
 
 #include "platform/run/input_script.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/saturating.h"
 
 namespace platform {
-
-inline int32_t saturating_add(int32_t a, int32_t b) {
-    const int64_t sum = int64_t{a} + b;
-    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
-}
 
 class PendingInput {
   public:

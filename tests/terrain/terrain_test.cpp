@@ -27,12 +27,12 @@ struct LineLog {
 class TerrainTest : public ::testing::Test {
   protected:
     terrain::Terrain t;
-    display::Random random;
+    platform::Random random;
     void SetUp() override { terrain::fill_grid(t, random); }
 };
 
 TEST_F(TerrainTest, FillTakesTwoDrawsACellColumnByColumn) {
-    display::Random replay;
+    platform::Random replay;
     for (int c = 0; c < 32; ++c)
         for (int r = 0; r < 32; ++r) {
             ASSERT_EQ(t.grid[r][c].jitter, replay.next() >> 12) << r << "," << c;
@@ -61,7 +61,7 @@ TEST(TerrainIndices, StayInRangeWhateverTheCounters) {
 }
 
 TEST_F(TerrainTest, FirstStepRegeneratesRowTwoWithFourDrawsACell) {
-    display::Random replay = random;
+    platform::Random replay = random;
     LineLog log;
     terrain::step(t, random, terrain::brenna_colour_mask, log);
     EXPECT_EQ(t.row_scroll, 2);
@@ -119,7 +119,7 @@ TEST_F(TerrainTest, ProjectionMatchesWorkedExamples) {
 TEST_F(TerrainTest, TurningOneColumnShiftsTheDataNotTheGeometry) {
     terrain::Terrain moved = t;
     moved.column_offset = static_cast<int16_t>(moved.column_offset + 1);
-    display::Random r1 = random, r2 = random;
+    platform::Random r1 = random, r2 = random;
     LineLog a, b;
     terrain::step(t, r1, terrain::brenna_colour_mask, a);
     terrain::step(moved, r2, terrain::brenna_colour_mask, b);
