@@ -338,8 +338,8 @@ void register_all() {
     us(RegisterBenchmark("horizon_line/dorvex", dorvex_horizon_lines));
     us(RegisterBenchmark("mesh_projection/dorvex", dorvex_projection));
     us(RegisterBenchmark("height_map/dorvex", dorvex_height_map));
-    us(RegisterBenchmark("terrain_step/brenna", [](benchmark::State& s) { terrain_step(s, terrain::brenna_colour_mask); }));
-    us(RegisterBenchmark("terrain_step/talpin", [](benchmark::State& s) { terrain_step(s, terrain::talpin_colour_mask); }));
+    us(RegisterBenchmark("terrain_step/brenna", [](benchmark::State& s) { terrain_step(s, brenna::terrain_colour_mask); }));
+    us(RegisterBenchmark("terrain_step/talpin", [](benchmark::State& s) { terrain_step(s, talpin::terrain_colour_mask); }));
     us(RegisterBenchmark("model_view/brenna", brenna_model_view));
     us(RegisterBenchmark("dac_conversion/brenna_800x600",
                          [](benchmark::State& s) { dac_conversion(s, brenna_run().machine); }));

@@ -15,6 +15,8 @@
 
 namespace brenna {
 
+// The bits of the fourth draw a regenerated terrain cell keeps in its colour.
+inline constexpr uint32_t terrain_colour_mask = 0xEF3F;
 inline constexpr const char* model_file_name = "X29.geo";
 // Passes with the frame counter at or above this only rotate the model.
 inline constexpr int16_t drawn_passes = 30000;
@@ -47,6 +49,9 @@ class Brenna : public platform::Program {
   public:
     const char* name() const override { return "brenna"; }
     platform::KeyTable controls() const override { return key_table; }
+    // Rolls and slides its terrain, swinging back every few seconds so the
+    // terrain stays in view.
+    platform::BenchFlight bench_flight() const override { return {"Left", "Right", 8, 0, 150}; }
     const char* first_step() const override {
         return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
     }

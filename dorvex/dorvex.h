@@ -96,6 +96,8 @@ class Dorvex : public platform::Program {
   public:
     const char* name() const override { return "dorvex"; }
     platform::KeyTable controls() const override { return key_table; }
+    // Flies forward and turns.
+    platform::BenchFlight bench_flight() const override { return {"w", "w", -12, 0, 0}; }
     const char* first_step() const override {
         return "Press F1 to show the picture; holding F1 flashes the screen.";
     }

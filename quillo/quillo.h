@@ -65,6 +65,8 @@ class Quillo final : public platform::Program {
   public:
     const char* name() const override { return "quillo"; }
     platform::KeyTable controls() const override { return key_table; }
+    // Travels and turns, slowly, so its bank stays within the picture.
+    platform::BenchFlight bench_flight() const override { return {"Up", "Up", -4, -8, 0}; }
     const char* first_step() const override {
         return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
     }

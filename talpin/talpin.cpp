@@ -89,7 +89,7 @@ platform::Step step(State& state, platform::Machine& machine) {
     flip(state.raster, machine);
     const platform::PageView page = display::draw_page(machine, state.raster.frame);
     TerrainLines lines{state.raster, page};
-    terrain::step_marking_when_logged(state.terrain, state.random, terrain::talpin_colour_mask, lines, machine);
+    terrain::step_marking_when_logged(state.terrain, state.random, terrain_colour_mask, lines, machine);
     {
         platform::Stroke stroke(&machine, platform::StrokeKind::relief, 0, 0, 0, 0, 0);  // the last line's kept runs
         store_kept_runs(state.raster, page);

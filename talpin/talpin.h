@@ -17,6 +17,8 @@
 
 namespace talpin {
 
+// The bits of the fourth draw a regenerated terrain cell keeps in its colour.
+inline constexpr uint32_t terrain_colour_mask = 0xFF7F;
 inline constexpr int16_t frames_to_run = 30000;
 // Filled pattern entries (0-598); the rest of the table stays 0.
 inline constexpr int32_t filled_pattern_entries = 599;
@@ -77,6 +79,9 @@ class Talpin : public platform::Program {
   public:
     const char* name() const override { return "talpin"; }
     platform::KeyTable controls() const override { return key_table; }
+    // Slides and steers, swinging back every few seconds so the terrain
+    // stays in view.
+    platform::BenchFlight bench_flight() const override { return {"Right", "Left", 3, 0, 150}; }
     const char* first_step() const override {
         return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
     }

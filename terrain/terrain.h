@@ -35,10 +35,6 @@ struct Terrain {
     uint32_t current_colour = 0;  // last line colour; brenna's model view writes it too
 };
 
-// The new colour of a regenerated cell: (third << 16) | (fourth & mask) | 0x800000.
-inline constexpr uint32_t brenna_colour_mask = 0xEF3F;
-inline constexpr uint32_t talpin_colour_mask = 0xFF7F;
-
 // Start-up fill of the grid, column by column, two draws a cell.
 void fill_grid(Terrain& terrain, platform::Random& random);
 
@@ -53,8 +49,9 @@ inline int grid_column(int screen_column, int16_t column_offset) {
     return g < 0 ? g + grid_columns : g;
 }
 
-// One frame of the terrain: scroll, regenerate, project and draw.
-// Lines must offer:
+// One frame of the terrain: scroll, regenerate, project and draw. A
+// regenerated cell's colour is (third << 16) | (fourth & colour_mask) |
+// 0x800000, each program giving its own mask. Lines must offer:
 //   void begin_cell(uint32_t current_colour);  // before a cell's two lines
 //   void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 template <class Lines>

@@ -106,6 +106,17 @@ struct Step {
     static Step exit(int status) { return {Kind::exit, status}; }
 };
 
+// How --bench flies a program on when given no script: from frame 4 (after
+// F1 has loaded the palette) it holds `key` and moves the mouse by dx, dy
+// every frame; every `swing` frames (0: never) the key gives way to
+// back_key and the motion turns round, and back again. No key: no flight.
+struct BenchFlight {
+    const char* key = "";
+    const char* back_key = "";
+    int dx = 0, dy = 0;
+    uint64_t swing = 0;
+};
+
 // A program is its state plus start (set-up) and step (one pass of its main
 // loop). It never blocks and never reads a host clock.
 class Program {
@@ -117,6 +128,8 @@ class Program {
     // to see a picture, for the window's opening hint and --help.
     virtual KeyTable controls() const { return {}; }
     virtual const char* first_step() const { return ""; }
+    // For --bench: how it keeps the picture moving.
+    virtual BenchFlight bench_flight() const { return {}; }
     virtual Step start(Machine& machine) = 0;
     virtual Step step(Machine& machine) = 0;
 };
