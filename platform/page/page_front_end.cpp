@@ -29,6 +29,7 @@
 #include "platform/run/recording/recording_file.h"
 #include "platform/run.h"
 #include "platform/run/session.h"
+#include "platform/run/virtual_clock.h"
 #include "platform/page/dom_key_map.h"
 #include "platform/page/page_glue.h"
 #include "platform/page/page_verify.h"
@@ -50,7 +51,7 @@ constexpr int most_steps_per_frame = 100000;
 class PageSession : public Host {
   public:
     PageSession(Program& program, const RunOptions& options)
-        : hz_(options.refresh_hz), seed_(options.seed), run_(machine_, program, *this) {
+        : hz_(options.refresh_hz), clock_{static_cast<uint64_t>(options.refresh_hz), options.seed}, run_(machine_, program, *this) {
         machine_.set_vbe_version(options.vbe_version, options.vbe_present);
         machine_.set_data_folder(data_folder);
         header_.program = program.name();
@@ -83,10 +84,10 @@ class PageSession : public Host {
     // ---- Host: the run calls these ---------------------------------------------
     void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
     uint32_t clock_ticks(const Machine& machine) override {
-        return static_cast<uint32_t>(machine.shown_frames() * 100u / static_cast<uint64_t>(hz_));
+        return clock_.clock_ticks(machine);
     }
     uint32_t time_of_day(const Machine& machine) override {
-        return seed_ + static_cast<uint32_t>(machine.shown_frames() / static_cast<uint64_t>(hz_));
+        return clock_.time_of_day(machine);
     }
     bool in_retrace(Machine&) override { return retrace_ = !retrace_; }
     // The page never blocks: input that came during the wait goes in, and
@@ -113,7 +114,7 @@ class PageSession : public Host {
 
     Machine machine_;
     int hz_;
-    uint32_t seed_;
+    VirtualClock clock_;  // time follows shown frames, as headless
     Session run_;
     RecordingHeader header_;
     bool retrace_ = false;
@@ -130,7 +131,6 @@ class PageSession : public Host {
     std::string last_state_;
 
     PendingInput pending_;
-    bool key_delivered_[128] = {};  // a key up goes in only after its key down did
     std::vector<LogEntry> log_;
     std::vector<uint8_t> rgba_;
     std::vector<uint8_t> screenshot_;
@@ -268,14 +268,9 @@ void PageSession::push(InputEvent event) {
 bool PageSession::key(const char* dom_code, bool down, bool shifted) {
     uint8_t scan = set1_make_code_for_dom(dom_code);
     if (scan == 0) return false;
-    if (!down) {
-        if (!key_delivered_[scan]) return true;
-        key_delivered_[scan] = false;
-        push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
-        return true;
-    }
-    key_delivered_[scan] = true;
-    push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
+    if (ended_) return true;
+    if (down) pending_.key_down(scan, dos_code_for(scan, shifted));
+    else pending_.key_up(scan);
     return true;
 }
 

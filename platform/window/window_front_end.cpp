@@ -49,6 +49,7 @@
 #include "platform/run/picture.h"
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/run/session.h"
+#include "platform/run/virtual_clock.h"
 #include "platform/window/gif_capture.h"
 #include "platform/window/key_map.h"
 #include "platform/window/mouse_motion.h"
@@ -164,6 +165,7 @@ class Window : public Host {
     bool virtual_time_;  // recording: time follows shown frames, as headless
     uint32_t time_of_day_at_start_ =
         options_.seed_given ? options_.seed : static_cast<uint32_t>(std::time(nullptr));
+    VirtualClock virtual_clock_{static_cast<uint64_t>(clock_.hz()), time_of_day_at_start_};
     int64_t last_presented_tick_ = -1;
     Clock::time_point last_present_real_;
     Clock::duration present_interval_ = std::chrono::microseconds(15000);  // 90 % of the monitor's period
@@ -190,7 +192,6 @@ class Window : public Host {
     bool texture_stale_ = true;    // new, or its contents lost: upload all of frame_
 
     PendingInput pending_;
-    bool key_delivered_[128] = {};  // a key up goes in only after its key down did
     bool focused_ = true, captured_ = false;
     bool swallow_up_[8] = {};       // clicks that captured or released the mouse
     uint16_t buttons_down_ = 0;
@@ -268,12 +269,12 @@ void Window::wait_for_retrace(Machine& machine) {
 }
 
 uint32_t Window::clock_ticks(const Machine& machine) {
-    if (virtual_time_) return static_cast<uint32_t>(machine.shown_frames() * 100u / static_cast<uint64_t>(clock_.hz()));
+    if (virtual_time_) return virtual_clock_.clock_ticks(machine);
     return static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 10'000'000);
 }
 
 uint32_t Window::time_of_day(const Machine& machine) {
-    if (virtual_time_) return time_of_day_at_start_ + static_cast<uint32_t>(machine.shown_frames() / clock_.hz());
+    if (virtual_time_) return virtual_clock_.time_of_day(machine);
     // Emulated time: it stood still while paused, as the clock did.
     return time_of_day_at_start_ + static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 1'000'000'000);
 }
@@ -847,8 +848,7 @@ void Window::flush_deferred_modifiers() {
     for (uint8_t scan = 0; scan < 128; ++scan) {
         if (!deferred_modifier_[scan]) continue;
         deferred_modifier_[scan] = false;
-        key_delivered_[scan] = true;
-        push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, false), 0, 0, 0, false});
+        pending_.key_down(scan, dos_code_for(scan, false));
     }
 }
 
@@ -876,22 +876,19 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
     if (scan == 0) return;
     bool modifier = scan == 0x38 || scan == 0x1D;  // Alt, Ctrl
     if (down && modifier) {
-        if (!key_delivered_[scan]) deferred_modifier_[scan] = true;
+        if (!pending_.key_down_went_in(scan)) deferred_modifier_[scan] = true;
         return;
     }
     if (!down) {
         if (deferred_modifier_[scan]) flush_deferred_modifiers();  // a tap of Alt or Ctrl alone
-        if (!key_delivered_[scan]) return;
-        key_delivered_[scan] = false;
-        push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
+        pending_.key_up(scan);
         return;
     }
     flush_deferred_modifiers();
     key_pressed_ = true;
     // Shift or Caps Lock make a letter a capital, as on the PC.
     bool shifted = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
-    key_delivered_[scan] = true;
-    push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
+    pending_.key_down(scan, dos_code_for(scan, shifted));
 }
 
 void Window::on_motion(const SDL_MouseMotionEvent& motion) {
