@@ -55,6 +55,7 @@
 #include "platform/window/mouse_motion.h"
 #include "platform/window/overlay.h"
 #include "platform/window/pacing_clock.h"
+#include "platform/window/presenter.h"
 #include "platform/window/xray_view.h"
 
 namespace platform {
@@ -110,9 +111,6 @@ class Window : public Host {
 
     // ---- picture ---------------------------------------------------------
     void present(Machine& machine);
-    SDL_Rect picture_rect(int width, int height, int out_w, int out_h) const;
-    bool ensure_texture(int width, int height);
-    void draw_picture(const SDL_Rect& dest, bool changed);
     void fit_window(int width, int height);
     SDL_Point room_on_desktop() const;
     void toggle_fullscreen();
@@ -173,23 +171,13 @@ class Window : public Host {
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int texture_width_ = 0, texture_height_ = 0;
-    // The picture enlarged by a whole factor, for sizes that are not a
-    // whole multiple of the mode; rebuilt when the picture changes.
-    SDL_Texture* sharp_ = nullptr;
-    int sharp_width_ = 0, sharp_height_ = 0;
-    bool sharp_stale_ = true;
+    Presenter presenter_;
     bool shown_ = false, fullscreen_ = false;
     bool scale_clamp_noted_ = false;  // --scale too large: said once
     int next_screenshot_ = 1;         // F12 names are probed from here on
     int next_gif_ = 1;                // and Ctrl+F12 names
     GifCapture gif_capture_;
     std::string gif_path_;
-    std::vector<uint8_t> text_pixels_ = std::vector<uint8_t>(text_screen_width * text_screen_height);
-    FrameConverter converter_;
-    std::vector<uint32_t> frame_;  // what the texture shows, kept for the next frame's changes
-    bool texture_stale_ = true;    // new, or its contents lost: upload all of frame_
 
     PendingInput pending_;
     bool focused_ = true, captured_ = false;
@@ -225,8 +213,7 @@ class Window : public Host {
 Window::~Window() {
     for (Layer* layer : {&hint_layer_, &help_layer_, &notice_layer_})
         if (layer->texture) SDL_DestroyTexture(layer->texture);
-    if (sharp_) SDL_DestroyTexture(sharp_);
-    if (texture_) SDL_DestroyTexture(texture_);
+    presenter_.release();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -250,6 +237,7 @@ std::string Window::open() {
     if (window_ == nullptr) return std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    presenter_.attach(renderer_, options_.scaling);
     RecordingHeader header = recording_header_for(name_.c_str(), options_, time_of_day_at_start_);
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
@@ -444,16 +432,6 @@ void Window::hold_in_xray(Machine& machine, uint64_t k) {
 
 // ---- picture -------------------------------------------------------------
 
-bool Window::ensure_texture(int width, int height) {
-    if (texture_ && width == texture_width_ && height == texture_height_) return true;
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    texture_width_ = width;
-    texture_height_ = height;
-    texture_stale_ = true;
-    fit_window(width, height);
-    return texture_ != nullptr;
-}
 
 // The largest whole factor that fits the desktop (or --scale), in logical
 // units; the renderer then scales by whole real pixels.
@@ -503,20 +481,9 @@ SDL_Point Window::room_on_desktop() const {
 void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!fullscreen_) fit_window(texture_width_, texture_height_);
+    if (!fullscreen_) fit_window(presenter_.width(), presenter_.height());
 }
 
-// Where the picture goes in an output of out_w x out_h, as --scaling says.
-SDL_Rect Window::picture_rect(int width, int height, int out_w, int out_h) const {
-    if (options_.scaling == "stretch") return {0, 0, out_w, out_h};
-    int factor = std::min(out_w / width, out_h / height);
-    if (options_.scaling == "integer" && factor >= 1)
-        return {(out_w - width * factor) / 2, (out_h - height * factor) / 2, width * factor, height * factor};
-    // fit, or a window smaller than the mode: the largest 4:3 rectangle,
-    // the shape every mode had on the monitors it was made for.
-    int w = std::min(out_w, out_h * 4 / 3), h = std::min(out_h, out_w * 3 / 4);
-    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
 
 void Window::present(Machine& machine) {
     last_presented_tick_ = clock_.tick_now();
@@ -524,95 +491,16 @@ void Window::present(Machine& machine) {
     bool text = machine.text_mode();
     int width = text ? text_screen_width : machine.width();
     int height = text ? text_screen_height : machine.height();
-    if (!ensure_texture(width, height)) return;
-    // A streaming texture's locked pixels are write-only and need not hold
-    // the last frame, so the frame is kept here, converted where its
-    // indices changed, and only the rows that changed are uploaded.
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (frame_.size() != size) frame_.assign(size, 0);  // a new mode
-    const auto frame_pitch = static_cast<uint32_t>(width) * 4u;
-    ColourTable table;
-    FrameConverter::Rows rows;
-    if (xray_.replaying()) {
-        const Picture& picture = xray_.picture();
-        colour_table_from_rgb(picture.palette, table);
-        converter_.set_palette(table);
-        rows = converter_.update(picture.pixels.data(), static_cast<uint32_t>(picture.width), width, height,
-                                 frame_.data(), frame_pitch);
-    } else if (text) {
-        uint8_t rgb[256][3];
-        text_palette(rgb);
-        colour_table_from_rgb(rgb, table);
-        converter_.set_palette(table);
-        render_text_screen(machine.text_screen(), text_pixels_.data());
-        rows = converter_.update(text_pixels_.data(), text_screen_width, width, height, frame_.data(), frame_pitch);
-    } else {
-        dac_colour_table(machine, table);
-        converter_.set_palette(table);
-        rows = converter_.update(machine.page_bytes(machine.visible_page()), machine.pitch(), width, height,
-                                 frame_.data(), frame_pitch);
-    }
-    if (texture_stale_) rows = {0, height};
-    const bool changed = rows.first < rows.end;
-    if (changed) {
-        const SDL_Rect changed{0, rows.first, width, rows.end - rows.first};
-        const uint32_t* first = frame_.data() + static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(width);
-        // On failure the texture may lack these rows: all of them go up next time.
-        texture_stale_ = SDL_UpdateTexture(texture_, &changed, first, static_cast<int>(frame_pitch)) != 0;
-        if (texture_stale_) return;
-    }
-
+    if (presenter_.resize(width, height)) fit_window(width, height);
+    if (!presenter_.ready()) return;
+    if (!presenter_.upload(machine, xray_.replaying() ? &xray_.picture() : nullptr)) return;
     int out_w, out_h;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    SDL_Rect dest = picture_rect(width, height, out_w, out_h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    draw_picture(dest, changed);
+    presenter_.draw(out_w, out_h);
     draw_overlays(machine, out_w, out_h);
     SDL_RenderPresent(renderer_);
-}
-
-// At a whole multiple of the mode each pixel is a square of whole pixels.
-// Any other size (fit, stretch, a window smaller than the mode) is drawn
-// sharp-bilinear: the picture is first enlarged by the whole factor just
-// above that size, each pixel a square, and that is scaled to the size
-// with linear filtering, which blends only the pixels along the squares'
-// edges. Plain nearest scaling would make some pixels a row or column
-// wider than others, and drop one-pixel lines outright when shrinking.
-// Without render targets it falls back on nearest scaling.
-void Window::draw_picture(const SDL_Rect& dest, bool changed) {
-    const int width = texture_width_, height = texture_height_;
-    if (dest.w % width == 0 && dest.h % height == 0 && dest.w / width == dest.h / height) {
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-        return;
-    }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    int factor = std::max({1, (dest.w + width - 1) / width, (dest.h + height - 1) / height});
-    if (info.max_texture_width > 0)
-        factor = std::max(1, std::min({factor, info.max_texture_width / width, info.max_texture_height / height}));
-    const int sharp_w = width * factor, sharp_h = height * factor;
-    if (sharp_w != sharp_width_ || sharp_h != sharp_height_) {  // a failed one is not retried at its size
-        if (sharp_) SDL_DestroyTexture(sharp_);
-        const bool targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-        sharp_ = targets ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                             sharp_w, sharp_h)
-                         : nullptr;
-        if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-        sharp_width_ = sharp_w;
-        sharp_height_ = sharp_h;
-        sharp_stale_ = true;
-    }
-    if (sharp_ == nullptr) {
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-        return;
-    }
-    if (changed || sharp_stale_) {
-        sharp_stale_ = SDL_SetRenderTarget(renderer_, sharp_) != 0 ||
-                       SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0;
-        SDL_SetRenderTarget(renderer_, nullptr);
-    }
-    SDL_RenderCopy(renderer_, sharp_, nullptr, &dest);
 }
 
 // F12: the screen as an indexed PNG in the current folder, named after the
@@ -777,7 +665,7 @@ void Window::pump_events(Machine& machine) {
                 else closed_ = true;
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: texture_stale_ = sharp_stale_ = true; break;
+            case SDL_RENDER_DEVICE_RESET: presenter_.contents_lost(); break;
             case SDL_KEYDOWN: on_key(e.key, true, machine); break;
             case SDL_KEYUP: on_key(e.key, false, machine); break;
             case SDL_MOUSEMOTION: on_motion(e.motion); break;
