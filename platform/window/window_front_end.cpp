@@ -44,15 +44,13 @@
 
 #include "platform/machine/font.h"
 #include "platform/run/frame_convert.h"
-#include "platform/machine/keys.h"
-#include "platform/run/pending_input.h"
 #include "platform/run/picture.h"
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/run/session.h"
 #include "platform/run/virtual_clock.h"
 #include "platform/window/gif_capture.h"
+#include "platform/window/input_collector.h"
 #include "platform/window/key_map.h"
-#include "platform/window/mouse_motion.h"
 #include "platform/window/overlay.h"
 #include "platform/window/pacing_clock.h"
 #include "platform/window/presenter.h"
@@ -146,8 +144,6 @@ class Window : public Host {
     bool is_window_key(SDL_Scancode code, uint16_t mod) const;
     uint8_t make_code_for(SDL_Scancode code) const;
     void on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine& machine);
-    void flush_deferred_modifiers();
-    void push(InputEvent event);
     // Applies collected events stamped `stamp`; with stop_at_key, stops as
     // soon as the key buffer holds a key.
     void apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key);
@@ -179,11 +175,9 @@ class Window : public Host {
     GifCapture gif_capture_;
     std::string gif_path_;
 
-    PendingInput pending_;
+    InputCollector input_{options_.mouse_scale};
     bool focused_ = true, captured_ = false;
     bool swallow_up_[8] = {};       // clicks that captured or released the mouse
-    uint16_t buttons_down_ = 0;
-    double carry_x_ = 0.0, carry_y_ = 0.0;  // fractions of a mickey left over
 
     FrameOutputs& outputs_;  // --record, --capture, --gif: opened here, written by the run
     XrayView xray_;          // F8
@@ -204,9 +198,6 @@ class Window : public Host {
     Clock::time_point notice_until_;
     Layer hint_layer_, help_layer_, notice_layer_;
     std::string presented_overlays_;  // what the last present showed over the picture
-    // Alt and Ctrl wait until the key they go with is known: with a window
-    // key they belong to the window and never reach the program.
-    bool deferred_modifier_[128] = {};
     bool capture_on_focus_ = false;  // a click asked for the mouse before the focus came
 };
 
@@ -650,11 +641,10 @@ void Window::capture_mouse(bool on) {
     captured_ = on && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
     if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
     capture_on_focus_ = on && !captured_;
-    carry_x_ = carry_y_ = 0.0;
+    input_.forget_motion_carry();
     update_title();
 }
 
-void Window::push(InputEvent event) { pending_.push(event); }
 
 void Window::pump_events(Machine& machine) {
     SDL_Event e;
@@ -676,11 +666,8 @@ void Window::pump_events(Machine& machine) {
                     focused_ = false;
                     clock_.set_fast_forward(false);  // its key-up goes elsewhere
                     capture_mouse(false);
-                    for (bool& deferred : deferred_modifier_) deferred = false;  // Alt+Tab: the window's
-                    // Buttons held when the focus went are let go, so none sticks.
-                    for (int bit = 0; bit < 3; ++bit)
-                        if (buttons_down_ & (1u << bit)) push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, false});
-                    buttons_down_ = 0;
+                    input_.forget_modifiers();  // Alt+Tab: the window's
+                    input_.release_buttons();
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     focused_ = true;
                     if (capture_on_focus_) capture_mouse(true);
@@ -713,7 +700,7 @@ bool Window::is_window_key(SDL_Scancode code, uint16_t mod) const {
 
 void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine& machine) {
     // The Alt or Ctrl held with a window key was the window's too.
-    for (bool& deferred : deferred_modifier_) deferred = false;
+    input_.forget_modifiers();
     if (code == SDL_SCANCODE_PERIOD) {
         advance_ = true;  // held keys repeat: each repeat is one more frame
         return;
@@ -728,15 +715,6 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
     else {  // Pause or F11
         paused_ = !paused_;
         advance_ = false;
-    }
-}
-
-// Alt and Ctrl held back so far go in before the key pressed with them.
-void Window::flush_deferred_modifiers() {
-    for (uint8_t scan = 0; scan < 128; ++scan) {
-        if (!deferred_modifier_[scan]) continue;
-        deferred_modifier_[scan] = false;
-        pending_.key_down(scan, dos_code_for(scan, false));
     }
 }
 
@@ -756,34 +734,24 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
         return;
     }
     if (down && xray_.on_key_down(code, key.repeat != 0)) {
-        for (bool& deferred : deferred_modifier_) deferred = false;  // an Alt or Ctrl with it was the x-ray's
+        input_.forget_modifiers();  // an Alt or Ctrl with it was the x-ray's
         update_title();
         return;
     }
     uint8_t scan = make_code_for(code);
     if (scan == 0) return;
     bool modifier = scan == 0x38 || scan == 0x1D;  // Alt, Ctrl
-    if (down && modifier) {
-        if (!pending_.key_down_went_in(scan)) deferred_modifier_[scan] = true;
-        return;
-    }
-    if (!down) {
-        if (deferred_modifier_[scan]) flush_deferred_modifiers();  // a tap of Alt or Ctrl alone
-        pending_.key_up(scan);
-        return;
-    }
-    flush_deferred_modifiers();
+    if (down && modifier) input_.modifier_down(scan);
+    if (!down) input_.key_up(scan);
+    if (modifier || !down) return;
     key_pressed_ = true;
     // Shift or Caps Lock make a letter a capital, as on the PC.
-    bool shifted = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
-    pending_.key_down(scan, dos_code_for(scan, shifted));
+    input_.key_down(scan, ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0));
 }
 
 void Window::on_motion(const SDL_MouseMotionEvent& motion) {
     if (!captured_ || !focused_) return;
-    int32_t dx = whole_mickeys(carry_x_, motion.xrel, options_.mouse_scale);
-    int32_t dy = whole_mickeys(carry_y_, motion.yrel, options_.mouse_scale);
-    if (dx != 0 || dy != 0) push({0, InputEvent::Kind::mouse_move, 0, 0, dx, dy, 0, false});
+    input_.motion(motion.xrel, motion.yrel);
 }
 
 void Window::on_button(const SDL_MouseButtonEvent& button, bool down) {
@@ -801,16 +769,13 @@ void Window::on_button(const SDL_MouseButtonEvent& button, bool down) {
     }
     int bit = button.button == SDL_BUTTON_LEFT ? 0 : button.button == SDL_BUTTON_RIGHT ? 1 : -1;
     if (bit < 0) return;
-    uint16_t mask = static_cast<uint16_t>(1u << bit);
-    if (!down && !(buttons_down_ & mask)) return;
-    buttons_down_ = down ? static_cast<uint16_t>(buttons_down_ | mask) : static_cast<uint16_t>(buttons_down_ & ~mask);
-    push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
+    input_.button(bit, down);
 }
 
-// Every press is seen by at least one frame (pending_input.h); what goes in
+// Every press is seen by at least one frame (input_collector.h); what goes in
 // is recorded as it goes in.
 void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
-    pending_.apply(machine, stamp, stop_at_key, [this](const InputEvent& event) { record(event); });
+    input_.apply(machine, stamp, stop_at_key, [this](const InputEvent& event) { record(event); });
 }
 
 void Window::record(const InputEvent& event) { outputs_.record_event(event); }
