@@ -99,7 +99,7 @@ class Dorvex : public platform::Program {
     // Flies forward and turns.
     platform::BenchFlight bench_flight() const override { return {"w", "w", -12, 0, 0}; }
     const char* first_step() const override {
-        return "Press F1 to show the picture; holding F1 flashes the screen.";
+        return "Press F1 to show the picture.";
     }
     platform::Step start(platform::Machine& machine) override { return dorvex::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return dorvex::step(state_, machine); }
@@ -112,8 +112,8 @@ class Dorvex : public platform::Program {
         {"Mouse sideways", "turn"},
         {"Mouse forward / back", "speed up / slow down (and reverse)"},
         {"Left button + mouse", "climb / descend (forward / back)"},
-        {"w", "retrace wait on / off", "the FPS average restarts"},
-        {"F1", "black palette and sky fill / grey palette", "each press switches to the other"},
+        {"w", "retrace wait on / off", "the FPS average restarts", true},
+        {"F1", "black palette and sky fill / grey palette", "each press switches to the other", true},
         {"F2", "load the grey palette", "the mode, with or without the sky fill, stays as it was"},
         {"Esc", "end the flight, then any key quits",
          "the whole colour map shows until that key, whose code is the exit status"},

@@ -7,7 +7,8 @@ set(platform_machine_sources
   ${suite_platform}/machine/machine.cpp ${suite_platform}/machine/keys.cpp ${suite_platform}/machine/file_read.cpp)
 set(platform_run_sources
   ${suite_platform}/run/session.cpp ${suite_platform}/run/options.cpp ${suite_platform}/run/host_key_names.cpp
-  ${suite_platform}/run/input_script.cpp ${suite_platform}/run/stop_signal.cpp ${suite_platform}/run/picture.cpp
+  ${suite_platform}/run/input_script.cpp ${suite_platform}/run/key_rows.cpp ${suite_platform}/run/toggle_taps.cpp
+  ${suite_platform}/run/stop_signal.cpp ${suite_platform}/run/picture.cpp
   ${suite_platform}/run/output_file.cpp ${suite_platform}/run/version.cpp
   ${suite_platform}/run/recording/frame_hash.cpp ${suite_platform}/run/recording/recording_file.cpp
   ${suite_platform}/run/recording/replay_check.cpp)

@@ -28,20 +28,6 @@ class PendingInput {
         events_.push_back(event);
     }
 
-    // A key of the host's own keyboard. A key up goes in only after its
-    // key down did: a key held as the window or page got the focus, or one
-    // the host kept for itself, lets go without reaching the program.
-    void key_down(uint8_t scan, uint16_t dos_code) {
-        delivered_[scan & 0x7F] = true;
-        push({0, InputEvent::Kind::key_down, scan, dos_code, 0, 0, 0, false});
-    }
-    void key_up(uint8_t scan) {
-        if (!delivered_[scan & 0x7F]) return;
-        delivered_[scan & 0x7F] = false;
-        push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
-    }
-    bool key_down_went_in(uint8_t scan) const { return delivered_[scan & 0x7F]; }
-
     // Applies the events in order, stamped `stamp`, calling applied(event)
     // after each. A key pressed and released between two frames would leave
     // only its break code at port 0x60, and a program that polls the port
@@ -65,7 +51,25 @@ class PendingInput {
 
   private:
     std::deque<InputEvent> events_;
-    bool delivered_[128] = {};  // key downs in, their key ups not yet
+};
+
+// The keys of a host's own keyboard that went in: a key up goes in only
+// after its key down did, so a key held as the window or page got the
+// focus, or one the host kept for itself, lets go without reaching the
+// program.
+class KeysDown {
+  public:
+    // Whether this key event goes in (and if so, it is counted).
+    bool goes_in(uint8_t scan, bool down) {
+        bool& held = down_[scan & 0x7F];
+        if (!down && !held) return false;
+        held = down;
+        return true;
+    }
+    bool went_in(uint8_t scan) const { return down_[scan & 0x7F]; }
+
+  private:
+    bool down_[128] = {};
 };
 
 }  // namespace platform

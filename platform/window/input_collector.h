@@ -21,7 +21,7 @@ class InputCollector {
     // Alt and Ctrl wait until the key they go with is known: with a window
     // key they belong to the window and never reach the program.
     void modifier_down(uint8_t scan) {
-        if (!pending_.key_down_went_in(scan)) deferred_[scan & 0x7F] = true;
+        if (!keys_.went_in(scan)) deferred_[scan & 0x7F] = true;
     }
     // The Alt or Ctrl held was the window's (or the x-ray's, or Alt+Tab's).
     void forget_modifiers() {
@@ -29,11 +29,11 @@ class InputCollector {
     }
     void key_down(uint8_t scan, bool shifted) {
         flush_modifiers();
-        pending_.key_down(scan, dos_code_for(scan, shifted));
+        press(scan, shifted);
     }
     void key_up(uint8_t scan) {
         if (deferred_[scan & 0x7F]) flush_modifiers();  // a tap of Alt or Ctrl alone
-        pending_.key_up(scan);
+        if (keys_.goes_in(scan, false)) pending_.push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
     }
 
     // Host pixels of relative motion, as whole mickeys; the fractions carry.
@@ -70,11 +70,16 @@ class InputCollector {
         for (uint8_t scan = 0; scan < 128; ++scan) {
             if (!deferred_[scan]) continue;
             deferred_[scan] = false;
-            pending_.key_down(scan, dos_code_for(scan, false));
+            press(scan, false);
         }
+    }
+    void press(uint8_t scan, bool shifted) {
+        keys_.goes_in(scan, true);
+        pending_.push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
     }
 
     PendingInput pending_;
+    KeysDown keys_;
     double mouse_scale_;
     bool deferred_[128] = {};
     uint16_t buttons_down_ = 0;
