@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "platform/bench/bench_front_end.h"
-#include "platform/config_file.h"
-#include "platform/file_read.h"
+#include "platform/run/config_file.h"
+#include "platform/machine/file_read.h"
+#include "platform/run/host_key_names.h"
 #include "platform/headless/headless_host.h"
-#include "platform/headless/stop_signal.h"
-#include "platform/install_dirs.h"
-#include "platform/input_script.h"
-#include "platform/options.h"
-#include "platform/recording/frame_outputs.h"
-#include "platform/recording/verify.h"
-#include "platform/session.h"
-#include "platform/sdl/window_front_end.h"
+#include "platform/run/stop_signal.h"
+#include "platform/run/install_dirs.h"
+#include "platform/run/input_script.h"
+#include "platform/run/options.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/headless/verify.h"
+#include "platform/run/session.h"
+#include "platform/window_module.h"
 #include "platform/xray/xray_outputs.h"
 
 namespace platform {
@@ -99,6 +100,7 @@ void add_read_files(std::vector<NamedPath>& paths, const RunOptions& options, co
 }
 
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
+    set_host_scancode_lookup(window_scancode_from_module);
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status == 0) {
         std::printf("%s\n", parsed.message.c_str());
@@ -134,7 +136,7 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
     if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));
-    return run_window(machine, program, options, std::move(script));
+    return run_window_from_module(machine, program, options, std::move(script));
 }
 
 }  // namespace
