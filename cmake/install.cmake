@@ -46,9 +46,15 @@ foreach(program ${suite_programs})
   # The man page, from the program's --help and --version; installed
   # compressed, as Debian keeps man pages (-n: no name or time stamp inside).
   set(man ${made}/${program}.${suite_man_section})
+  set(see_also "")
+  foreach(other ${suite_programs})
+    if(NOT other STREQUAL program)
+      list(APPEND see_also "${other}(${suite_man_section})")
+    endif()
+  endforeach()
   add_custom_command(
     OUTPUT ${man} ${man}.gz
-    COMMAND help_to_man $<TARGET_FILE:${program}> ${suite_man_section} ${man}
+    COMMAND help_to_man $<TARGET_FILE:${program}> ${suite_man_section} ${man} ${see_also}
     COMMAND gzip -9nkf ${man}
     DEPENDS ${program} help_to_man
     COMMENT "Writing ${program}'s man page from its --help"

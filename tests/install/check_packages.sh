@@ -128,10 +128,18 @@ for p in "${programs[@]}"; do
   warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
   text=$(zcat "$page" | groff -man -Tutf8 -P-c 2>/dev/null | sed 's/.\x08//g')
-  headings=(NAME SYNOPSIS OPTIONS KEYS "WINDOW KEYS" "EXIT STATUS" EXAMPLES)
-  case $p in brenna|dorvex) headings+=(FILES) ;; esac  # the two with data files
+  headings=(NAME SYNOPSIS KEYS "WINDOW KEYS" "WINDOW OPTIONS" "RECORDING OPTIONS" "TESTING OPTIONS" FILES
+            ENVIRONMENT "EXIT STATUS" EXAMPLES "SEE ALSO")
   for heading in "${headings[@]}"; do
     grep -q "^$heading" <<<"$text" || fail "$p's man page has no $heading"
+  done
+  for named in XDG_CONFIG_HOME vesa_suite/config; do
+    grep -q "$named" <<<"$text" || fail "$p's man page does not name $named"
+  done
+  case $p in brenna) data=X29.geo ;; dorvex) data=sin.tab ;; *) data="" ;; esac  # the two with data files
+  [ -z "$data" ] || grep -q "$data" <<<"$text" || fail "$p's man page does not name $data"
+  for other in "${programs[@]}"; do
+    [ "$other" = "$p" ] || grep -q "$other(6)" <<<"$text" || fail "$p's man page does not name $other(6)"
   done
   for option in $("$root/usr/bin/$p" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p'); do
     grep -q -- "$option" <<<"$text" || fail "$p's man page lacks $option"

@@ -258,8 +258,10 @@ async function testDroppedRecording(browser, base) {
 async function testPictureAfterF1(browser, base, program) {
   const page = await openProgram(browser, base, program);
   const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#program-keys li'), (li) => li.textContent));
-  const help = native(program, ['--help']).out;
-  const unlisted = listed.filter((line) => !help.includes('\n  ' + line.replace(': ', '  ')));
+  // --help aligns and wraps its entries: compared word by word.
+  const words = (text) => text.replace(/:/g, ' ').split(/\s+/).filter((w) => w).join(' ');
+  const help = words(native(program, ['--help']).out);
+  const unlisted = listed.filter((line) => !help.includes(words(line)));
   check(listed.length > 0 && unlisted.length === 0, `${program}: the page's help lists the keys --help lists`,
         listed.length === 0 ? 'no keys listed' : unlisted.join(' | '));
   await pause(page);
