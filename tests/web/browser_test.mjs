@@ -221,10 +221,12 @@ async function testBadSettings(browser, base) {
   const cases = [
     ['refresh=0', "brenna: --refresh: '0' is not a whole number from 1 to 1000"],
     ['vbe=9', "brenna: --vbe: '9' is not a version such as 2.0, or none"],
+    ['program=brena', 'no program called brena here (did you mean brenna?)'],
+    ['program=nothing', 'no program called nothing here (brenna, quillo, dorvex or talpin)'],
   ];
   for (const [setting, expected] of cases) {
     const page = await newPage(browser);
-    await page.goto(`${base}/index.html?program=brenna&${setting}`);
+    await page.goto(`${base}/index.html?${setting.startsWith('program=') ? '' : 'program=brenna&'}${setting}`);
     await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
     const [result, status] = await page.evaluate(() => {
       const element = document.getElementById('result');
