@@ -19,6 +19,7 @@
 #include "platform/recording/frame_outputs.h"
 #include "platform/recording/verify.h"
 #include "platform/session.h"
+#include "platform/sdl/failure_box.h"
 #include "platform/sdl/window_front_end.h"
 #include "platform/xray/xray_outputs.h"
 
@@ -85,6 +86,17 @@ int with_standard_output_written(const char* name, int status) {
     return status == 0 ? bad_usage : status;
 }
 
+// A run without --headless, --verify, --bench, --help or --version opens a
+// window (as a desktop launcher starts it).
+bool window_wanted(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        for (const char* other : {"--headless", "--verify", "--bench", "--help", "-h", "--version"})
+            if (arg == other || arg.rfind(std::string(other) + "=", 0) == 0) return false;
+    }
+    return true;
+}
+
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status >= 0) {
@@ -125,7 +137,8 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
     // end, which can then say why a write failed.
     static char answer_buffer[1 << 16];
     std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
-    return with_standard_output_written(program.name(), run_parsed(argc, argv, program, help));
+    FailureBox failure_box(program.name(), window_wanted(argc, argv));
+    return failure_box.finish(with_standard_output_written(program.name(), run_parsed(argc, argv, program, help)));
 }
 
 }  // namespace platform
