@@ -11,6 +11,16 @@ set(brenna_comment "A wireframe aircraft over streaming random relief")
 set(quillo_comment "A ground of square cells with wireframe objects and hidden lines removed")
 set(dorvex_comment "A flight over a fractal landscape with a mini-map")
 set(talpin_comment "Streaming random relief seen from above")
+# The AppStream entries (DATADIR/metainfo/ID.metainfo.xml), for software
+# centres: a reverse-DNS prefix of the ids, and each program's paragraph.
+set(suite_metainfo_prefix io.github.vesa_suite)
+set(brenna_description "A wireframe aircraft model, drawn with back-face culling over a net of random relief that streams toward you. The keys roll, pitch and move the aircraft, pick out single faces and slide the ground.")
+set(quillo_description "A flat ground of square cells dotted with small wireframe objects, seen from an eye that turns and travels; hidden lines are removed by a floating horizon, and a status line shows the view angle and the position within a cell.")
+set(dorvex_description "A flight over a landscape made anew at every start, drawn each frame as a hidden-line mesh, with a mini-map, a heading needle and a frames-per-second counter. The mouse steers.")
+set(talpin_description "The streaming random relief of brenna on its own, seen from above, with its own line modes, for a fixed run of 30,000 frames. The arrow keys and the mouse move it.")
+# The day this version was made (not the day of the build, so that two
+# builds of one version write the same file).
+set(METAINFO_DATE 2027-01-02)
 # The input that loads the grey palette, so that the icon's picture shows.
 set(dorvex_icon_input "1 down F1\n1 up F1\n")
 set(suite_icon_input "1 down F1\n3 up F1\n")
@@ -67,11 +77,15 @@ foreach(program ${suite_programs})
   set(DESKTOP_NAME "${first}${rest}")
   set(DESKTOP_COMMENT ${${program}_comment})
   configure_file(${CMAKE_SOURCE_DIR}/cmake/program.desktop.in ${made}/${program}.desktop @ONLY)
+  set(METAINFO_ID ${suite_metainfo_prefix}.${program})
+  set(METAINFO_DESCRIPTION ${${program}_description})
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/program.metainfo.xml.in ${made}/${METAINFO_ID}.metainfo.xml @ONLY)
 
   add_custom_target(${program}_install_files ALL DEPENDS ${icons} ${man}.gz)
 
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${made}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${made}/${METAINFO_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${suite_man_section})
   foreach(size ${suite_icon_sizes})
     install(FILES ${made}/${size}/${program}.png
@@ -87,7 +101,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINAT
 set(CPACK_PACKAGE_NAME vesa-suite)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the vesa_suite authors")
-set(CPACK_PACKAGE_CONTACT "the vesa_suite authors <vesa-suite@example.org>")
+# The packager names themselves when configuring: -DSUITE_PACKAGE_MAINTAINER="Name <address>".
+set(SUITE_PACKAGE_MAINTAINER "vesa_suite packager <packager@localhost>" CACHE STRING
+    "The .deb's Maintainer field: whoever builds and hands out the package")
+set(CPACK_PACKAGE_CONTACT "${SUITE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Four real-time DOS graphics programs on a stand-in machine")
 set(CPACK_PACKAGE_DESCRIPTION
     "brenna, quillo, dorvex and talpin draw 256-colour VESA pictures with the processor alone, in a window or headless.")
@@ -98,7 +115,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/vesa_suite")
+# No Homepage field until the suite has a home page.
 # cpack --config CPackSourceConfig.cmake: the sources without build trees.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/" "/out/")

@@ -80,6 +80,9 @@ tgz=$(ls "$scratch"/packages/*.tar.gz)
 [ "$(dpkg-deb -f "$deb" Package)" = vesa-suite ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
+# No made-up addresses: the packager sets the maintainer, and there is no home page yet.
+grep -q "example\.\(org\|com\)" <<<"$(dpkg-deb -f "$deb")" && fail "the control file names example.org: $(dpkg-deb -f "$deb")"
+[ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "a Homepage field: $(dpkg-deb -f "$deb" Homepage)"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no Description field"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libsdl2 libpng16 zlib1g libgif; do
@@ -93,7 +96,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
 expected=(/usr/share/vesa_suite/X29.geo /usr/share/vesa_suite/sin.tab /usr/share/vesa_suite/cos.tab
           /usr/share/doc/vesa_suite/README.md /usr/share/doc/vesa_suite/LICENSE)
 for p in "${programs[@]}"; do
-  expected+=(/usr/bin/$p /usr/share/applications/$p.desktop /usr/share/man/man6/$p.6.gz)
+  expected+=(/usr/bin/$p /usr/share/applications/$p.desktop /usr/share/man/man6/$p.6.gz
+             /usr/share/metainfo/io.github.vesa_suite.$p.metainfo.xml)
   for size in 48 128 256; do expected+=(/usr/share/icons/hicolor/${size}x${size}/apps/$p.png); done
 done
 for path in "${expected[@]}"; do
@@ -123,6 +127,15 @@ for p in "${programs[@]}"; do
   for key in "Exec=$p" "Icon=$p" "Name=" "Comment=" "Categories="; do
     grep -q "^$key" "$entry" || fail "$entry lacks $key"
   done
+  # The software centres' entry: valid, launching the desktop entry.
+  metainfo=$root/usr/share/metainfo/io.github.vesa_suite.$p.metainfo.xml
+  if command -v appstreamcli >/dev/null; then
+    out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "$metainfo does not validate: $out"
+  else
+    echo "note: appstreamcli is missing (tools/deps.sh package installs it); $p's metainfo not validated"
+  fi
+  grep -q "<launchable type=\"desktop-id\">$p.desktop</launchable>" "$metainfo" ||
+    fail "$metainfo does not launch $p.desktop"
   # The man page: renders without a warning, with the sections --help has.
   page=$root/usr/share/man/man6/$p.6.gz
   warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
