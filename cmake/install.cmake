@@ -25,6 +25,20 @@ set(METAINFO_DATE 2027-01-02)
 set(dorvex_icon_input "1 down F1\n1 up F1\n")
 set(suite_icon_input "1 down F1\n3 up F1\n")
 set(suite_icon_frame 30)
+# The square of each screenshot an icon shows (X Y SIDE), chosen so that
+# each is told apart at 48 pixels: brenna's aircraft against the net,
+# quillo's pyramids, dorvex's landscape under its sky, talpin's fan of relief
+# toward its vanishing point; and the gain, in tenths at 48 pixels, that
+# brings back lines a pixel wide (less at the larger sizes, which shrink
+# the picture less).
+set(brenna_icon_square 220 150 340)
+set(brenna_icon_gain 50)
+set(quillo_icon_square 600 150 420)
+set(quillo_icon_gain 60)
+set(dorvex_icon_square 100 200 400)
+set(dorvex_icon_gain 12)
+set(talpin_icon_square 0 0 520)
+set(talpin_icon_gain 60)
 
 foreach(program ${suite_programs})
   set(made ${suite_made}/${program})
@@ -40,8 +54,15 @@ foreach(program ${suite_programs})
   set(scale_commands "")
   foreach(size ${suite_icon_sizes})
     list(APPEND icons ${made}/${size}/${program}.png)
+    math(EXPR gain "${${program}_icon_gain} * 48 / ${size}")
+    if(gain LESS 10)
+      set(gain 10)
+    endif()
+    math(EXPR gain_whole "${gain} / 10")
+    math(EXPR gain_tenths "${gain} % 10")
     list(APPEND scale_commands COMMAND ${CMAKE_COMMAND} -E make_directory ${made}/${size}
-                               COMMAND make_icon ${made}/screenshot.png ${size} ${made}/${size}/${program}.png)
+                               COMMAND make_icon ${made}/screenshot.png ${size} ${made}/${size}/${program}.png
+                                       ${${program}_icon_square} ${gain_whole}.${gain_tenths})
   endforeach()
   add_custom_command(
     OUTPUT ${icons}

@@ -159,6 +159,11 @@ for p in "${programs[@]}"; do
   done
 done
 
+# At 48 pixels each icon can be seen (not a near-black square) and told from the others.
+icons=()
+for p in "${programs[@]}"; do icons+=("$root/usr/share/icons/hicolor/48x48/apps/$p.png"); done
+python3 "$(dirname "$0")/icons_apart.py" "${icons[@]}" >"$scratch/icons.txt" || fail "the 48-pixel icons: $(grep FAIL "$scratch/icons.txt" | tr '\n' ' ')"
+
 # A missing data file names every place looked in, the installed folder too.
 mv "$root/usr/share/vesa_suite" "$root/usr/share/vesa_suite.away"
 folder=$(elsewhere missing)
