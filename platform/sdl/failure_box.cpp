@@ -11,6 +11,29 @@ namespace platform {
 namespace {
 
 constexpr std::size_t longest_message = 4000;  // a box, not a log
+constexpr std::size_t box_columns = 72;        // SDL's box wraps nothing
+
+// Each line broken at spaces into lines of at most box_columns (a longer
+// word stays whole).
+std::string wrapped(const std::string& text) {
+    std::string out;
+    std::size_t line_start = 0, last_space = std::string::npos;
+    for (char c : text) {
+        if (c == '\n') {
+            line_start = out.size() + 1;
+            last_space = std::string::npos;
+        } else if (c == ' ') {
+            last_space = out.size();
+        }
+        out += c;
+        if (out.size() - line_start > box_columns && last_space != std::string::npos) {
+            out[last_space] = '\n';
+            line_start = last_space + 1;
+            last_space = std::string::npos;
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -61,7 +84,7 @@ int FailureBox::finish(int status) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     // Without a display the box cannot show; the message went to standard error.
     if ((status == 1 || status == 2) && !text.empty())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), text.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title_.c_str(), wrapped(text).c_str(), nullptr);
     return status;
 }
 

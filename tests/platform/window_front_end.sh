@@ -254,15 +254,15 @@ scale_clamp() {
     { echo "not one note about the scale:"; cat "$session_out"; exit 1; }
 }
 
-# The box: SDL names it in UTF-8 alone, which xdotool's name search does
-# not read, so it is the one top-level window that is not the screen's.
-box_shown() {
-  local screen_size w
-  screen_size=$(xdotool getdisplaygeometry | tr ' ' x)
+# The box, focused: the top-level window titled with the program's name
+# alone (the program's own window adds to it). SDL names the box in UTF-8
+# alone, which xdotool's name search passes over, so each is asked.
+box_focused() {
+  local w
   for w in $(xdotool search --onlyvisible --maxdepth 1 --class ''); do
-    [ "$(xdotool getwindowgeometry "$w" 2>/dev/null | sed -n 's/.*Geometry: //p')" = "$screen_size" ] && continue
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] || continue
     window=$w
-    return 0
+    try_focus && return 0
   done
   return 1
 }
@@ -284,8 +284,7 @@ failure_box() {
     fi
     session=$!
     wait_until "the message on standard error" said "$expected"
-    wait_until "the message box" box_shown
-    focus_window
+    wait_until "the message box" box_focused
     session_ended && { echo "$run: the run ended with no box up"; exit 1; }
     xdotool key Return
     ends_with $([ "$run" = config ] && echo 2 || echo 1)
