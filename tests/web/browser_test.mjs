@@ -247,7 +247,9 @@ async function testBadSettings(browser, base) {
     const [result, status, seen] = await page.evaluate(() => {
       const element = document.getElementById('result'), box = element.getBoundingClientRect();
       return [element.textContent, Number(element.dataset.status),
-              box.top >= 0 && box.bottom <= innerHeight && session.state() === 'not started'];
+              // No session at all when no program is named.
+              box.top >= 0 && box.bottom <= innerHeight &&
+                  (typeof session === 'undefined' || session.state() === 'not started')];
     });
     check(result === expected && status === 2 && seen,
           `the page refuses ${setting} as the command line does, in view`, `${result} (in view: ${seen})`);
