@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/file_read.h"
+#include "platform/machine/file_read.h"
 
 namespace brenna {
 

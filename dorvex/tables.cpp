@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_read.h"
+#include "platform/machine/file_read.h"
 
 namespace dorvex {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dorvex/trig.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace dorvex {
 

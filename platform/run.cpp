@@ -10,17 +10,19 @@
 #include <vector>
 
 #include "platform/bench/bench_front_end.h"
-#include "platform/config_file.h"
-#include "platform/file_read.h"
+#include "platform/run/config_file.h"
+#include "platform/machine/file_read.h"
+#include "platform/run/host_key_names.h"
 #include "platform/headless/headless_host.h"
-#include "platform/headless/stop_signal.h"
-#include "platform/install_dirs.h"
-#include "platform/input_script.h"
-#include "platform/options.h"
-#include "platform/recording/frame_outputs.h"
-#include "platform/recording/verify.h"
-#include "platform/session.h"
-#include "platform/sdl/window_front_end.h"
+#include "platform/run/stop_signal.h"
+#include "platform/run/install_dirs.h"
+#include "platform/run/input_script.h"
+#include "platform/run/options.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/headless/verify.h"
+#include "platform/run/session.h"
+#include "platform/window_module.h"
+#include "platform/failure_box.h"
 #include "platform/xray/xray_outputs.h"
 
 namespace platform {
@@ -98,7 +100,19 @@ void add_read_files(std::vector<NamedPath>& paths, const RunOptions& options, co
             paths.push_back({"the data file " + std::string(name), machine.data_path(name), false});
 }
 
+// A run without --headless, --verify, --bench, --help or --version opens a
+// window (as a desktop launcher starts it).
+bool window_wanted(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        for (const char* other : {"--headless", "--verify", "--bench", "--help", "-h", "--version"})
+            if (arg == other || arg.rfind(std::string(other) + "=", 0) == 0) return false;
+    }
+    return true;
+}
+
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
+    set_host_scancode_lookup(window_scancode_from_module);
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status == 0) {
         std::printf("%s\n", parsed.message.c_str());
@@ -134,7 +148,7 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
     if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));
-    return run_window(machine, program, options, std::move(script));
+    return run_window_from_module(machine, program, options, std::move(script));
 }
 
 }  // namespace
@@ -145,7 +159,8 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
     // end, which can then say why a write failed.
     static char answer_buffer[1 << 16];
     std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
-    return with_standard_output_written(program.name(), run_parsed(argc, argv, program, help));
+    FailureBox failure_box(program.name(), window_wanted(argc, argv));
+    return failure_box.finish(with_standard_output_written(program.name(), run_parsed(argc, argv, program, help)));
 }
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/output_file.h"
-#include "platform/picture.h"
-#include "platform/recording/gif_writer.h"
+#include "platform/run/output_file.h"
+#include "platform/run/picture.h"
+#include "platform/run/recording/gif_writer.h"
 #include "platform/xray/xray_picture.h"
 
 namespace platform {
@@ -61,12 +61,12 @@ std::string XrayOutputs::open(const XrayRequest& request, Machine& machine) {
 
 void XrayOutputs::start_logging(Machine& machine) {
     log_.begin(machine);
-    machine.set_stroke_log(&log_);
+    machine.set_draw_observer(&log_);
     logged_ = &machine;
 }
 
 void XrayOutputs::stop_logging() {
-    if (logged_ != nullptr) logged_->set_stroke_log(nullptr);
+    if (logged_ != nullptr) logged_->set_draw_observer(nullptr);
     logged_ = nullptr;
 }
 

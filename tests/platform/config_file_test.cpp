@@ -1,7 +1,7 @@
 // Options from a config file: the file's entries go in first and the
 // command line wins; a section holds for one program; a bad entry names
 // the file and line; the user's own file is read for window runs only.
-#include "platform/config_file.h"
+#include "platform/run/config_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

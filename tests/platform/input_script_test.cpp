@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/file_read.h"
-#include "platform/input_script.h"
-#include "platform/keys.h"
+#include "platform/machine/file_read.h"
+#include "platform/run/input_script.h"
+#include "platform/machine/keys.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/machine/keys.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

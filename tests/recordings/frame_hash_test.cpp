@@ -8,7 +8,7 @@
 
 #include <xxhash.h>
 
-#include "platform/recording/frame_hash.h"
+#include "platform/run/recording/frame_hash.h"
 
 namespace {
 
