@@ -3,6 +3,8 @@
 #include "platform/file_read.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,29 @@
 namespace platform {
 
 namespace {
+
+int (*stream_stop)() = nullptr;
+
+// Waits until fd has something to read, or a signal the run stops for
+// comes: false then. Every signal is held back between the look at the
+// stop and the wait, which lets them in again, so none slips between.
+bool wait_readable(int fd) {
+    if (stream_stop == nullptr) return true;
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    bool readable = false;
+    for (;;) {
+        if (stream_stop() != 0) break;
+        struct pollfd wanted = {fd, POLLIN, 0};
+        int n = ppoll(&wanted, 1, nullptr, &before);
+        if (n < 0 && errno == EINTR) continue;
+        readable = true;  // data, its end, or an error the read will tell
+        break;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return readable;
+}
 
 const char* kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "it is a directory";
@@ -97,6 +122,8 @@ std::string quoted_excerpt_of(std::string_view word) {
     return text;
 }
 
+void set_stream_stop(int (*stop)()) { stream_stop = stop; }
+
 std::string stream_name(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 LineReader::LineReader(const std::string& path) {
@@ -126,6 +153,11 @@ bool LineReader::fill() {
         start_ = 0;
     }
     for (;;) {
+        if (!wait_readable(fd_)) {
+            stopped_ = true;
+            error_ = "the read was stopped";
+            return false;
+        }
         ssize_t n = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

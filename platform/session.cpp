@@ -61,6 +61,10 @@ bool Session::settle() {
     if (machine_.end_requested()) {
         end_.exited = false;
         end_.status = machine_.end_status();
+        // A host that ended the run for a stop signal while it waited
+        // between frames (the window, paused or waiting for a key).
+        if (int signal = caught_stop_signal(); end_.stop_signal == 0 && signal != 0 && end_.status == 128 + signal)
+            end_.stop_signal = signal;
         over_ = true;
     } else if (step_.kind == Step::Kind::exit) {
         end_.exited = true;

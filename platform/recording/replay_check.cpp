@@ -80,6 +80,11 @@ EndDifference end_difference(const Recording& recording, const ReplayPlan& plan,
         return {"the screen left at the end differs from the recording: hash " + hash_text(final_hash) +
                     ", recorded " + hash_text(recorded->hash),
                 true};
+    // Cut short (the recorder killed, the file truncated): every frame it
+    // holds may match, but nothing says the run went no further.
+    if (recorded == nullptr)
+        return {"incomplete: the " + std::to_string(checker.checked()) +
+                " frames checked match, but the end line is missing, so the run's end is not proven"};
     return {};
 }
 

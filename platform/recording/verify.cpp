@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/file_read.h"
 #include "platform/headless/headless_host.h"
+#include "platform/headless/stop_signal.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_hash.h"
 #include "platform/recording/picture_store.h"
@@ -101,6 +103,8 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     const char* name = program.name();
     ParsedRecording parsed = load_recording(request.recording_path);
     if (!parsed.error.empty()) {
+        if (caught_stop_signal() != 0)
+            return stopped_while(name, "reading the recording " + stream_name(request.recording_path));
         std::fprintf(stderr, "%s: %s\n", name, parsed.error.c_str());
         return parsed.unproven ? differs : bad_recording;
     }

@@ -84,6 +84,10 @@ void XrayOutputs::frame_shown(Machine& machine, uint64_t k) {
 
 void XrayOutputs::write(const Machine& machine) {
     namespace fs = std::filesystem;
+    if (log_.out_of_memory()) {
+        errors_.push_back("--xray: out of memory while logging the strokes of frame " + std::to_string(request_.frame));
+        return;
+    }
     if (machine.text_mode() || log_.page_size() == 0) {
         errors_.push_back("--xray: frame " + std::to_string(request_.frame) +
                           " shows the text screen, which has no strokes");
