@@ -49,6 +49,8 @@
 #include "platform/picture.h"
 #include "platform/recording/frame_outputs.h"
 #include "platform/session.h"
+#include "platform/headless/stop_signal.h"
+#include "platform/sdl/display_loss.h"
 #include "platform/sdl/gif_capture.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/mouse_motion.h"
@@ -242,6 +244,7 @@ class Window : public Host {
 };
 
 Window::~Window() {
+    if (display_lost()) return;  // nothing to tear down on a dead display
     for (Layer* layer : {&hint_layer_, &help_layer_, &notice_layer_})
         if (layer->texture) SDL_DestroyTexture(layer->texture);
     if (sharp_) SDL_DestroyTexture(sharp_);
@@ -269,6 +272,7 @@ std::string Window::open() {
     if (window_ == nullptr) return std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    watch_display(window_);
     RecordingHeader header = recording_header_for(name_.c_str(), options_, time_of_day_at_start_);
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
@@ -348,7 +352,7 @@ void Window::linger_on_messages(Machine& machine) {
     if (machine.end_requested() || !machine.text_mode() || !console_unread_) return;
     lingering_ = waiting_for_key_ = true;
     update_title();
-    while (!linger_key_) {
+    while (!linger_key_ && !display_lost() && caught_stop_signal() == 0) {
         present(machine);
         SDL_WaitEventTimeout(nullptr, 100);
         pump_events(machine);
@@ -773,6 +777,9 @@ void Window::capture_mouse(bool on) {
 void Window::push(InputEvent event) { pending_.push(event); }
 
 void Window::pump_events(Machine& machine) {
+    // The display went away, or a stop signal came (display_loss.h, stop_signal.h).
+    if (display_lost()) closed_ = true;
+    if (int signal = caught_stop_signal(); signal != 0 && !machine.end_requested()) machine.request_end(128 + signal);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -954,7 +961,13 @@ int run_window(Machine& machine, Program& program, const RunOptions& options, st
     }
     window.linger_on_messages(machine);
     window.stop_capture();
-    return run.finish();
+    int status = run.finish();
+    if (const char* lost = display_lost()) {
+        std::fprintf(stderr, "%s: %s; the run ended at frame %llu\n", program.name(), lost,
+                     static_cast<unsigned long long>(machine.shown_frames()));
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 }  // namespace platform
