@@ -16,6 +16,7 @@
 #include "platform/options.h"
 #include "platform/session.h"
 #include "platform/recording/gif_writer.h"
+#include "platform/recording/made_folders.h"
 #include "platform/recording/picture_store.h"
 #include "platform/recording/recording_file.h"
 
@@ -41,6 +42,12 @@ std::string capture_name(uint64_t frame);
 
 class FrameOutputs : public FrameSink {
   public:
+    FrameOutputs() = default;
+    FrameOutputs(const FrameOutputs&) = delete;
+    FrameOutputs& operator=(const FrameOutputs&) = delete;
+    // A capture folder made for a run that put nothing in it goes again.
+    ~FrameOutputs() override { made_.take_back(); }
+
     // Creates the files and folders asked for; returns an error or "".
     std::string open(const OutputRequest& request, const RecordingHeader& header);
     bool active() const { return recorder_.is_open() || !capture_dir_.empty() || gif_.is_open(); }
@@ -67,6 +74,7 @@ class FrameOutputs : public FrameSink {
     PictureStoreWriter pictures_;
     uint64_t pictures_every_ = 0;
     std::string capture_dir_;
+    MadeFolders made_;
     GifWriter gif_;
     uint64_t gif_from_ = 1, gif_to_ = UINT64_MAX;
     std::string gif_path_;

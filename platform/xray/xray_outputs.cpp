@@ -50,9 +50,7 @@ std::string xray_picture_name(std::size_t n) {
 std::string XrayOutputs::open(const XrayRequest& request, Machine& machine) {
     request_ = request;
     if (!active()) return {};
-    std::error_code ec;
-    created_dir_ = !std::filesystem::exists(request.dir, ec);
-    std::filesystem::create_directories(request.dir, ec);
+    std::error_code ec = made_.make(request.dir);
     if (ec || !std::filesystem::is_directory(request.dir))
         return "--xray: cannot make the folder " + request.dir + (ec ? ": " + ec.message() : ": it is not a folder");
     if (request.frame == 1) start_logging(machine);
@@ -98,8 +96,12 @@ void XrayOutputs::write(const Machine& machine) {
     auto add_error = [&](const std::string& error) {
         if (!error.empty() && errors_.empty()) errors_.push_back(error);
     };
-    add_error(write_text((fs::path(request_.dir) / "strokes.txt").string(),
-                         stroke_lines(log_, request_.frame, page)));
+    auto written = [&](const std::string& file, const std::string& error) {
+        if (error.empty()) files_.push_back(file);
+        add_error(error);
+    };
+    const std::string strokes = (fs::path(request_.dir) / "strokes.txt").string();
+    written(strokes, write_text(strokes, stroke_lines(log_, request_.frame, page)));
     XrayPainter painter(log_, page, shown.palette);
     GifWriter gif;
     if (!request_.gif_path.empty()) add_error(gif.open(request_.gif_path, 50, 50));
@@ -110,15 +112,16 @@ void XrayOutputs::write(const Machine& machine) {
         if (n % request_.every != 0 && n != total) continue;
         painter.go_to(n);
         painter.page_picture(picture);
-        add_error(write_png((fs::path(request_.dir) / xray_picture_name(n)).string(), picture));
+        const std::string file = (fs::path(request_.dir) / xray_picture_name(n)).string();
+        written(file, write_png(file, picture));
         if (gif.is_open()) {
             painter.overlay_picture(picture);
             gif.add(++gif_frame, picture);
         }
     }
-    if (gif.is_open()) {
+    if (gif.is_open() && errors_.empty()) {  // else it is abandoned, keeping any old file
         gif.add(gif_frame + 100, picture);  // the finished frame stays up for two seconds
-        add_error(gif.finish());
+        written(request_.gif_path, gif.finish());
     }
 }
 
@@ -126,10 +129,13 @@ void XrayOutputs::finish(const Machine& machine, const RunEnd& end, std::vector<
     (void)end;
     if (!active()) return;
     stop_logging();
-    if (!written_ && created_dir_) {
+    // A failed x-ray is taken back whole: half of one explains nothing.
+    if (!errors_.empty()) {
         std::error_code ec;
-        std::filesystem::remove(request_.dir, ec);  // made for nothing: the run leaves no trace
+        for (const std::string& file : files_) std::filesystem::remove(file, ec);
     }
+    files_.clear();
+    made_.take_back();  // folders made for nothing: the run leaves no trace
     if (!written_ && errors_.empty())
         errors_.push_back("--xray: frame " + std::to_string(request_.frame) + " was never shown (the run ended at frame " +
                           std::to_string(machine.shown_frames()) + ")");

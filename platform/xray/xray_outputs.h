@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/recording/made_folders.h"
 #include "platform/session.h"
 #include "platform/xray/stroke_log.h"
 
@@ -32,7 +33,10 @@ class XrayOutputs : public FrameSink {
     XrayOutputs() = default;
     XrayOutputs(const XrayOutputs&) = delete;
     XrayOutputs& operator=(const XrayOutputs&) = delete;
-    ~XrayOutputs() override { stop_logging(); }
+    ~XrayOutputs() override {
+        stop_logging();
+        made_.take_back();
+    }
 
     // Makes the folder; begins the log at once when frame 1 is asked for.
     // Returns an error or "".
@@ -53,7 +57,8 @@ class XrayOutputs : public FrameSink {
     XrayRequest request_;
     StrokeLog log_;
     bool written_ = false;
-    bool created_dir_ = false;
+    MadeFolders made_;
+    std::vector<std::string> files_;  // written so far, taken back when the x-ray fails
     std::vector<std::string> errors_;
 };
 
