@@ -337,4 +337,20 @@ TEST(Refused, LeavesTheFolderAsItFoundIt) {
     }
 }
 
+// A recording cut short before its end line proves its frames, not the
+// run: the check says so and fails.
+TEST(CutShort, ARecordingWithoutItsEndLineIsIncomplete) {
+    fs::path folder = folder_for("cut-short");
+    ASSERT_EQ(run_to_end(QUILLO_EXE, {"--headless", "--frames", "5", "--record", "whole.rec"}, folder), 0);
+    std::string whole = read_file(folder / "whole.rec");
+    const std::size_t end = whole.rfind("#@ end 5 stopped\n");
+    ASSERT_NE(end, std::string::npos);
+    std::ofstream(folder / "cut.rec") << whole.substr(0, end);
+    Launch verify(QUILLO_EXE, {"--verify", "cut.rec"}, folder);
+    EXPECT_EQ(verify.status(), 1);
+    EXPECT_EQ(verify.out(),
+              "quillo: incomplete: the 5 frames checked match, but the end line is missing, so the run's end is not "
+              "proven\n");
+}
+
 }  // namespace
