@@ -284,8 +284,9 @@ TEST(Limits, AreWriteErrorsWithOneLine) {
         {"closed-pipe", "", {"--headless", "--frames", "300", "--record", "/dev/stdout", "--gif", "run.gif"},
          "quillo: cannot write recording /dev/stdout: Broken pipe\n", {"run.gif"}},
         {"help-closed-pipe", "", {"--help"}, "quillo: cannot write to standard output: Broken pipe\n", {}},
-        {"descriptors", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 4",
-         {"--headless", "--frames", "5", "--record", "run.rec", "--gif", "run.gif"},
+        // Five: the sanitizers' memory probe needs a pipe of its own.
+        {"descriptors", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 5",
+         {"--headless", "--frames", "5", "--record", "run.rec", "--record-pictures", "1", "--gif", "run.gif"},
          "quillo: cannot write run.gif: Too many open files\n", {}},
     };
     for (const auto& c : cases) {
