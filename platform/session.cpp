@@ -77,6 +77,9 @@ bool Session::settle() {
 int Session::finish() {
     if (!finished_) {
         finished_ = true;
+        // A stop that came after the last frame's look (while an output
+        // wrote it, or as the run ended) still stops the run.
+        if (end_.stop_signal == 0 && caught_stop_signal() != 0) end_.stop_signal = caught_stop_signal();
         for (FrameSink* sink : sinks_) sink->finish(machine_, end_, errors_);
         machine_.set_host(nullptr);
         const char* name = program_.name();

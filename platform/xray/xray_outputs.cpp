@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/headless/stop_signal.h"
 #include "platform/output_file.h"
 #include "platform/picture.h"
 #include "platform/recording/gif_writer.h"
@@ -110,6 +111,12 @@ void XrayOutputs::write(const Machine& machine) {
     uint64_t gif_frame = 0;
     for (std::size_t n = 0; n <= total && errors_.empty(); ++n) {
         if (n % request_.every != 0 && n != total) continue;
+        // A stop signal ends the run within a picture; the x-ray, not
+        // whole, is dropped (the run's stop line says where it ended).
+        if (caught_stop_signal() != 0) {
+            stopped_ = true;
+            return;
+        }
         painter.go_to(n);
         painter.page_picture(picture);
         const std::string file = (fs::path(request_.dir) / xray_picture_name(n)).string();
@@ -126,17 +133,16 @@ void XrayOutputs::write(const Machine& machine) {
 }
 
 void XrayOutputs::finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) {
-    (void)end;
     if (!active()) return;
     stop_logging();
     // A failed x-ray is taken back whole: half of one explains nothing.
-    if (!errors_.empty()) {
+    if (!errors_.empty() || stopped_) {
         std::error_code ec;
         for (const std::string& file : files_) std::filesystem::remove(file, ec);
     }
     files_.clear();
     made_.take_back();  // folders made for nothing: the run leaves no trace
-    if (!written_ && errors_.empty())
+    if (!written_ && errors_.empty() && end.stop_signal == 0)
         errors_.push_back("--xray: frame " + std::to_string(request_.frame) + " was never shown (the run ended at frame " +
                           std::to_string(machine.shown_frames()) + ")");
     errors.insert(errors.end(), errors_.begin(), errors_.end());

@@ -57,6 +57,7 @@ class XrayOutputs : public FrameSink {
     XrayRequest request_;
     StrokeLog log_;
     bool written_ = false;
+    bool stopped_ = false;  // a stop signal came while it was written
     MadeFolders made_;
     std::vector<std::string> files_;  // written so far, taken back when the x-ray fails
     std::vector<std::string> errors_;

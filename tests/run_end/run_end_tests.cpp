@@ -234,6 +234,19 @@ TEST(StopSignal, EndsAtTheNextFrameWithEveryOutputFinished) {
     }
 }
 
+// SIGTERM while the x-ray is written (seconds of pictures, here for the
+// run's last frame): the run stops within a picture, with 128 + N, and
+// the x-ray, not whole, is dropped with its folder.
+TEST(StopSignal, DuringAnXrayWriteStopsWithinAPicture) {
+    fs::path folder = folder_for("stop-xray");
+    Launch run(QUILLO_EXE, {"--headless", "--frames", "3", "--xray", "3:xr"}, folder);
+    ASSERT_TRUE(run.wait_until([&] { return fs::exists(folder / "xr" / "00001.png"); })) << run.err();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.status(), 128 + SIGTERM) << run.err();
+    EXPECT_EQ(run.err(), "quillo: stopped by SIGTERM at frame 3\n");
+    EXPECT_TRUE(names_in(folder).empty());
+}
+
 // A stream whose writer has stopped writing: the run waits on it, and a
 // stop signal ends the wait at once, with nothing written.
 TEST(StopSignal, EndsTheWaitOnAStalledStream) {
