@@ -22,6 +22,10 @@ int (*stream_stop)() = nullptr;
 // comes: false then. Every signal is held back between the look at the
 // stop and the wait, which lets them in again, so none slips between.
 bool wait_readable(int fd) {
+#ifdef __EMSCRIPTEN__
+    (void)fd;  // the page's files are all there, and no signal comes
+    return true;
+#else
     if (stream_stop == nullptr) return true;
     sigset_t all, before;
     sigfillset(&all);
@@ -37,6 +41,7 @@ bool wait_readable(int fd) {
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return readable;
+#endif
 }
 
 const char* kind_of(mode_t mode) {
