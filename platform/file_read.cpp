@@ -26,13 +26,12 @@ bool wait_readable(int fd) {
     (void)fd;  // the page's files are all there, and no signal comes
     return true;
 #else
-    if (stream_stop == nullptr) return true;
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
     bool readable = false;
     for (;;) {
-        if (stream_stop() != 0) break;
+        if (stream_stop != nullptr && stream_stop() != 0) break;
         struct pollfd wanted = {fd, POLLIN, 0};
         int n = ppoll(&wanted, 1, nullptr, &before);
         if (n < 0 && errno == EINTR) continue;
@@ -136,13 +135,16 @@ LineReader::LineReader(const std::string& path) {
         fd_ = STDIN_FILENO;
         return;
     }
-    // A FIFO is read as the stream it is: the open waits for a writer.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A FIFO is read as the stream it is: the reads wait for a writer. The
+    // open does not (a stop signal could not end it); the first wait, in
+    // poll, does, which sees nothing until a writer writes or leaves.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         error_ = std::strerror(errno);
         return;
     }
     owns_fd_ = true;
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     struct stat st {};
     if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) error_ = std::strerror(EISDIR);
 }

@@ -85,6 +85,13 @@ class Launch {
         return true;
     }
     void signal(int number) { kill(pid_, number); }
+    // The run has path open (a FIFO it waits on).
+    bool has_open(const fs::path& path) const {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec))
+            if (fs::read_symlink(fd.path(), ec) == path) return true;
+        return false;
+    }
     // The exit status once it has ended (at most a minute); -1 if killed
     // or never started.
     int status() {
@@ -255,9 +262,12 @@ TEST(StopSignal, EndsTheWaitOnAStalledStream) {
         int signal;
         std::vector<std::string> args;
         const char* reading;
+        bool writer;  // else no writer ever comes
     } cases[] = {
-        {"verify-fifo-term", SIGTERM, {"--verify", "stream"}, "the recording stream"},
-        {"input-fifo-int", SIGINT, {"--headless", "--input", "stream", "--record", "run.rec"}, "the input script stream"},
+        {"verify-fifo-term", SIGTERM, {"--verify", "stream"}, "the recording stream", true},
+        {"input-fifo-int", SIGINT, {"--headless", "--input", "stream", "--record", "run.rec"}, "the input script stream",
+         true},
+        {"verify-no-writer-term", SIGTERM, {"--verify", "stream"}, "the recording stream", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,17 +275,17 @@ TEST(StopSignal, EndsTheWaitOnAStalledStream) {
         ASSERT_EQ(mkfifo((folder / "stream").c_str(), 0600), 0);
         std::set<std::string> before = names_in(folder);
         Launch run(QUILLO_EXE, c.args, folder);
-        // The open for writing waits for the reader, whose handlers are in by then.
-        int writer = -1;
-        ASSERT_TRUE(run.wait_until([&] {
-            writer = open((folder / "stream").c_str(), O_WRONLY | O_NONBLOCK);
-            return writer >= 0;
-        })) << run.err();
-        const std::string start = "# a few lines, then nothing\n1 down F1\n";
-        ASSERT_EQ(write(writer, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        // The reader has the FIFO open, so its handlers are in.
+        ASSERT_TRUE(run.wait_until([&] { return run.has_open(fs::canonical(folder / "stream")); })) << run.err();
+        int writer = c.writer ? open((folder / "stream").c_str(), O_WRONLY | O_NONBLOCK) : -1;
+        if (c.writer) {
+            ASSERT_GE(writer, 0);
+            const std::string start = "# a few lines, then nothing\n1 down F1\n";
+            ASSERT_EQ(write(writer, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        }
         run.signal(c.signal);
         EXPECT_EQ(run.status(), 128 + c.signal) << run.err();
-        close(writer);
+        if (writer >= 0) close(writer);
         EXPECT_EQ(run.err(), std::string("quillo: stopped by SIG") + sigabbrev_np(c.signal) + " while reading " +
                                  c.reading + "\n");
         EXPECT_EQ(names_in(folder), before);
