@@ -84,6 +84,7 @@ bool ReplayChecker::next_frame(uint64_t k, FrameHash& expected) {
         }
         break;
     }
+    if (reread_->stopped()) return false;  // a stop signal: the run ends at this frame anyway
     reread_error_ = reread_path_ + ": the recording changed while it was replayed (at frame " + std::to_string(k) + ")";
     return false;
 }

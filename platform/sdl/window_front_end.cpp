@@ -44,12 +44,12 @@
 
 #include "platform/font.h"
 #include "platform/frame_convert.h"
+#include "platform/headless/stop_signal.h"
 #include "platform/keys.h"
 #include "platform/pending_input.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_outputs.h"
 #include "platform/session.h"
-#include "platform/headless/stop_signal.h"
 #include "platform/sdl/display_loss.h"
 #include "platform/sdl/gif_capture.h"
 #include "platform/sdl/key_map.h"
