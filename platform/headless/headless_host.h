@@ -13,6 +13,7 @@
 #include "platform/run/input_script.h"
 #include "platform/machine/machine.h"
 #include "platform/run/options.h"
+#include "platform/run/virtual_clock.h"
 
 namespace platform {
 
@@ -34,8 +35,7 @@ class HeadlessHost : public Host {
   private:
     ScriptPlayer script_;
     uint64_t frames_;
-    uint32_t refresh_hz_;
-    uint32_t seed_;
+    VirtualClock clock_;
     bool retrace_ = false;
 };
 

@@ -34,11 +34,24 @@ int open_regular_file(const std::string& path, std::string& error, bool* opened 
 
 // The longest excerpt of a bad token that an error line quotes.
 inline constexpr std::size_t quoted_excerpt = 40;
-// word in single quotes, cut to a short excerpt with "..." when longer.
+// text as a terminal may show it: every byte that is not printable text
+// (control bytes, DEL, bytes that are no valid UTF-8 and the C1 controls)
+// written as \xNN, so that nothing read from a file or argument can move
+// the cursor, change colours or end the line. Escaping twice changes
+// nothing more.
+std::string printable(std::string_view text);
+// word cut to a short excerpt (at most quoted_excerpt bytes, never inside a
+// character) with "..." when longer, and made printable.
+std::string excerpt_of(std::string_view word);
+// The excerpt in single quotes.
 std::string quoted_excerpt_of(std::string_view word);
 
 // What messages call a stream: its path, or "standard input" for "-".
 std::string stream_name(const std::string& path);
+
+// What a stream waiting for its writer asks, to know whether to stop
+// waiting: non-zero stops the read (the run caught a stop signal).
+void set_stream_stop(int (*stop)());
 
 class LineReader {
   public:
@@ -60,6 +73,8 @@ class LineReader {
     bool next(std::string_view& line);
     const std::string& error() const { return error_; }
     bool beyond_bound() const { return beyond_bound_; }
+    // The read ended because the stream stop said so (set_stream_stop).
+    bool stopped() const { return stopped_; }
     std::size_t line_number() const { return line_number_; }
 
   private:
@@ -69,6 +84,7 @@ class LineReader {
     bool owns_fd_ = false;
     bool at_end_ = false;
     bool beyond_bound_ = false;
+    bool stopped_ = false;
     std::string error_;
     std::size_t line_number_ = 0;
     char buffer_[2 * max_line + 2];

@@ -10,13 +10,12 @@
 #include <utility>
 
 #include "platform/machine/font.h"
+#include "platform/machine/saturating.h"
 #include "platform/machine/strokes.h"
 
 namespace platform {
 
 namespace {
-
-NullHost null_host;
 
 // Enough video memory for two pages of the largest mode (1024 x 768).
 constexpr std::size_t vram_bytes = 2 * 786432;
@@ -27,16 +26,12 @@ int16_t saturate16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
 }
 
-int32_t saturating_add32(int32_t total, int64_t more) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{total} + more, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 Machine::Machine() : Machine(nullptr) {}
 
 Machine::Machine(Host* host)
-    : host_(host ? host : &null_host), vram_(vram_bytes, 0) {
+    : host_(host ? host : &unhosted_), vram_(vram_bytes, 0) {
     end_screen_.page.reserve(vram_bytes / 2);
     std::memset(text_screen_, ' ', sizeof text_screen_);
     load_default_palette();
@@ -44,7 +39,7 @@ Machine::Machine(Host* host)
 
 Machine::~Machine() = default;
 
-void Machine::set_host(Host* host) { host_ = host ? host : &null_host; }
+void Machine::set_host(Host* host) { host_ = host ? host : &unhosted_; }
 
 void NullHost::deliver_key(Machine& machine) { machine.request_end(0); }
 
@@ -371,8 +366,8 @@ void Machine::mouse_motion(int16_t& dx, int16_t& dy) {
 void Machine::mouse_move(int dx, int dy) {
     // Summed exactly (32 bits, saturating) and cut to 16 bits only when
     // read, so a burst of events reads as one event of the same total.
-    mickeys_x_ = saturating_add32(mickeys_x_, dx);
-    mickeys_y_ = saturating_add32(mickeys_y_, dy);
+    mickeys_x_ = saturating_add(mickeys_x_, dx);
+    mickeys_y_ = saturating_add(mickeys_y_, dy);
 }
 
 void Machine::mouse_button(int bit, bool down) {
@@ -452,23 +447,32 @@ std::vector<Machine::MemoryBlock> Machine::memory_blocks() const {
     return blocks;
 }
 
+namespace {
+
+// Something has this name: lstat finds it, or fails for another reason
+// than its absence (a folder on the way that cannot be searched).
+bool name_taken(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (!ec) return status.type() != std::filesystem::file_type::not_found;
+    return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+}
+
+}  // namespace
+
 std::string Machine::data_path(std::string_view name) const {
     namespace fs = std::filesystem;
-    std::error_code ec;
     fs::path here{std::string(name)};
-    if (fs::exists(here, ec)) return here.string();
+    if (name_taken(here)) return here.string();
     for (const std::string& folder : data_folders_) {
         if (folder.empty()) continue;
         fs::path there = fs::path(folder) / std::string(name);
-        if (fs::exists(there, ec)) return there.string();
+        if (name_taken(there)) return there.string();
     }
     return here.string();
 }
 
-bool Machine::data_found(std::string_view name) const {
-    std::error_code ec;
-    return std::filesystem::exists(data_path(name), ec);
-}
+bool Machine::data_found(std::string_view name) const { return name_taken(data_path(name)); }
 
 std::string Machine::data_not_found(std::string_view name) const {
     std::string text = std::string(name) + ": not found in the current folder";

@@ -106,6 +106,17 @@ struct Step {
     static Step exit(int status) { return {Kind::exit, status}; }
 };
 
+// How --bench flies a program on when given no script: from frame 4 (after
+// F1 has loaded the palette) it holds `key` and moves the mouse by dx, dy
+// every frame; every `swing` frames (0: never) the key gives way to
+// back_key and the motion turns round, and back again. No key: no flight.
+struct BenchFlight {
+    const char* key = "";
+    const char* back_key = "";
+    int dx = 0, dy = 0;
+    uint64_t swing = 0;
+};
+
 // A program is its state plus start (set-up) and step (one pass of its main
 // loop). It never blocks and never reads a host clock.
 class Program {
@@ -113,10 +124,17 @@ class Program {
     virtual ~Program() = default;
     virtual const char* name() const = 0;
     // For people, never for the machine: the program's keys, the one table
-    // that --help and the window's help box list; and what to press first
-    // to see a picture, for the window's opening hint and --help.
+    // that --help and the window's help box list; and what to press to
+    // see a picture from where the program stands (a toggle key pressed
+    // once counts: "Press F1 twice ..." at the start, "Press F1 ..." after
+    // one press), for the hints of the window and the page and --help.
     virtual KeyTable controls() const { return {}; }
     virtual const char* first_step() const { return ""; }
+    // The data files the program reads (Machine::data_path names), which
+    // no output of the run may replace.
+    virtual std::vector<std::string_view> data_files() const { return {}; }
+    // For --bench: how it keeps the picture moving.
+    virtual BenchFlight bench_flight() const { return {}; }
     virtual Step start(Machine& machine) = 0;
     virtual Step step(Machine& machine) = 0;
 };
@@ -130,6 +148,21 @@ inline constexpr uint16_t misc_output_read = 0x3CC;
 inline constexpr uint16_t misc_output_write = 0x3C2;
 inline constexpr uint16_t input_status = 0x3DA;
 }  // namespace port
+
+// A host that does nothing: time stands still, the retrace bit toggles on
+// every read, a key wait ends the run. Each machine has its own, its host
+// until it is given one; unit tests derive theirs from it.
+class NullHost : public Host {
+  public:
+    void frame_shown(Machine&, uint64_t, bool) override {}
+    uint32_t clock_ticks(const Machine&) override { return 0; }
+    uint32_t time_of_day(const Machine&) override { return 0; }
+    bool in_retrace(Machine&) override { return retrace_ = !retrace_; }
+    void deliver_key(Machine& machine) override;
+
+  private:
+    bool retrace_ = false;
+};
 
 class Machine {
   public:
@@ -202,8 +235,11 @@ class Machine {
     };
     std::vector<MemoryBlock> memory_blocks() const;
     // Where a data file is: the current folder first (a user's own file
-    // wins), then each data folder in turn (set by the runner). A file found
-    // nowhere is named as it is, in the current folder.
+    // wins), then each data folder in turn (set by the runner). A name that
+    // is there in any form counts, even a link to nothing or a loop of
+    // links, so that reading it says why it cannot be used rather than
+    // passing it over. A file found nowhere is named as it is, in the
+    // current folder.
     std::string data_path(std::string_view name) const;
     bool data_found(std::string_view name) const;
     // "NAME: not found in the current folder, nor in A, B": every place
@@ -298,6 +334,7 @@ class Machine {
     void text_put_char(char c);
     void text_scroll_if_full();
 
+    NullHost unhosted_;  // the host until one is set; its own retrace toggle
     Host* host_;
     DrawObserver* draw_observer_ = nullptr;
     StateProbe state_probe_;
@@ -363,21 +400,6 @@ class Machine {
         char text[text_columns * text_rows] = {};
     };
     EndScreen end_screen_;
-};
-
-
-// A host that does nothing: time stands still, the retrace bit toggles on
-// every read, a key wait ends the run. Used by unit tests.
-class NullHost : public Host {
-  public:
-    void frame_shown(Machine&, uint64_t, bool) override {}
-    uint32_t clock_ticks(const Machine&) override { return 0; }
-    uint32_t time_of_day(const Machine&) override { return 0; }
-    bool in_retrace(Machine&) override { return retrace_ = !retrace_; }
-    void deliver_key(Machine& machine) override;
-
-  private:
-    bool retrace_ = false;
 };
 
 }  // namespace platform

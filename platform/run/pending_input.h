@@ -6,19 +6,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <limits>
 
 #include "platform/run/input_script.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/saturating.h"
 
 namespace platform {
-
-inline int32_t saturating_add(int32_t a, int32_t b) {
-    const int64_t sum = int64_t{a} + b;
-    if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
-}
 
 class PendingInput {
   public:
@@ -58,6 +51,25 @@ class PendingInput {
 
   private:
     std::deque<InputEvent> events_;
+};
+
+// The keys of a host's own keyboard that went in: a key up goes in only
+// after its key down did, so a key held as the window or page got the
+// focus, or one the host kept for itself, lets go without reaching the
+// program.
+class KeysDown {
+  public:
+    // Whether this key event goes in (and if so, it is counted).
+    bool goes_in(uint8_t scan, bool down) {
+        bool& held = down_[scan & 0x7F];
+        if (!down && !held) return false;
+        held = down;
+        return true;
+    }
+    bool went_in(uint8_t scan) const { return down_[scan & 0x7F]; }
+
+  private:
+    bool down_[128] = {};
 };
 
 }  // namespace platform

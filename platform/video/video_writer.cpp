@@ -3,49 +3,22 @@
 #include "platform/video/video_writer.h"
 
 #include <dlfcn.h>
-#include <filesystem>
+
+#include "platform/run/suite_module.h"
 
 namespace platform {
 
 namespace {
 
-// Where the encoder module lies: beside the executable (the build tree),
-// else in the suite's library folder of the executable's own prefix, else
-// where this build was configured to install it.
-std::vector<std::string> module_places(const char* name) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    std::vector<std::string> places;
-    if (!ec) {
-        places.push_back((exe.parent_path() / name).string());
-        places.push_back((exe.parent_path() / SUITE_RELATIVE_MODULE_DIR / name).lexically_normal().string());
-    }
-    places.push_back((fs::path(SUITE_INSTALLED_MODULE_DIR) / name).string());
-    return places;
-}
-
 // A new encoder from the module, or nullptr with error saying why.
 std::unique_ptr<VideoEncoder> load_encoder(std::string& error) {
-    static void* module = nullptr;
-    static std::string load_error;
-    if (!module && load_error.empty()) {
-        for (const std::string& place : module_places("suite_video.so")) {
-            module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module) break;
-            if (std::filesystem::exists(place)) {
-                load_error = dlerror();
-                break;
-            }
-        }
-        if (!module && load_error.empty()) load_error = "the video encoder module suite_video.so is not installed";
-    }
-    if (!module) {
-        error = load_error;
+    static const SuiteModule module = open_suite_module("suite_video.so", "the video encoder module");
+    if (module.handle == nullptr) {
+        error = module.error;
         return nullptr;
     }
     using Make = VideoEncoder* (*)();
-    auto make = reinterpret_cast<Make>(dlsym(module, "suite_video_encoder_new"));
+    auto make = reinterpret_cast<Make>(dlsym(module.handle, "suite_video_encoder_new"));
     if (!make) {
         error = "the video encoder module has no entry point";
         return nullptr;

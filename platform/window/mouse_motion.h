@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/run/pending_input.h"  // saturating_add
+#include "platform/machine/saturating.h"
 
 namespace platform {
 

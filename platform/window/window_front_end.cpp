@@ -44,17 +44,23 @@
 
 #include "platform/machine/font.h"
 #include "platform/run/frame_convert.h"
-#include "platform/machine/keys.h"
-#include "platform/run/pending_input.h"
 #include "platform/run/picture.h"
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/run/session.h"
+#include "platform/run/virtual_clock.h"
 #include "platform/window/gif_capture.h"
+#include "platform/window/input_collector.h"
 #include "platform/window/key_map.h"
-#include "platform/window/mouse_motion.h"
 #include "platform/window/overlay.h"
 #include "platform/window/pacing_clock.h"
+#include "platform/window/presenter.h"
 #include "platform/window/xray_view.h"
+#include "platform/video/video_writer.h"
+#include "platform/run/stop_signal.h"
+#include "platform/machine/keys.h"
+#include "platform/run/pending_input.h"
+#include "platform/window/display_loss.h"
+#include "platform/window/mouse_motion.h"
 
 namespace platform {
 
@@ -109,9 +115,6 @@ class Window : public Host {
 
     // ---- picture ---------------------------------------------------------
     void present(Machine& machine);
-    SDL_Rect picture_rect(int width, int height, int out_w, int out_h) const;
-    bool ensure_texture(int width, int height);
-    void draw_picture(const SDL_Rect& dest, bool changed);
     void fit_window(int width, int height);
     SDL_Point room_on_desktop() const;
     void toggle_fullscreen();
@@ -147,8 +150,6 @@ class Window : public Host {
     bool is_window_key(SDL_Scancode code, uint16_t mod) const;
     uint8_t make_code_for(SDL_Scancode code) const;
     void on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine& machine);
-    void flush_deferred_modifiers();
-    void push(InputEvent event);
     // Applies collected events stamped `stamp`; with stop_at_key, stops as
     // soon as the key buffer holds a key.
     void apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key);
@@ -164,6 +165,7 @@ class Window : public Host {
     bool virtual_time_;  // recording: time follows shown frames, as headless
     uint32_t time_of_day_at_start_ =
         options_.seed_given ? options_.seed : static_cast<uint32_t>(std::time(nullptr));
+    VirtualClock virtual_clock_{static_cast<uint64_t>(clock_.hz()), time_of_day_at_start_};
     int64_t last_presented_tick_ = -1;
     Clock::time_point last_present_real_;
     Clock::duration present_interval_ = std::chrono::microseconds(15000);  // 90 % of the monitor's period
@@ -171,30 +173,17 @@ class Window : public Host {
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int texture_width_ = 0, texture_height_ = 0;
-    // The picture enlarged by a whole factor, for sizes that are not a
-    // whole multiple of the mode; rebuilt when the picture changes.
-    SDL_Texture* sharp_ = nullptr;
-    int sharp_width_ = 0, sharp_height_ = 0;
-    bool sharp_stale_ = true;
+    Presenter presenter_;
     bool shown_ = false, fullscreen_ = false;
     bool scale_clamp_noted_ = false;  // --scale too large: said once
     int next_screenshot_ = 1;         // F12 names are probed from here on
     int next_gif_ = 1;                // and Ctrl+F12 names
     GifCapture gif_capture_;
     std::string gif_path_;
-    std::vector<uint8_t> text_pixels_ = std::vector<uint8_t>(text_screen_width * text_screen_height);
-    FrameConverter converter_;
-    std::vector<uint32_t> frame_;  // what the texture shows, kept for the next frame's changes
-    bool texture_stale_ = true;    // new, or its contents lost: upload all of frame_
 
-    PendingInput pending_;
-    bool key_delivered_[128] = {};  // a key up goes in only after its key down did
+    InputCollector input_{options_.mouse_scale};
     bool focused_ = true, captured_ = false;
     bool swallow_up_[8] = {};       // clicks that captured or released the mouse
-    uint16_t buttons_down_ = 0;
-    double carry_x_ = 0.0, carry_y_ = 0.0;  // fractions of a mickey left over
 
     FrameOutputs& outputs_;  // --record, --capture, --gif: opened here, written by the run
     XrayView xray_;          // F8
@@ -215,17 +204,14 @@ class Window : public Host {
     Clock::time_point notice_until_;
     Layer hint_layer_, help_layer_, notice_layer_;
     std::string presented_overlays_;  // what the last present showed over the picture
-    // Alt and Ctrl wait until the key they go with is known: with a window
-    // key they belong to the window and never reach the program.
-    bool deferred_modifier_[128] = {};
     bool capture_on_focus_ = false;  // a click asked for the mouse before the focus came
 };
 
 Window::~Window() {
+    if (display_lost()) return;  // nothing to tear down on a dead display
     for (Layer* layer : {&hint_layer_, &help_layer_, &notice_layer_})
         if (layer->texture) SDL_DestroyTexture(layer->texture);
-    if (sharp_) SDL_DestroyTexture(sharp_);
-    if (texture_) SDL_DestroyTexture(texture_);
+    presenter_.release();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
@@ -249,6 +235,8 @@ std::string Window::open() {
     if (window_ == nullptr) return std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
+    presenter_.attach(renderer_, options_.scaling);
+    watch_display(window_);
     RecordingHeader header = recording_header_for(name_.c_str(), options_, time_of_day_at_start_);
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
@@ -268,12 +256,12 @@ void Window::wait_for_retrace(Machine& machine) {
 }
 
 uint32_t Window::clock_ticks(const Machine& machine) {
-    if (virtual_time_) return static_cast<uint32_t>(machine.shown_frames() * 100u / static_cast<uint64_t>(clock_.hz()));
+    if (virtual_time_) return virtual_clock_.clock_ticks(machine);
     return static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 10'000'000);
 }
 
 uint32_t Window::time_of_day(const Machine& machine) {
-    if (virtual_time_) return time_of_day_at_start_ + static_cast<uint32_t>(machine.shown_frames() / clock_.hz());
+    if (virtual_time_) return virtual_clock_.time_of_day(machine);
     // Emulated time: it stood still while paused, as the clock did.
     return time_of_day_at_start_ + static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 1'000'000'000);
 }
@@ -349,7 +337,7 @@ void Window::linger_on_messages(Machine& machine) {
     if (machine.end_requested() || !machine.text_mode() || !console_unread_) return;
     lingering_ = waiting_for_key_ = true;
     update_title();
-    while (!linger_key_) {
+    while (!linger_key_ && !display_lost() && caught_stop_signal() == 0) {
         present(machine);
         SDL_WaitEventTimeout(nullptr, 100);
         pump_events(machine);
@@ -443,16 +431,6 @@ void Window::hold_in_xray(Machine& machine, uint64_t k) {
 
 // ---- picture -------------------------------------------------------------
 
-bool Window::ensure_texture(int width, int height) {
-    if (texture_ && width == texture_width_ && height == texture_height_) return true;
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    texture_width_ = width;
-    texture_height_ = height;
-    texture_stale_ = true;
-    fit_window(width, height);
-    return texture_ != nullptr;
-}
 
 // The largest whole factor that fits the desktop (or --scale), in logical
 // units; the renderer then scales by whole real pixels.
@@ -502,20 +480,9 @@ SDL_Point Window::room_on_desktop() const {
 void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!fullscreen_) fit_window(texture_width_, texture_height_);
+    if (!fullscreen_) fit_window(presenter_.width(), presenter_.height());
 }
 
-// Where the picture goes in an output of out_w x out_h, as --scaling says.
-SDL_Rect Window::picture_rect(int width, int height, int out_w, int out_h) const {
-    if (options_.scaling == "stretch") return {0, 0, out_w, out_h};
-    int factor = std::min(out_w / width, out_h / height);
-    if (options_.scaling == "integer" && factor >= 1)
-        return {(out_w - width * factor) / 2, (out_h - height * factor) / 2, width * factor, height * factor};
-    // fit, or a window smaller than the mode: the largest 4:3 rectangle,
-    // the shape every mode had on the monitors it was made for.
-    int w = std::min(out_w, out_h * 4 / 3), h = std::min(out_h, out_w * 3 / 4);
-    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
 
 void Window::present(Machine& machine) {
     last_presented_tick_ = clock_.tick_now();
@@ -523,95 +490,16 @@ void Window::present(Machine& machine) {
     bool text = machine.text_mode();
     int width = text ? text_screen_width : machine.width();
     int height = text ? text_screen_height : machine.height();
-    if (!ensure_texture(width, height)) return;
-    // A streaming texture's locked pixels are write-only and need not hold
-    // the last frame, so the frame is kept here, converted where its
-    // indices changed, and only the rows that changed are uploaded.
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (frame_.size() != size) frame_.assign(size, 0);  // a new mode
-    const auto frame_pitch = static_cast<uint32_t>(width) * 4u;
-    ColourTable table;
-    FrameConverter::Rows rows;
-    if (xray_.replaying()) {
-        const Picture& picture = xray_.picture();
-        colour_table_from_rgb(picture.palette, table);
-        converter_.set_palette(table);
-        rows = converter_.update(picture.pixels.data(), static_cast<uint32_t>(picture.width), width, height,
-                                 frame_.data(), frame_pitch);
-    } else if (text) {
-        uint8_t rgb[256][3];
-        text_palette(rgb);
-        colour_table_from_rgb(rgb, table);
-        converter_.set_palette(table);
-        render_text_screen(machine.text_screen(), text_pixels_.data());
-        rows = converter_.update(text_pixels_.data(), text_screen_width, width, height, frame_.data(), frame_pitch);
-    } else {
-        dac_colour_table(machine, table);
-        converter_.set_palette(table);
-        rows = converter_.update(machine.page_bytes(machine.visible_page()), machine.pitch(), width, height,
-                                 frame_.data(), frame_pitch);
-    }
-    if (texture_stale_) rows = {0, height};
-    const bool changed = rows.first < rows.end;
-    if (changed) {
-        const SDL_Rect changed{0, rows.first, width, rows.end - rows.first};
-        const uint32_t* first = frame_.data() + static_cast<std::size_t>(rows.first) * static_cast<std::size_t>(width);
-        // On failure the texture may lack these rows: all of them go up next time.
-        texture_stale_ = SDL_UpdateTexture(texture_, &changed, first, static_cast<int>(frame_pitch)) != 0;
-        if (texture_stale_) return;
-    }
-
+    if (presenter_.resize(width, height)) fit_window(width, height);
+    if (!presenter_.ready()) return;
+    if (!presenter_.upload(machine, xray_.replaying() ? &xray_.picture() : nullptr)) return;
     int out_w, out_h;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    SDL_Rect dest = picture_rect(width, height, out_w, out_h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    draw_picture(dest, changed);
+    presenter_.draw(out_w, out_h);
     draw_overlays(machine, out_w, out_h);
     SDL_RenderPresent(renderer_);
-}
-
-// At a whole multiple of the mode each pixel is a square of whole pixels.
-// Any other size (fit, stretch, a window smaller than the mode) is drawn
-// sharp-bilinear: the picture is first enlarged by the whole factor just
-// above that size, each pixel a square, and that is scaled to the size
-// with linear filtering, which blends only the pixels along the squares'
-// edges. Plain nearest scaling would make some pixels a row or column
-// wider than others, and drop one-pixel lines outright when shrinking.
-// Without render targets it falls back on nearest scaling.
-void Window::draw_picture(const SDL_Rect& dest, bool changed) {
-    const int width = texture_width_, height = texture_height_;
-    if (dest.w % width == 0 && dest.h % height == 0 && dest.w / width == dest.h / height) {
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-        return;
-    }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(renderer_, &info);
-    int factor = std::max({1, (dest.w + width - 1) / width, (dest.h + height - 1) / height});
-    if (info.max_texture_width > 0)
-        factor = std::max(1, std::min({factor, info.max_texture_width / width, info.max_texture_height / height}));
-    const int sharp_w = width * factor, sharp_h = height * factor;
-    if (sharp_w != sharp_width_ || sharp_h != sharp_height_) {  // a failed one is not retried at its size
-        if (sharp_) SDL_DestroyTexture(sharp_);
-        const bool targets = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-        sharp_ = targets ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                             sharp_w, sharp_h)
-                         : nullptr;
-        if (sharp_) SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
-        sharp_width_ = sharp_w;
-        sharp_height_ = sharp_h;
-        sharp_stale_ = true;
-    }
-    if (sharp_ == nullptr) {
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
-        return;
-    }
-    if (changed || sharp_stale_) {
-        sharp_stale_ = SDL_SetRenderTarget(renderer_, sharp_) != 0 ||
-                       SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0;
-        SDL_SetRenderTarget(renderer_, nullptr);
-    }
-    SDL_RenderCopy(renderer_, sharp_, nullptr, &dest);
 }
 
 // F12: the screen as an indexed PNG in the current folder, named after the
@@ -761,13 +649,15 @@ void Window::capture_mouse(bool on) {
     captured_ = on && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
     if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
     capture_on_focus_ = on && !captured_;
-    carry_x_ = carry_y_ = 0.0;
+    input_.forget_motion_carry();
     update_title();
 }
 
-void Window::push(InputEvent event) { pending_.push(event); }
 
 void Window::pump_events(Machine& machine) {
+    // The display went away, or a stop signal came (display_loss.h, stop_signal.h).
+    if (display_lost()) closed_ = true;
+    if (int signal = caught_stop_signal(); signal != 0 && !machine.end_requested()) machine.request_end(128 + signal);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -776,7 +666,7 @@ void Window::pump_events(Machine& machine) {
                 else closed_ = true;
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: texture_stale_ = sharp_stale_ = true; break;
+            case SDL_RENDER_DEVICE_RESET: presenter_.contents_lost(); break;
             case SDL_KEYDOWN: on_key(e.key, true, machine); break;
             case SDL_KEYUP: on_key(e.key, false, machine); break;
             case SDL_MOUSEMOTION: on_motion(e.motion); break;
@@ -787,11 +677,8 @@ void Window::pump_events(Machine& machine) {
                     focused_ = false;
                     clock_.set_fast_forward(false);  // its key-up goes elsewhere
                     capture_mouse(false);
-                    for (bool& deferred : deferred_modifier_) deferred = false;  // Alt+Tab: the window's
-                    // Buttons held when the focus went are let go, so none sticks.
-                    for (int bit = 0; bit < 3; ++bit)
-                        if (buttons_down_ & (1u << bit)) push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, false});
-                    buttons_down_ = 0;
+                    input_.forget_modifiers();  // Alt+Tab: the window's
+                    input_.release_buttons();
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                     focused_ = true;
                     if (capture_on_focus_) capture_mouse(true);
@@ -824,7 +711,7 @@ bool Window::is_window_key(SDL_Scancode code, uint16_t mod) const {
 
 void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine& machine) {
     // The Alt or Ctrl held with a window key was the window's too.
-    for (bool& deferred : deferred_modifier_) deferred = false;
+    input_.forget_modifiers();
     if (code == SDL_SCANCODE_PERIOD) {
         advance_ = true;  // held keys repeat: each repeat is one more frame
         return;
@@ -839,16 +726,6 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
     else {  // Pause or F11
         paused_ = !paused_;
         advance_ = false;
-    }
-}
-
-// Alt and Ctrl held back so far go in before the key pressed with them.
-void Window::flush_deferred_modifiers() {
-    for (uint8_t scan = 0; scan < 128; ++scan) {
-        if (!deferred_modifier_[scan]) continue;
-        deferred_modifier_[scan] = false;
-        key_delivered_[scan] = true;
-        push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, false), 0, 0, 0, false});
     }
 }
 
@@ -868,37 +745,24 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
         return;
     }
     if (down && xray_.on_key_down(code, key.repeat != 0)) {
-        for (bool& deferred : deferred_modifier_) deferred = false;  // an Alt or Ctrl with it was the x-ray's
+        input_.forget_modifiers();  // an Alt or Ctrl with it was the x-ray's
         update_title();
         return;
     }
     uint8_t scan = make_code_for(code);
     if (scan == 0) return;
     bool modifier = scan == 0x38 || scan == 0x1D;  // Alt, Ctrl
-    if (down && modifier) {
-        if (!key_delivered_[scan]) deferred_modifier_[scan] = true;
-        return;
-    }
-    if (!down) {
-        if (deferred_modifier_[scan]) flush_deferred_modifiers();  // a tap of Alt or Ctrl alone
-        if (!key_delivered_[scan]) return;
-        key_delivered_[scan] = false;
-        push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
-        return;
-    }
-    flush_deferred_modifiers();
+    if (down && modifier) input_.modifier_down(scan);
+    if (!down) input_.key_up(scan);
+    if (modifier || !down) return;
     key_pressed_ = true;
     // Shift or Caps Lock make a letter a capital, as on the PC.
-    bool shifted = ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0);
-    key_delivered_[scan] = true;
-    push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
+    input_.key_down(scan, ((mod & KMOD_SHIFT) != 0) != ((mod & KMOD_CAPS) != 0));
 }
 
 void Window::on_motion(const SDL_MouseMotionEvent& motion) {
     if (!captured_ || !focused_) return;
-    int32_t dx = whole_mickeys(carry_x_, motion.xrel, options_.mouse_scale);
-    int32_t dy = whole_mickeys(carry_y_, motion.yrel, options_.mouse_scale);
-    if (dx != 0 || dy != 0) push({0, InputEvent::Kind::mouse_move, 0, 0, dx, dy, 0, false});
+    input_.motion(motion.xrel, motion.yrel);
 }
 
 void Window::on_button(const SDL_MouseButtonEvent& button, bool down) {
@@ -916,16 +780,13 @@ void Window::on_button(const SDL_MouseButtonEvent& button, bool down) {
     }
     int bit = button.button == SDL_BUTTON_LEFT ? 0 : button.button == SDL_BUTTON_RIGHT ? 1 : -1;
     if (bit < 0) return;
-    uint16_t mask = static_cast<uint16_t>(1u << bit);
-    if (!down && !(buttons_down_ & mask)) return;
-    buttons_down_ = down ? static_cast<uint16_t>(buttons_down_ | mask) : static_cast<uint16_t>(buttons_down_ & ~mask);
-    push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
+    input_.button(bit, down);
 }
 
-// Every press is seen by at least one frame (pending_input.h); what goes in
+// Every press is seen by at least one frame (input_collector.h); what goes in
 // is recorded as it goes in.
 void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
-    pending_.apply(machine, stamp, stop_at_key, [this](const InputEvent& event) { record(event); });
+    input_.apply(machine, stamp, stop_at_key, [this](const InputEvent& event) { record(event); });
 }
 
 void Window::record(const InputEvent& event) { outputs_.record_event(event); }
@@ -940,16 +801,30 @@ int run_window(Machine& machine, Program& program, const RunOptions& options, st
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
+    VideoOutput video;  // --video: encoded on its own thread, so the window keeps its pace
+    if (!options.video_path.empty()) {
+        if (error = video.open(video_request_from(options)); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+            return bad_usage;
+        }
+    }
     Screenshots screenshots(options.screenshots);
     Session run(machine, program, window);
     run.add_output(screenshots);
     run.add_output(outputs);
+    run.add_output(video);
     run.start();
     while (run.advance()) {
     }
     window.linger_on_messages(machine);
     window.stop_capture();
-    return run.finish();
+    int status = run.finish();
+    if (const char* lost = display_lost()) {
+        std::fprintf(stderr, "%s: %s; the run ended at frame %llu\n", program.name(), lost,
+                     static_cast<unsigned long long>(machine.shown_frames()));
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 }  // namespace platform

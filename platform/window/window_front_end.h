@@ -19,7 +19,8 @@ int run_window(Machine& machine, Program& program, const RunOptions& options,
 
 // SDL's code for the key position with this name, case aside ("Q",
 // "Keypad 5"); 0 for none. The run hands it to set_host_scancode_lookup
-// (platform/run/host_key_names.h) before it reads --key.
+// (platform/run/host_key_names.h) before it reads --key, through the
+// module's entry (window_module.h).
 int window_scancode_by_name(const std::string& name);
 
 }  // namespace platform

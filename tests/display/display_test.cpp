@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/frame_cycle.h"
-#include "display/random.h"
+#include "platform/machine/random.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST(Setup, WithoutVesaBiosReportsFailureAndTouchesNothing) {
 }
 
 TEST(Random, FollowsTheLinearCongruentialRule) {
-    display::Random random;
+    platform::Random random;
     // state 1 -> 1103527590, whose bits 16-30 are 16838
     EXPECT_EQ(random.next(), 16838);
     EXPECT_EQ(random.next(), 5758);

@@ -121,7 +121,7 @@ struct LineLog {
 TEST_F(TalpinTest, EachCellsLinesShareTheModeThatThePreviousRowLineLeft) {
     talpin::flip(state->raster, machine);
     LineLog log{talpin::TerrainLines{state->raster, display::draw_page(machine, state->raster.frame)}, {}, 0};
-    terrain::step(state->terrain, state->random, terrain::talpin_colour_mask, log);
+    terrain::step(state->terrain, state->random, talpin::terrain_colour_mask, log);
 
     ASSERT_EQ(log.cells, 25 * 31);
     ASSERT_EQ(log.calls.size(), 25u * 31u + 25u * 30u);
@@ -185,11 +185,11 @@ TEST(TalpinFrames, MatchTheTerrainDrawnOneLineAtATime) {
         a->terrain.column_offset = b->terrain.column_offset = offset;
         talpin::flip(a->raster, framed);
         talpin::TerrainLines lines{a->raster, display::draw_page(framed, a->raster.frame)};
-        terrain::step(a->terrain, a->random, terrain::talpin_colour_mask, lines);
+        terrain::step(a->terrain, a->random, talpin::terrain_colour_mask, lines);
         talpin::store_kept_runs(a->raster, lines.page);
         talpin::flip(b->raster, plain);
         LineByLine one{b->raster, display::draw_page(plain, b->raster.frame)};
-        terrain::step(b->terrain, b->random, terrain::talpin_colour_mask, one);
+        terrain::step(b->terrain, b->random, talpin::terrain_colour_mask, one);
         int page = 1 - a->raster.frame.page_flag;
         ASSERT_EQ(std::memcmp(framed.page_bytes(page), plain.page_bytes(page), 1024 * 768), 0) << "frame " << f;
     }

@@ -9,6 +9,9 @@
 
 namespace {
 
+// A program's mask for the colour of a regenerated cell (brenna's).
+constexpr uint32_t colour_mask = 0xEF3F;
+
 struct Line {
     int32_t x1, y1, x2, y2;
     uint32_t colour;
@@ -27,12 +30,12 @@ struct LineLog {
 class TerrainTest : public ::testing::Test {
   protected:
     terrain::Terrain t;
-    display::Random random;
+    platform::Random random;
     void SetUp() override { terrain::fill_grid(t, random); }
 };
 
 TEST_F(TerrainTest, FillTakesTwoDrawsACellColumnByColumn) {
-    display::Random replay;
+    platform::Random replay;
     for (int c = 0; c < 32; ++c)
         for (int r = 0; r < 32; ++r) {
             ASSERT_EQ(t.grid[r][c].jitter, replay.next() >> 12) << r << "," << c;
@@ -61,9 +64,9 @@ TEST(TerrainIndices, StayInRangeWhateverTheCounters) {
 }
 
 TEST_F(TerrainTest, FirstStepRegeneratesRowTwoWithFourDrawsACell) {
-    display::Random replay = random;
+    platform::Random replay = random;
     LineLog log;
-    terrain::step(t, random, terrain::brenna_colour_mask, log);
+    terrain::step(t, random, colour_mask, log);
     EXPECT_EQ(t.row_scroll, 2);
     EXPECT_EQ(terrain::ring_row(0, t.row_scroll), 2);
     EXPECT_EQ(terrain::ring_row(25, t.row_scroll), 27);
@@ -79,7 +82,7 @@ TEST_F(TerrainTest, FirstStepRegeneratesRowTwoWithFourDrawsACell) {
 
 TEST_F(TerrainTest, StepDrawsDepthAndRowLinesNearestFirst) {
     LineLog log;
-    terrain::step(t, random, terrain::brenna_colour_mask, log);
+    terrain::step(t, random, colour_mask, log);
     EXPECT_EQ(log.cell_colours.size(), 25u * 31u);
     EXPECT_EQ(log.lines.size(), 25u * 31u + 25u * 30u);
     // The first cell of depth 1 draws its depth line only; the next adds a row line.
@@ -108,7 +111,7 @@ TEST_F(TerrainTest, ProjectionMatchesWorkedExamples) {
     t.grid[2][19].jitter = 0;
     t.grid[2][18].jitter = 7;
     LineLog log;
-    terrain::step(t, random, terrain::brenna_colour_mask, log);
+    terrain::step(t, random, colour_mask, log);
     EXPECT_EQ(t.grid[2][19].screen_x, 378);   // (3420 - 3464) / 2 + 400
     EXPECT_EQ(t.grid[2][12].screen_y, 270);   // 640 / 2 - 50
     EXPECT_EQ(t.grid[26][12].screen_y, -26);  // 640 / 26 - 50
@@ -119,10 +122,10 @@ TEST_F(TerrainTest, ProjectionMatchesWorkedExamples) {
 TEST_F(TerrainTest, TurningOneColumnShiftsTheDataNotTheGeometry) {
     terrain::Terrain moved = t;
     moved.column_offset = static_cast<int16_t>(moved.column_offset + 1);
-    display::Random r1 = random, r2 = random;
+    platform::Random r1 = random, r2 = random;
     LineLog a, b;
-    terrain::step(t, r1, terrain::brenna_colour_mask, a);
-    terrain::step(moved, r2, terrain::brenna_colour_mask, b);
+    terrain::step(t, r1, colour_mask, a);
+    terrain::step(moved, r2, colour_mask, b);
     // Cell (R, G) at screen column c moves to screen column c - 1.
     int r = terrain::ring_row(1, t.row_scroll);
     int g = terrain::grid_column(10, t.column_offset);

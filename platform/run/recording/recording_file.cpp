@@ -58,10 +58,17 @@ std::string frames_missing(uint64_t first, uint64_t last) {
 // parser, the "#@" lines are read here too.
 class RecordingParser {
   public:
-    explicit RecordingParser(std::string_view name) : name_(name), script_(name) {}
+    explicit RecordingParser(std::string_view name, bool keep_frames = true)
+        : name_(name), script_(name), keep_frames_(keep_frames) {}
 
     bool add_line(std::string_view line, std::size_t line_number) {
         if (!error_.empty()) return false;
+        // A picture or any other binary file dropped or named by mistake
+        // says so in words, not as a first line that is no event.
+        if (line_number == 1 && !is_text(line)) {
+            error_ = name_ + ": this is not a recording (it is not text)";
+            return false;
+        }
         if (!script_.add_line(line, line_number)) return false;
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line.substr(first, 2) != "#@") return true;
@@ -110,6 +117,24 @@ class RecordingParser {
     }
 
   private:
+    // UTF-8 without control characters but tabs and carriage returns.
+    static bool is_text(std::string_view line) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            unsigned char byte = static_cast<unsigned char>(line[i]);
+            if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) return false;
+            if (byte < 0x80) continue;
+            const int more = byte >= 0xC2 && byte <= 0xDF   ? 1
+                             : byte >= 0xE0 && byte <= 0xEF ? 2
+                             : byte >= 0xF0 && byte <= 0xF4 ? 3
+                                                            : -1;
+            if (more < 0 || i + more >= line.size()) return false;
+            for (int k = 1; k <= more; ++k)
+                if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return false;
+            i += more;
+        }
+        return true;
+    }
+
     // One "#@" line; returns an error or "".
     std::string recording_line(const std::vector<std::string_view>& w, std::string_view rest) {
         std::string_view kind = w[0];
@@ -158,7 +183,7 @@ class RecordingParser {
             if (f.frame > max_recording_frames)
                 return "frame " + std::to_string(f.frame) + " is beyond " + std::to_string(max_recording_frames) +
                        ", the most a recording holds";
-            const uint64_t last = r_.frames.empty() ? 0 : r_.frames.back().frame;
+            const uint64_t last = r_.frame_lines;
             if (f.frame != last + 1) {
                 unproven_ = true;
                 if (f.frame > last + 1)
@@ -167,7 +192,8 @@ class RecordingParser {
                 if (f.frame == last) return "frame " + std::to_string(f.frame) + " a second time";
                 return "frame " + std::to_string(f.frame) + " comes after frame " + std::to_string(last);
             }
-            r_.frames.push_back(f);
+            if (keep_frames_) r_.frames.push_back(f);
+            ++r_.frame_lines;
             return {};
         }
         if (kind == "end") {
@@ -183,7 +209,7 @@ class RecordingParser {
                 ok = false;
             }
             if (!ok) return "end needs a frame and 'stopped', or 'exit STATUS HASH' (STATUS 0 to 255)";
-            const uint64_t last = r_.frames.empty() ? 0 : r_.frames.back().frame;
+            const uint64_t last = r_.frame_lines;
             if (end.frame != last) {
                 unproven_ = true;
                 return "the end names frame " + std::to_string(end.frame) + ", but the last frame line is frame " +
@@ -201,6 +227,7 @@ class RecordingParser {
     Seen seen_;
     std::string error_;
     bool unproven_ = false;
+    bool keep_frames_ = true;
 };
 
 }  // namespace
@@ -229,8 +256,8 @@ ParsedRecording parse_recording(std::string_view text, std::string_view name) {
     return parser.take();
 }
 
-ParsedRecording load_recording(const std::string& path) {
-    RecordingParser parser(stream_name(path));
+ParsedRecording load_recording(const std::string& path, bool keep_frames) {
+    RecordingParser parser(stream_name(path), keep_frames);
     return parse_lines(path, parser, "recording");
 }
 

@@ -1,11 +1,12 @@
-// The programs' random generator: a 32-bit linear congruential state that
-// starts at 1 and yields 15-bit numbers. The order of draws decides every
-// random landscape, so callers draw in a fixed order.
+// The programs' random generator, the one their C library gave them: a
+// 32-bit linear congruential state that starts at 1 and yields 15-bit
+// numbers. The order of draws decides every random landscape, so callers
+// draw in a fixed order.
 #pragma once
 
 #include <cstdint>
 
-namespace display {
+namespace platform {
 
 struct Random {
     uint32_t state = 1;
@@ -18,4 +19,4 @@ struct Random {
     }
 };
 
-}  // namespace display
+}  // namespace platform
