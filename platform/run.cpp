@@ -22,6 +22,7 @@
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/headless/verify.h"
 #include "platform/run/session.h"
+#include "platform/video/video_writer.h"
 #include "platform/window_module.h"
 #include "platform/failure_box.h"
 #include "platform/xray/xray_outputs.h"
@@ -67,11 +68,19 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
+    VideoOutput video;  // --video
+    if (!options.video_path.empty()) {
+        if (error = video.open(video_request_from(options)); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+            return bad_usage;
+        }
+    }
     Screenshots screenshots(options.screenshots);
     HeadlessHost host(options, std::move(script));
     Session run(machine, program, host);
     run.add_output(screenshots);
     run.add_output(outputs);
+    run.add_output(video);
     run.add_output(xray);
     return run.run_to_end();
 }

@@ -55,6 +55,7 @@
 #include "platform/window/pacing_clock.h"
 #include "platform/window/presenter.h"
 #include "platform/window/xray_view.h"
+#include "platform/video/video_writer.h"
 #include "platform/run/stop_signal.h"
 #include "platform/machine/keys.h"
 #include "platform/run/pending_input.h"
@@ -800,10 +801,18 @@ int run_window(Machine& machine, Program& program, const RunOptions& options, st
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
+    VideoOutput video;  // --video: encoded on its own thread, so the window keeps its pace
+    if (!options.video_path.empty()) {
+        if (error = video.open(video_request_from(options)); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+            return bad_usage;
+        }
+    }
     Screenshots screenshots(options.screenshots);
     Session run(machine, program, window);
     run.add_output(screenshots);
     run.add_output(outputs);
+    run.add_output(video);
     run.start();
     while (run.advance()) {
     }
