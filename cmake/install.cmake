@@ -119,6 +119,9 @@ install(FILES ${SUITE_DATA_DIR}/X29.geo ${SUITE_DATA_DIR}/sin.tab ${SUITE_DATA_D
         DESTINATION ${SUITE_INSTALL_DATA_DIR})
 install(TARGETS suite_video LIBRARY DESTINATION ${SUITE_INSTALL_MODULE_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${SUITE_INSTALL_DOC_DIR})
+# The pages the README links, beside it as in the source tree (the pictures stay out: 4.5 MB).
+file(GLOB suite_doc_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/doc/*.md)
+install(FILES ${suite_doc_pages} DESTINATION ${SUITE_INSTALL_DOC_DIR}/doc)
 
 # Packages. Debian names take no underscore: the package is vesa-suite.
 set(CPACK_PACKAGE_NAME vesa-suite)

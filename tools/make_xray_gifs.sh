@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the README's x-ray animations, doc/images/PROGRAM-xray.gif: one
+# Makes the x-ray animations of doc/xray.md, doc/images/PROGRAM-xray.gif: one
 # frame of a golden recording (tests/recordings/golden/) drawn stroke by
 # stroke with the overlays, a picture every Nth stroke so that each GIF
 # stays well under 1 MB. The recording is played headless with the seed,

@@ -126,6 +126,13 @@ grep -qE '^/usr/lib[^ ]*/vesa_suite/modules/vesa_suite_window\.so$' <<<"$content
 # ---- the .deb unpacked into a scratch root -----------------------------------
 root=$scratch/root
 dpkg -x "$deb" "$root"
+# The README's pages in doc/ come along, so its links land in the installed copy too.
+docs=$root/usr/share/doc/vesa_suite
+pages=$(grep -o '](doc/[^)#]*\.md' "$docs/README.md" | sed 's/^](//' | sort -u)
+[ -n "$pages" ] || fail "the installed README links no page of doc/"
+for page in $pages; do
+  [ -f "$docs/$page" ] || fail "the installed README links $page, which the .deb lacks"
+done
 writes_video "$root/usr/bin/brenna" "$(elsewhere deb-video)"
 for p in "${programs[@]}"; do
   runs_from "$root/usr/bin/$p" "$(elsewhere deb)"
