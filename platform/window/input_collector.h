@@ -2,7 +2,8 @@
 // the machine, queued between frames (pending_input.h) and applied at a
 // shown frame or in a key wait. The window decides first what is its own
 // (window keys, the x-ray's keys, the clicks that capture the mouse); what
-// comes here is the machine's, as make codes and mickeys. No SDL here.
+// comes here is the machine's, as make codes and mickeys, and each press
+// of a toggle key becomes a one-frame tap (toggle_taps.h). No SDL here.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +11,15 @@
 #include "platform/machine/keys.h"
 #include "platform/machine/machine.h"
 #include "platform/run/pending_input.h"
+#include "platform/run/toggle_taps.h"
 #include "platform/window/mouse_motion.h"
 
 namespace platform {
 
 class InputCollector {
   public:
-    explicit InputCollector(double mouse_scale) : mouse_scale_(mouse_scale) {}
+    InputCollector(double mouse_scale, KeyTable controls, bool raw_keys)
+        : taps_(controls, raw_keys), mouse_scale_(mouse_scale) {}
 
     // Alt and Ctrl wait until the key they go with is known: with a window
     // key they belong to the window and never reach the program.
@@ -33,7 +36,7 @@ class InputCollector {
     }
     void key_up(uint8_t scan) {
         if (deferred_[scan & 0x7F]) flush_modifiers();  // a tap of Alt or Ctrl alone
-        if (keys_.goes_in(scan, false)) pending_.push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
+        if (keys_.goes_in(scan, false)) push_key({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
     }
 
     // Host pixels of relative motion, as whole mickeys; the fractions carry.
@@ -75,11 +78,16 @@ class InputCollector {
     }
     void press(uint8_t scan, bool shifted) {
         keys_.goes_in(scan, true);
-        pending_.push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
+        push_key({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
+    }
+    void push_key(const InputEvent& event) {
+        ToggleTaps::Given given = taps_.given(event);
+        for (int i = 0; i < given.count; ++i) pending_.push(given.events[i]);
     }
 
     PendingInput pending_;
     KeysDown keys_;
+    ToggleTaps taps_;
     double mouse_scale_;
     bool deferred_[128] = {};
     uint16_t buttons_down_ = 0;

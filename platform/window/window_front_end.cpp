@@ -67,7 +67,7 @@ class Window : public Host {
   public:
     Window(const RunOptions& options, std::vector<InputEvent> script, const Program& program, FrameOutputs& outputs)
         : options_(options), script_(std::move(script)), name_(program.name()), controls_(program.controls()),
-          first_step_(program.first_step()),
+          program_(program),
           clock_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()),
           outputs_(outputs) {}
     ~Window() override;
@@ -154,7 +154,7 @@ class Window : public Host {
     ScriptPlayer script_;
     std::string name_;
     KeyTable controls_;
-    std::string first_step_;
+    const Program& program_;  // its first_step() is read live: it changes as the program goes
     PacingClock clock_;
     bool virtual_time_;  // recording: time follows shown frames, as headless
     uint32_t time_of_day_at_start_ =
@@ -175,7 +175,7 @@ class Window : public Host {
     GifCapture gif_capture_;
     std::string gif_path_;
 
-    InputCollector input_{options_.mouse_scale};
+    InputCollector input_{options_.mouse_scale, controls_, options_.raw_keys};
     bool focused_ = true, captured_ = false;
     bool swallow_up_[8] = {};       // clicks that captured or released the mouse
 
@@ -563,7 +563,8 @@ bool Window::hint_wanted(const Machine& machine) const {
 
 std::string Window::hint_text() const {
     std::string text = name_ + "\n";
-    if (!first_step_.empty()) text += first_step_ + "\n";
+    std::string first_step = program_.first_step();
+    if (!first_step.empty()) text += first_step + "\n";
     return text + "F10: keys and help.  Click in the window to capture the mouse.";
 }
 
@@ -587,7 +588,7 @@ void Window::notify(std::string text) {
 
 // A summary of what the overlays show; a present is due when it changes.
 std::string Window::overlay_state(const Machine& machine) const {
-    std::string state = help_shown_ ? "help" : hint_wanted(machine) ? "hint" : "";
+    std::string state = help_shown_ ? "help" : hint_wanted(machine) ? hint_text() : "";
     return state + "|" + notice_text();
 }
 
