@@ -17,10 +17,11 @@
 // headless to the same frames.
 //
 // Pause (the Pause key or F11) holds the program inside set_visual_page,
-// after its page became visible: the picture stays, input waits in the
-// queue, the emulated clock stops. While paused, the full stop key (.)
-// lets exactly one frame run: the queued input goes in, the program runs
-// to its next shown frame and is held there again. Both keys stay out of
+// after its page became visible: the picture stays, the emulated clock
+// stops, and the program's keys pressed meanwhile are not kept for later
+// (one still held when the program runs again goes in then). While
+// paused, the full stop key (.) lets exactly one frame run, and Esc ends
+// the run at the paused frame, as closing the window does. Both keys stay out of
 // the program and the recording; the recording only notes where they were
 // used, since a replay runs the same frames either way.
 //
@@ -383,6 +384,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
     update_title();
     Clock::time_point began = Clock::now();
     present(machine);  // the pause notice
+    input_.hold(true);
     while (paused_ && !advance_ && !machine.end_requested()) {
         // Asleep until an event comes, or a notice or the hint runs out:
         // nothing is drawn while nothing changes.
@@ -390,6 +392,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
         take_events(machine);
         if (overlay_state(machine) != presented_overlays_) present(machine);
     }
+    input_.hold(false);  // the keys still held go in with this frame
     // The emulated clock and the retrace schedule skip the time spent here.
     clock_.skip_since(began);
     last_presented_tick_ = clock_.tick_now();
@@ -576,7 +579,8 @@ std::string Window::notice_text() const {
     if (gif_capture_.active()) text += std::string(text.empty() ? "" : "\n") + "Recording " + gif_path_ + " (Ctrl+F12 stops)";
     if (paused_) {
         if (!text.empty()) text += "\n";
-        text += "Paused at frame " + std::to_string(held_frame_) + ": Pause or F11 resumes, . runs one frame";
+        text += "Paused at frame " + std::to_string(held_frame_) +
+                "\nPause or F11 resumes, . runs one frame, Esc quits, F12 takes a screenshot";
     }
     return text;
 }
@@ -631,7 +635,7 @@ void Window::draw_layer(Layer& layer, const std::vector<std::string>& lines, Pla
 // ---- input ---------------------------------------------------------------
 
 void Window::update_title() {
-    std::string held = "  paused at frame " + std::to_string(held_frame_) + " (Pause or F11 resumes, . runs one frame)";
+    std::string held = "  paused at frame " + std::to_string(held_frame_) + " (Pause or F11 resumes, . runs one frame, Esc quits)";
     std::string title = name_ + (paused_ ? held : "") + (waiting_for_key_ ? "  press a key" : "") +
                         xray_.title() + (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
                                    : "  (click to capture the mouse)");
@@ -741,6 +745,10 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
     }
     uint8_t scan = make_code_for(code);
     if (scan == 0) return;
+    if (down && scan == 0x01 && input_.holding()) {  // Esc while paused: the run ends here, as on a close
+        closed_ = true;
+        return;
+    }
     bool modifier = scan == 0x38 || scan == 0x1D;  // Alt, Ctrl
     if (down && modifier) input_.modifier_down(scan);
     if (!down) input_.key_up(scan);
