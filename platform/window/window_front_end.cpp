@@ -113,6 +113,8 @@ class Window : public Host {
     void fit_window(int width, int height);
     SDL_Point room_on_desktop() const;
     void toggle_fullscreen();
+    std::string scaling() const;
+    void cycle_scaling();  // Ctrl+Enter
     void take_screenshot(const Machine& machine);
     // The next PROGRAM-NNNN.EXTENSION not taken in the current folder,
     // from number `next` on; empty when all are taken.
@@ -170,6 +172,7 @@ class Window : public Host {
     SDL_Renderer* renderer_ = nullptr;
     Presenter presenter_;
     bool shown_ = false, fullscreen_ = false;
+    std::string scaling_chosen_ = options_.scaling;
     bool scale_clamp_noted_ = false;  // --scale too large: said once
     int next_screenshot_ = 1;         // F12 names are probed from here on
     int next_gif_ = 1;                // and Ctrl+F12 names
@@ -229,7 +232,7 @@ std::string Window::open() {
     if (window_ == nullptr) return std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
-    presenter_.attach(renderer_, options_.scaling);
+    presenter_.attach(renderer_);
     RecordingHeader header = recording_header_for(name_.c_str(), options_, time_of_day_at_start_);
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
@@ -472,6 +475,23 @@ SDL_Point Window::room_on_desktop() const {
     return {std::max(1, usable.w - left - right), std::max(1, usable.h - top - bottom)};
 }
 
+// What --scaling or the config chose, or Ctrl+Enter since; else the
+// largest picture in fullscreen, and whole factors in a window, which is
+// sized to one (a 720 x 400 text screen stays sharp there, not 4:3).
+std::string Window::scaling() const {
+    if (!scaling_chosen_.empty()) return scaling_chosen_;
+    return fullscreen_ ? "fit" : "integer";
+}
+
+void Window::cycle_scaling() {
+    const std::string now = scaling();
+    scaling_chosen_ = now == "integer" ? "fit" : now == "fit" ? "stretch" : "integer";
+    const char* what = scaling_chosen_ == "integer" ? "whole factors"
+                       : scaling_chosen_ == "fit"   ? "the largest 4:3 picture"
+                                                    : "the whole window";
+    notify("Scaling: " + scaling_chosen_ + ", " + what + " (Ctrl+Enter: integer / fit / stretch)");
+}
+
 void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -487,6 +507,7 @@ void Window::present(Machine& machine) {
     int height = text ? text_screen_height : machine.height();
     if (presenter_.resize(width, height)) fit_window(width, height);
     if (!presenter_.ready()) return;
+    presenter_.set_scaling(scaling());
     if (!presenter_.upload(machine, xray_.replaying() ? &xray_.picture() : nullptr)) return;
     int out_w, out_h;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -646,6 +667,7 @@ void Window::capture_mouse(bool on) {
     captured_ = on && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
     if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
     capture_on_focus_ = on && !captured_;
+    if (captured_) notify("Mouse captured: Ctrl+F10 or the middle button releases it");
     input_.forget_motion_carry();
     update_title();
 }
@@ -695,7 +717,7 @@ uint8_t Window::make_code_for(SDL_Scancode code) const {
 
 bool Window::is_window_key(SDL_Scancode code, uint16_t mod) const {
     switch (code) {
-        case SDL_SCANCODE_RETURN: return (mod & KMOD_ALT) != 0;
+        case SDL_SCANCODE_RETURN: return (mod & (KMOD_ALT | KMOD_CTRL)) != 0;
         case SDL_SCANCODE_F9: case SDL_SCANCODE_F10: case SDL_SCANCODE_F12: case SDL_SCANCODE_PAUSE:
         case SDL_SCANCODE_F11: return true;
         case SDL_SCANCODE_PERIOD: return paused_;
@@ -712,7 +734,8 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
     }
     if (repeat) return;
     if (code == SDL_SCANCODE_F9) clock_.set_fast_forward(true);
-    else if (code == SDL_SCANCODE_RETURN) toggle_fullscreen();
+    else if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) toggle_fullscreen();
+    else if (code == SDL_SCANCODE_RETURN) cycle_scaling();
     else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
     else if (code == SDL_SCANCODE_F10) help_shown_ = !help_shown_;
     else if (code == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) toggle_gif_capture();
