@@ -55,6 +55,7 @@
 #include "platform/window/overlay.h"
 #include "platform/window/pacing_clock.h"
 #include "platform/window/presenter.h"
+#include "platform/window/window_manager.h"
 #include "platform/window/xray_view.h"
 
 namespace platform {
@@ -113,6 +114,7 @@ class Window : public Host {
     void fit_window(int width, int height);
     SDL_Point room_on_desktop() const;
     void toggle_fullscreen();
+    void apply_fullscreen();
     std::string scaling() const;
     void cycle_scaling();  // Ctrl+Enter
     void take_screenshot(const Machine& machine);
@@ -172,6 +174,7 @@ class Window : public Host {
     SDL_Renderer* renderer_ = nullptr;
     Presenter presenter_;
     bool shown_ = false, fullscreen_ = false;
+    bool own_fullscreen_ = false;  // no window manager: fullscreen is a window covering the screen
     std::string scaling_chosen_ = options_.scaling;
     bool scale_clamp_noted_ = false;  // --scale too large: said once
     int next_screenshot_ = 1;         // F12 names are probed from here on
@@ -237,6 +240,7 @@ std::string Window::open() {
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
     fullscreen_ = options_.fullscreen;
+    own_fullscreen_ = x11_without_window_manager(window_);
     clock_.set_speed(options_.speed);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0)
@@ -434,7 +438,7 @@ void Window::hold_in_xray(Machine& machine, uint64_t k) {
 // units; the renderer then scales by whole real pixels.
 void Window::fit_window(int width, int height) {
     if (!shown_) {
-        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        apply_fullscreen();
         SDL_ShowWindow(window_);
         shown_ = true;
         update_title();  // the mouse stays free until a click in the window
@@ -494,8 +498,22 @@ void Window::cycle_scaling() {
 
 void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    apply_fullscreen();
     if (!fullscreen_) fit_window(presenter_.width(), presenter_.height());
+}
+
+// Through the window manager, or without one by covering the display
+// with the window (there is no frame to take away); leaving it, the window
+// is fitted to the picture again.
+void Window::apply_fullscreen() {
+    if (!own_fullscreen_) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    SDL_Rect bounds;
+    if (!fullscreen_ || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) return;
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
 }
 
 
