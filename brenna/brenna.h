@@ -55,6 +55,7 @@ class Brenna : public platform::Program {
     const char* first_step() const override {
         return state_.loop.palette_toggle == 1 ? "Press F1 to show the picture." : "Press F1 twice to show the picture.";
     }
+    std::vector<std::string_view> data_files() const override { return {model_file_name}; }
     platform::Step start(platform::Machine& machine) override { return brenna::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return brenna::step(state_, machine); }
 

@@ -14,6 +14,7 @@
 #include "dorvex/mesh.h"
 #include "dorvex/overlays.h"
 #include "dorvex/raster.h"
+#include "dorvex/tables.h"
 #include "dorvex/trig.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/random.h"
@@ -101,6 +102,7 @@ class Dorvex : public platform::Program {
     const char* first_step() const override {
         return "Press F1 to show the picture.";
     }
+    std::vector<std::string_view> data_files() const override { return {sin_table_name, cos_table_name}; }
     platform::Step start(platform::Machine& machine) override { return dorvex::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return dorvex::step(state_, machine); }
 

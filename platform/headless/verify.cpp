@@ -1,6 +1,8 @@
 // Checking a replay against its recording.
 #include "platform/headless/verify.h"
 
+#include "platform/machine/file_read.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,9 +25,10 @@ constexpr uint8_t marked = 255;  // the diff picture's red
 
 std::string build_note(const Recording& recording) {
     if (recording.header.build.empty() || recording.header.build == build_identity()) return {};
-    // The build line is told, not checked: a short excerpt of it will do.
-    std::string build = recording.header.build.substr(0, 80);
-    if (build.size() < recording.header.build.size()) build += "...";
+    // The build line is told, not checked: a short excerpt of it will do,
+    // shown as text whatever bytes it holds.
+    std::string build = printable(recording.header.build.substr(0, 80));
+    if (recording.header.build.size() > 80) build += "...";
     return " (recorded by build " + build + "; this is " + build_identity() + ")";
 }
 

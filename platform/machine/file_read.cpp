@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -89,12 +90,59 @@ FileBytes read_data_file(const std::string& path, std::size_t limit) {
     return result;
 }
 
+namespace {
+
+// The length of the printable UTF-8 character at text[at], or 0: a lead
+// byte with its continuation bytes, not overlong, no surrogate, at most
+// U+10FFFF, and no C1 control (U+0080 to U+009F).
+std::size_t printable_character(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    if (lead >= 0x20 && lead < 0x7F) return 1;
+    std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    uint32_t code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    static constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return code >= 0x80 && code <= 0x9F ? 0 : length;
+}
+
+}  // namespace
+
+std::string printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (std::size_t length = printable_character(text, at)) {
+            shown.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        static constexpr char hex[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(text[at++]);
+        shown += {'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+    }
+    return shown;
+}
+
+std::string excerpt_of(std::string_view word) {
+    if (word.size() <= quoted_excerpt) return printable(word);
+    std::size_t cut = quoted_excerpt;
+    // Back to the start of a character, so none is cut in two.
+    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) --cut;
+    return printable(word.substr(0, cut)) + "...";
+}
+
 std::string quoted_excerpt_of(std::string_view word) {
-    std::string text(1, '\'');
-    text.append(word.substr(0, quoted_excerpt));
-    if (word.size() > quoted_excerpt) text.append("...");
-    text.push_back('\'');
-    return text;
+    std::string quoted(1, '\'');
+    quoted.append(excerpt_of(word));
+    quoted.push_back('\'');
+    return quoted;
 }
 
 std::string stream_name(const std::string& path) { return path == "-" ? "standard input" : path; }

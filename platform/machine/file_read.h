@@ -34,7 +34,16 @@ int open_regular_file(const std::string& path, std::string& error, bool* opened 
 
 // The longest excerpt of a bad token that an error line quotes.
 inline constexpr std::size_t quoted_excerpt = 40;
-// word in single quotes, cut to a short excerpt with "..." when longer.
+// text as a terminal may show it: every byte that is not printable text
+// (control bytes, DEL, bytes that are no valid UTF-8 and the C1 controls)
+// written as \xNN, so that nothing read from a file or argument can move
+// the cursor, change colours or end the line. Escaping twice changes
+// nothing more.
+std::string printable(std::string_view text);
+// word cut to a short excerpt (at most quoted_excerpt bytes, never inside a
+// character) with "..." when longer, and made printable.
+std::string excerpt_of(std::string_view word);
+// The excerpt in single quotes.
 std::string quoted_excerpt_of(std::string_view word);
 
 // What messages call a stream: its path, or "standard input" for "-".

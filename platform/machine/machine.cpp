@@ -447,23 +447,32 @@ std::vector<Machine::MemoryBlock> Machine::memory_blocks() const {
     return blocks;
 }
 
+namespace {
+
+// Something has this name: lstat finds it, or fails for another reason
+// than its absence (a folder on the way that cannot be searched).
+bool name_taken(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
+    if (!ec) return status.type() != std::filesystem::file_type::not_found;
+    return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+}
+
+}  // namespace
+
 std::string Machine::data_path(std::string_view name) const {
     namespace fs = std::filesystem;
-    std::error_code ec;
     fs::path here{std::string(name)};
-    if (fs::exists(here, ec)) return here.string();
+    if (name_taken(here)) return here.string();
     for (const std::string& folder : data_folders_) {
         if (folder.empty()) continue;
         fs::path there = fs::path(folder) / std::string(name);
-        if (fs::exists(there, ec)) return there.string();
+        if (name_taken(there)) return there.string();
     }
     return here.string();
 }
 
-bool Machine::data_found(std::string_view name) const {
-    std::error_code ec;
-    return std::filesystem::exists(data_path(name), ec);
-}
+bool Machine::data_found(std::string_view name) const { return name_taken(data_path(name)); }
 
 std::string Machine::data_not_found(std::string_view name) const {
     std::string text = std::string(name) + ": not found in the current folder";

@@ -130,6 +130,9 @@ class Program {
     // one press), for the hints of the window and the page and --help.
     virtual KeyTable controls() const { return {}; }
     virtual const char* first_step() const { return ""; }
+    // The data files the program reads (Machine::data_path names), which
+    // no output of the run may replace.
+    virtual std::vector<std::string_view> data_files() const { return {}; }
     // For --bench: how it keeps the picture moving.
     virtual BenchFlight bench_flight() const { return {}; }
     virtual Step start(Machine& machine) = 0;
@@ -232,8 +235,11 @@ class Machine {
     };
     std::vector<MemoryBlock> memory_blocks() const;
     // Where a data file is: the current folder first (a user's own file
-    // wins), then each data folder in turn (set by the runner). A file found
-    // nowhere is named as it is, in the current folder.
+    // wins), then each data folder in turn (set by the runner). A name that
+    // is there in any form counts, even a link to nothing or a loop of
+    // links, so that reading it says why it cannot be used rather than
+    // passing it over. A file found nowhere is named as it is, in the
+    // current folder.
     std::string data_path(std::string_view name) const;
     bool data_found(std::string_view name) const;
     // "NAME: not found in the current folder, nor in A, B": every place

@@ -12,6 +12,10 @@ namespace platform {
 // said which names it knows (the page knows none).
 int host_scancode_by_name(const std::string& name);
 
+// Whether the front end keeps the key at this position for itself whatever
+// is held with it (F12 takes a screenshot), so that a remap of it could
+// never act.
+bool host_key_kept_by_window(int scancode);
 // The window's names, given by the run before the options are read, so the
 // run library itself needs no keyboard of its own.
 using HostScancodeLookup = int (*)(const std::string& name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct RunOptions {
     double mouse_scale = 1.0;
     std::vector<KeyRemap> key_remaps;  // --key FROM=TO
     double speed = 1.0;  // the emulated clock runs this many times real time
-    std::string config_path;  // --config: options read from this file first
+    std::string config_path;  // the config file read (--config, or the user's own); empty: none
     bool vsync = false;  // present in step with the monitor's vertical blank
     // Window and page: toggle keys as held, in place of one tap a press (toggle_taps.h).
     bool raw_keys = false;
@@ -84,11 +85,23 @@ struct ProgramHelp {
     const char* first_step = "";
 };
 
+// Where the options came from, for the messages.
+struct OptionOrigins {
+    // An option read from a config file ("--scale") and its "FILE:LINE": a
+    // rule it breaks is named by that line. The rest came from the command line.
+    std::map<std::string, std::string> config_lines;
+    // false: only each value is checked, not what the options need of each
+    // other (a config entry checked on its own).
+    bool cross_checks = true;
+};
+
 // --version prints version_line and ends with 0, as --help does.
 ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name,
-                            const ProgramHelp& help = {});
+                            const ProgramHelp& help = {}, const OptionOrigins& origins = {});
 
-// The text after the options in --help: keys, files, exit statuses, examples.
+// The text before the options in --help: the program's keys, the window's.
+std::string help_keys(const char* program_name, const ProgramHelp& help);
+// The text after the options in --help: files, exit statuses, examples.
 std::string help_footer(const char* program_name, const ProgramHelp& help);
 
 // Every path the options name, written or read, for the check that no

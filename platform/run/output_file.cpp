@@ -253,10 +253,16 @@ Identity folder_identity_of(const std::string& path) {
     return identity_of(folder_of(target.error.empty() ? target.path : path));
 }
 
-// A file the run makes inside a folder it fills: frame-NNNNNN.png.
-bool named_like_a_frame(const std::string& path) {
-    std::string name = name_of(path);
-    return name.size() > 10 && name.compare(0, 6, "frame-") == 0 && name.compare(name.size() - 4, 4, ".png") == 0;
+bool digits(const std::string& text, std::size_t from, std::size_t to) {
+    if (from >= to) return false;
+    for (std::size_t i = from; i < to; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+bool ends_with(const std::string& text, const char* end) {
+    const std::size_t n = std::strlen(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
 std::string clash(const NamedPath& a, const NamedPath& b) {
@@ -266,6 +272,26 @@ std::string clash(const NamedPath& a, const NamedPath& b) {
 }
 
 }  // namespace
+
+// The names are matched loosely (any number of digits), so that a name the
+// run could give is never missed.
+bool capture_frame_name(const std::string& name) {
+    return name.compare(0, 6, "frame-") == 0 && ends_with(name, ".png") && digits(name, 6, name.size() - 4);
+}
+
+bool xray_file_name(const std::string& name) {
+    return name == "strokes.txt" || (ends_with(name, ".png") && digits(name, 0, name.size() - 4));
+}
+
+bool diff_picture_name(const std::string& name) {
+    for (const char* what : {"-expected.png", "-actual.png", "-diff.png"}) {
+        if (!ends_with(name, what)) continue;
+        const std::size_t label_end = name.size() - std::strlen(what);
+        if (name.compare(0, label_end, "end") == 0 && label_end == 3) return true;
+        if (name.compare(0, 6, "frame-") == 0 && digits(name, 6, label_end)) return true;
+    }
+    return false;
+}
 
 std::string shared_output_problem(const std::vector<NamedPath>& paths) {
     std::vector<Identity> ids;
@@ -278,7 +304,7 @@ std::string shared_output_problem(const std::vector<NamedPath>& paths) {
             if (ids[i] == ids[j]) return clash(a, b);
             const NamedPath* folder = a.folder ? &a : b.folder ? &b : nullptr;
             const NamedPath* file = folder == &a ? &b : &a;
-            if (folder && named_like_a_frame(file->path) &&
+            if (folder && folder->folder(name_of(file->path)) &&
                 folder_identity_of(file->path) == ids[folder == &a ? i : j])
                 return file->option + " names " + file->path + ", a file " + folder->option + " writes";
         }

@@ -73,12 +73,18 @@ class OutputFile {
     OutputTarget target_;
 };
 
+// Which names a folder the run fills gives its files.
+using FolderNames = bool (*)(const std::string& name);
+bool capture_frame_name(const std::string& name);  // frame-NNNNNN.png
+bool xray_file_name(const std::string& name);      // strokes.txt, NNNNN.png
+bool diff_picture_name(const std::string& name);   // frame-K-expected.png, end-actual.png, ...
+
 // One path a run reads or writes, and the option that names it.
 struct NamedPath {
     std::string option;  // "--gif", "--screenshot 5", ...
     std::string path;
     bool written = true;  // false: read (an input the outputs must not replace)
-    bool folder = false;  // a folder the run fills with frame-*.png files
+    FolderNames folder = nullptr;  // a folder the run fills, and its files' names; null: a file
 };
 
 // The first two paths that name the same file (after following links;
@@ -86,7 +92,8 @@ struct NamedPath {
 // them, or "" when every output has a file of its own. Only pairs with at
 // least one output count (reading one file twice is fine), and two folders
 // may be one (their files have names of their own); a file inside a folder
-// the run fills clashes when its name is one the run gives its files.
+// the run fills clashes when its name is one the run gives its files
+// (folder's names).
 std::string shared_output_problem(const std::vector<NamedPath>& paths);
 
 }  // namespace platform

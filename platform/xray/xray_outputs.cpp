@@ -119,14 +119,16 @@ void XrayOutputs::write(const Machine& machine) {
 }
 
 void XrayOutputs::finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) {
-    (void)end;
     if (!active()) return;
     stop_logging();
     if (!written_ && created_dir_) {
         std::error_code ec;
         std::filesystem::remove(request_.dir, ec);  // made for nothing: the run leaves no trace
     }
-    if (!written_ && errors_.empty())
+    // A program that ended by itself with a failure (no VESA BIOS, a bad
+    // model) keeps its own status and its one line, as with screenshots.
+    const bool program_failed = end.exited && end.status != 0;
+    if (!written_ && errors_.empty() && !program_failed)
         errors_.push_back("--xray: frame " + std::to_string(request_.frame) + " was never shown (the run ended at frame " +
                           std::to_string(machine.shown_frames()) + ")");
     errors.insert(errors.end(), errors_.begin(), errors_.end());

@@ -97,6 +97,8 @@ File shipped(std::string name) { return {name, File::Kind::shipped, name}; }
 File fifo(std::string name) { return {std::move(name), File::Kind::fifo, {}}; }
 // A name for a device: /dev/zero reads without end.
 File device(std::string name) { return {std::move(name), File::Kind::link, "/dev/zero"}; }
+// A link to itself: opening it fails with ELOOP.
+File loop(std::string name) { return {name, File::Kind::link, name}; }
 
 struct Case {
     const char* name;        // the test's name
@@ -106,7 +108,18 @@ struct Case {
     int status;              // documented exit status
     const char* message;     // regex the one line on standard error must match; "" for none
     bool draws;              // whether the run goes on and shows frames (checked by a screenshot)
+    const char* out = "";    // regex what it prints on standard output must match ("" matches all)
 };
+
+// Whether text holds a byte a terminal would act on: the answer shows what
+// a file held, never hands it to the terminal.
+bool holds_control_bytes(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && !(c == '\n' && i + 1 == text.size())) || c == 0x7F) return true;
+    }
+    return false;
+}
 
 std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
 
@@ -159,6 +172,8 @@ TEST_P(BadInput, GetsItsOneLineAnswerAndStatus) {
         EXPECT_TRUE(std::regex_search(run.err, std::regex(c.message)))
             << "the answer\n  " << run.err << "does not match\n  " << c.message;
     }
+    EXPECT_FALSE(holds_control_bytes(run.err)) << run.err;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex(c.out))) << run.out << "does not match\n  " << c.out;
     if (c.draws) {
         EXPECT_TRUE(fs::exists(folder / "shot.png")) << "no frame was shown";
     }
@@ -238,6 +253,10 @@ const Case model_cases[] = {
      {text("X29.geo", "3 1 0\n0 0 0\n-1000000.5 0 0\n0 10 0\n3 1 2 3\n")}, {}, 1,
      "^brenna: X29\\.geo: vertex 2 \\(line 3\\): x -1000000\\.5 is out of range \\(-1000000 to 1000000\\)\n$",
      false},
+    // A loop of links is named with the reason, as a missing file is, not
+    // passed over for the next place's file.
+    {"ModelALoopOfLinks", Program::brenna, {loop("X29.geo")}, {}, 1,
+     "^brenna: X29\\.geo: cannot be opened: Too many levels of symbolic links\n$", false},
     {"ModelAFifo", Program::brenna, {fifo("X29.geo")}, {}, 1,
      "^brenna: X29\\.geo: cannot be read: it is a FIFO, not a file\n$", false},
     {"ModelADevice", Program::brenna, {device("X29.geo")}, {}, 1,
@@ -275,6 +294,10 @@ const Case table_cases[] = {
      true},
     {"CosTableADevice", Program::dorvex, with({device("cos.tab")}, "sin.tab"), {}, 0,
      "^dorvex: cannot read cos\\.tab \\(cos\\.tab\\): it is a character device, not a file: computing the table "
+     "instead\n$",
+     true},
+    {"SinTableALoopOfLinks", Program::dorvex, with({loop("sin.tab")}, "cos.tab"), {}, 0,
+     "^dorvex: cannot open sin\\.tab \\(sin\\.tab\\): Too many levels of symbolic links: computing the table "
      "instead\n$",
      true},
     {"SinTableEntryOutOfRange", Program::dorvex, with({text("sin.tab", table_with(5, 0x7FFFFFFF))}, "cos.tab"), {},
@@ -353,8 +376,41 @@ const Case recording_cases[] = {
      {text("r.rec", talpin_header + "#@ end 0 exit 300 0123456789abcdef\n")}, {"--verify", "r.rec"}, 2,
      "^talpin: r\\.rec:5: end needs a frame and 'stopped', or 'exit STATUS HASH' \\(STATUS 0 to 255\\)\n$",
      false},
+    // The build line is told beside a difference, as text: its escape
+    // sequences would retitle the terminal and clear it.
+    {"RecordingBuildLineWithControlBytes", Program::talpin,
+     {text("r.rec", talpin_header + "#@ build x\x1b]0;t\x07\x1b[2J\n" + frame_line(1) + "#@ end 1 stopped\n")},
+     {"--verify", "r.rec"}, 1, "", false,
+     "^talpin: frame 1 differs [^\n]*\\(recorded by build x\\\\x1b\\]0;t\\\\x07\\\\x1b\\[2J; this is "},
     {"RecordingLineTooLong", Program::talpin, {text("r.rec", talpin_header + "#" + std::string(5000, '@') + "\n")},
      {"--verify", "r.rec"}, 2, "^talpin: r\\.rec:5: the line is longer than 4096 bytes\n$", false},
+};
+
+// Config files (--config FILE): read as data files are, every bad entry
+// named by FILE:LINE; status 2, refused before the program starts.
+const Case config_cases[] = {
+    {"ConfigMissing", Program::quillo, {}, {"--config", "c"}, 2,
+     "^quillo: c: cannot be opened: No such file or directory\n$", false},
+    {"ConfigALoopOfLinks", Program::quillo, {loop("c")}, {"--config", "c"}, 2,
+     "^quillo: c: cannot be opened: Too many levels of symbolic links\n$", false},
+    {"ConfigAFolder", Program::quillo, {directory("c")}, {"--config", "c"}, 2,
+     "^quillo: c: cannot be read: it is a directory\n$", false},
+    {"ConfigAFifo", Program::dorvex, {fifo("c")}, {"--config", "c"}, 2,
+     "^dorvex: c: cannot be read: it is a FIFO, not a file\n$", false},
+    {"ConfigADevice", Program::talpin, {device("c")}, {"--config", "c"}, 2,
+     "^talpin: c: cannot be read: it is a character device, not a file\n$", false},
+    {"ConfigHuge", Program::quillo, {text("c", std::string(2 << 20, 'a'))}, {"--config", "c"}, 2,
+     "^quillo: c: cannot be read: it is longer than 1048576 bytes", false},
+    {"ConfigScalarTwice", Program::quillo, {text("c", "scale = 2\n# again\nscale = 3\n")}, {"--config", "c"}, 2,
+     "^quillo: c:3: scale is set a second time \\(first on line 1\\)\n$", false},
+    {"ConfigFlagTwice", Program::quillo, {text("c", "[quillo]\nfullscreen = true\nfullscreen = false\n")},
+     {"--config", "c"}, 2, "^quillo: c:3: fullscreen is set a second time \\(first on line 2\\)\n$", false},
+    {"ConfigControlBytes", Program::quillo, {text("c", "scale = \x1b[31m2\n")}, {"--config", "c"}, 2,
+     "^quillo: c:1: a control byte \\(\\\\x1b\\) in \"scale = \\\\x1b\\[31m2\"\n$", false},
+    {"ConfigLongBadValue", Program::quillo, {text("c", "scaling = " + std::string(1000, 'z') + "\n")},
+     {"--config", "c"}, 2, "^quillo: c:1: --scaling: 'z{40}\\.\\.\\.' is not integer, fit or stretch\n$", false},
+    {"ConfigRuleBroken", Program::brenna, {text("c", "\ngif-fps = 25\n")}, {"--config", "c"}, 2,
+     "^brenna: c:2: --gif-fps needs --gif\n$", false},
 };
 
 // The command line: one line naming the option, status 2, for every program.
@@ -399,8 +455,9 @@ const OptionCase option_cases[] = {
     {"KeyFromUnknown", {"--key", "Foo=Esc"}, "--key: 'Foo' is not a key position \\(e.g. Q, Keypad 5\\)"},
     {"KeyToUnknown", {"--key", "Q=Bar"}, "--key: 'Bar' is not a machine key"},
     {"KeyNotARemap", {"--key", "Q"}, "--key: 'Q' is not FROM=TO"},
-    {"SpeedNotANumber", {"--speed", "nan"}, "--speed: 'nan' is not a number from 0.1 to 100"},
-    {"MouseScaleZero", {"--mouse-scale", "0"}, "--mouse-scale"},
+    {"SpeedNotANumber", {"--speed", "nan"}, "--speed: 'nan' is not a finite number"},
+    {"SpeedTooLow", {"--speed", "0.05"}, "--speed: '0\\.05' is not a number from 0\\.1 to 100"},
+    {"MouseScaleZero", {"--mouse-scale", "0"}, "--mouse-scale: '0' is not a number from 0\\.01 to 100"},
     {"MouseScaleNan", {"--mouse-scale", "nan"}, "--mouse-scale: 'nan' is not a finite number"},
     {"MouseScaleInfinity", {"--mouse-scale", "-inf"}, "--mouse-scale: '-inf' is not a finite number"},
     {"XrayFrameZero", {"--xray", "0:d"}, "--xray: '0:d' is not K:DIR \\(K a frame number from 1\\)"},
@@ -411,6 +468,24 @@ const OptionCase option_cases[] = {
     {"XrayGifAlone", {"--xray-gif", "x.gif"}, "--xray-gif needs --xray"},
     {"XrayGifEmptyPath", {"--xray", "2:d", "--xray-gif", ""}, "--xray-gif: the path is empty"},
     {"XrayWithBench", {"--xray", "2:d", "--bench", "5"}, "--xray cannot go with --bench"},
+    // What an option needs is said, as for --xray-every.
+    {"GifFpsAlone", {"--gif-fps", "25"}, "--gif-fps needs --gif"},
+    {"GifFromAlone", {"--gif-from", "2"}, "--gif-from needs --gif"},
+    {"GifToAlone", {"--gif-to", "2"}, "--gif-to needs --gif"},
+    // A window key never reaches the program, so a remap of it cannot act.
+    {"KeyFromAWindowKey", {"--key", "F12=Esc"}, "--key: 'F12' is a window key, which never reaches the program"},
+    {"KeyFromPause", {"--key", "pause=a"}, "--key: 'pause' is a window key"},
+    // Long values are quoted as 40 characters, control bytes as escapes.
+    {"KeyLongFrom", {"--key", std::string(5000, 'k') + "=Esc"}, "--key: 'k{40}\\.\\.\\.' is not a key position"},
+    {"KeyLongTo", {"--key", "Q=" + std::string(5000, 'k')}, "--key: 'k{40}\\.\\.\\.' is not a machine key"},
+    {"KeyLongNotARemap", {"--key", std::string(5000, 'k')}, "--key: 'k{40}\\.\\.\\.' is not FROM=TO"},
+    {"ScalingLong", {"--scaling", std::string(5000, 's')}, "--scaling: 's{40}\\.\\.\\.' is not integer"},
+    {"VsyncLong", {"--vsync", std::string(5000, 'v')}, "--vsync: 'v{40}\\.\\.\\.' is not on or off"},
+    {"SpeedLong", {"--speed", std::string(5000, '7')}, "--speed: '7{40}\\.\\.\\.' is not a finite number"},
+    {"MouseScaleLong", {"--mouse-scale", "0." + std::string(5000, '0') + "1"},
+     "--mouse-scale: '0\\.0{38}\\.\\.\\.' is not a number from"},
+    {"ScalingControlBytes", {"--scaling", "\x1b[2J\x1b]0;t\x07"},
+     "--scaling: '\\\\x1b\\[2J\\\\x1b\\]0;t\\\\x07' is not integer"},
 };
 
 class BadOption : public ::testing::TestWithParam<OptionCase> {};
@@ -428,6 +503,8 @@ TEST_P(BadOption, IsRefusedByEveryProgramWithOneLine) {
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+        EXPECT_LT(run.err.size(), 200u) << "a long value is quoted as an excerpt";
+        EXPECT_FALSE(holds_control_bytes(run.err)) << run.err;
         const std::string pattern = std::string("^") + program_name(p) + ": .*" + c.message;
         EXPECT_TRUE(std::regex_search(run.err, std::regex(pattern))) << run.err << "does not match " << pattern;
         EXPECT_FALSE(fs::exists(folder / "shot.png")) << "a refused command line still ran";
@@ -441,6 +518,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, BadInput, ::testing::ValuesIn(table_cases),
 INSTANTIATE_TEST_SUITE_P(Recording, BadInput, ::testing::ValuesIn(recording_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Script, BadInput, ::testing::ValuesIn(script_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Config, BadInput, ::testing::ValuesIn(config_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(CommandLine, BadOption, ::testing::ValuesIn(option_cases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -464,6 +543,11 @@ const Case mended_faults[] = {
     // ... and when a GIF was asked for: no GIF, and no line about it.
     {"ModelRefusedWithGifAsked", Program::brenna, {text("X29.geo", "")}, {"--gif", "run.gif"}, 1,
      "^brenna: X29\\.geo: header \\(line 1\\): the file ends[^\n]*\n$", false},
+    // ... and when an x-ray was asked for: its folder is not left behind.
+    {"ModelRefusedWithXrayAsked", Program::brenna, {text("X29.geo", "")}, {"--xray", "1:d"}, 1,
+     "^brenna: X29\\.geo: header \\(line 1\\): the file ends[^\n]*\n$", false},
+    {"NoVesaWithXrayAsked", Program::quillo, {}, {"--vbe", "none", "--xray", "1:d"}, 1,
+     "^quillo: no VESA BIOS found\n$", false},
 };
 
 // The x-ray's folder and frame, found bad once the run is under way.
@@ -482,13 +566,16 @@ INSTANTIATE_TEST_SUITE_P(Mended, BadInput, ::testing::ValuesIn(mended_faults),
 
 // ---- files that need a user without root's rights --------------------------
 
-TEST(BadInputPermissions, UnreadableModelAndTableFilesAreNamed) {
+TEST(BadInputPermissions, UnreadableModelTableAndConfigFilesAreNamed) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000 anyway";
     const Case cases[] = {
         {"ModelUnreadable", Program::brenna, {{"X29.geo", File::Kind::unreadable, "3 1 0\n"}}, {}, 1,
          "^brenna: X29\\.geo: cannot be opened: Permission denied", false},
         {"SinTableUnreadable", Program::dorvex, with({{"sin.tab", File::Kind::unreadable, "x"}}, "cos.tab"), {},
-         0, "^dorvex: cannot open sin\\.tab \\(sin\\.tab\\): computing the table instead\n$", true},
+         0, "^dorvex: cannot open sin\\.tab \\(sin\\.tab\\): Permission denied: computing the table instead\n$",
+         true},
+        {"ConfigUnreadable", Program::quillo, {{"c", File::Kind::unreadable, "scale = 2\n"}}, {"--config", "c"}, 2,
+         "^quillo: c: cannot be opened: Permission denied\n$", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -496,8 +583,9 @@ TEST(BadInputPermissions, UnreadableModelAndTableFilesAreNamed) {
         fs::remove_all(folder.parent_path());
         fs::create_directories(folder);
         lay_out(folder, c.files);
-        const bad_input::Outcome run = bad_input::run_program(
-            bare_executable(c.program), {"--headless", "--frames", "3"}, folder.string());
+        std::vector<std::string> args = {"--headless", "--frames", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const bad_input::Outcome run = bad_input::run_program(bare_executable(c.program), args, folder.string());
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_TRUE(std::regex_search(run.err, std::regex(c.message))) << run.err;
     }

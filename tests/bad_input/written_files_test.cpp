@@ -260,6 +260,11 @@ const Shared shared[] = {
      "--record-pictures and --gif name the same file"},
     {"RecordingAndGifBothOnStdout", {"--record", "/dev/stdout", "--gif", "/dev/stdout"},
      "--record and --gif name the same file \\(/dev/stdout\\)"},
+    // The x-ray's folder is filled as --capture's is.
+    {"ScreenshotAmongTheXrayPictures", {"--xray", "2:x", "--screenshot", "2:x/00001.png"},
+     "--screenshot 2 names x/00001\\.png, a file --xray writes"},
+    {"GifOnTheXrayStrokes", {"--xray", "2:x", "--gif", "x/strokes.txt"},
+     "--gif names x/strokes\\.txt, a file --xray writes"},
 };
 
 class SharedOutput : public ::testing::TestWithParam<Shared> {};
@@ -284,6 +289,58 @@ TEST_P(SharedOutput, IsRefusedBeforeAnythingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WrittenFiles, SharedOutput, ::testing::ValuesIn(shared),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- outputs onto what the run reads -----------------------------------------
+
+struct OntoInput {
+    const char* name;
+    const char* executable;
+    const char* config;             // what "cfg" holds
+    std::vector<std::string> args;  // after --headless --frames 3
+    const char* message;            // regex, after "PROGRAM: "
+};
+
+std::ostream& operator<<(std::ostream& os, const OntoInput& o) { return os << o.name; }
+
+// In a folder holding the config file "cfg", the shipped X29.geo, sin.tab and
+// cos.tab, and "link" -> "X29.geo": every file the run reads counts as an
+// input, however the output was asked for.
+const OntoInput onto_inputs[] = {
+    {"ScreenshotEntryOverTheConfig", QUILLO_EXE, "screenshot = last:cfg\n", {"--config", "cfg"},
+     "--screenshot last and --config name the same file \\(cfg\\); an output must not replace what the run reads"},
+    {"GifEntryOverTheConfig", QUILLO_EXE, "gif = cfg\n", {"--config", "cfg"}, "--gif and --config name the same file"},
+    {"RecordEntryOverTheConfig", TALPIN_EXE, "record = ./cfg\n", {"--config", "cfg"},
+     "--record and --config name the same file"},
+    {"ScreenshotOverTheModel", BRENNA_EXE, "", {"--screenshot", "last:X29.geo"},
+     "--screenshot last and the data file X29\\.geo name the same file"},
+    {"ConfigEntryOverTheModelThroughALink", BRENNA_EXE, "gif = link\n", {"--config", "cfg"},
+     "--gif and the data file X29\\.geo name the same file"},
+    {"RecordingOverATable", DORVEX_EXE, "", {"--record", "cos.tab"},
+     "--record and the data file cos\\.tab name the same file"},
+};
+
+class OntoAnInput : public ::testing::TestWithParam<OntoInput> {};
+
+TEST_P(OntoAnInput, IsRefusedAndTheInputKept) {
+    const OntoInput& c = GetParam();
+    const fs::path folder = fresh_folder(c.name);
+    std::ofstream(folder / "cfg") << c.config;
+    for (const char* data : {"X29.geo", "sin.tab", "cos.tab"}) fs::copy_file(fs::path(DATA_DIR) / data, folder / data);
+    fs::create_symlink("X29.geo", folder / "link");
+    std::vector<std::string> args = {"--headless", "--frames", "3"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const bad_input::Outcome run = bad_input::run_program(c.executable, args, folder.string());
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, std::regex(std::string("^[a-z]+: ") + c.message))) << run.err;
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"X29.geo", "cfg", "cos.tab", "link", "sin.tab"}));
+    EXPECT_EQ(contents(folder / "cfg"), c.config);
+    for (const char* data : {"X29.geo", "sin.tab", "cos.tab"})
+        EXPECT_EQ(contents(folder / data), contents(fs::path(DATA_DIR) / data)) << data;
+}
+
+INSTANTIATE_TEST_SUITE_P(WrittenFiles, OntoAnInput, ::testing::ValuesIn(onto_inputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- standard output that cannot be written ----------------------------------
