@@ -16,9 +16,9 @@ inline constexpr KeyHelp window_key_table[] = {
     {"Ctrl+F12", "start / stop a GIF (PROGRAM-0001.gif, ...)", "beside the screenshots"},
     {"Pause or F11", "pause / resume; while paused, . runs one frame and Esc quits",
      "F11 pauses here: fullscreen is Alt+Enter"},
-    {"F8", "x-ray the next frame; F8 or Esc leaves",
+    {"F8", "x-ray the next frame (F10 there: its keys, colours)",
      "its strokes one by one: Right / Left step, Space plays or stops, Up / Down change the speed, "
-     "Home / End go to the first / last stroke"},
+     "Home / End go to the first / last stroke, F8 or Esc leaves"},
     {"F9 (held)", "fast forward"},
     {"Alt+Enter", "fullscreen on / off (F11 pauses)"},
     {"Ctrl+Enter", "scaling: integer / fit / stretch",

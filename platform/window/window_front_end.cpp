@@ -133,7 +133,10 @@ class Window : public Host {
     enum class Place { centre, top, bottom_left };
     void draw_overlays(const Machine& machine, int out_w, int out_h);
     void draw_layer(Layer& layer, const std::vector<std::string>& lines, Place place, int factor, int out_w,
-                    int out_h);
+                    int out_h, const std::vector<OverlaySwatch>& swatches = {});
+    // The x-ray's keys and colours, at the top, on its first replay in a
+    // run: for some seconds or until a key.
+    bool xray_hint_wanted() const { return Clock::now() < xray_hint_until_; }
     bool hint_wanted(const Machine& machine) const;
     std::string hint_text() const;
     std::string notice_text() const;
@@ -200,6 +203,8 @@ class Window : public Host {
 
     Clock::time_point hint_until_ = Clock::now() + std::chrono::seconds(10);
     bool help_shown_ = false;
+    bool xray_hint_given_ = false;
+    Clock::time_point xray_hint_until_;
     bool key_pressed_ = false;  // a key went to the program: the opening hint has done its work
     std::string notice_;
     Clock::time_point notice_until_;
@@ -415,6 +420,8 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
 
 void Window::hold_in_xray(Machine& machine, uint64_t k) {
     if (!xray_.frame_shown(machine, k)) return;
+    if (!xray_hint_given_) xray_hint_until_ = Clock::now() + std::chrono::seconds(10);  // the run's first replay
+    xray_hint_given_ = true;
     update_title();
     Clock::time_point began = Clock::now();
     while (xray_.replaying() && !machine.end_requested()) {
@@ -597,7 +604,7 @@ void Window::report_gif_result(std::string result) {
 // For the first seconds, until a key goes to the program, and whenever
 // the palette is all black, so that a black window always says something.
 bool Window::hint_wanted(const Machine& machine) const {
-    if (machine.text_mode() || waiting_for_key_) return false;  // the text screen speaks for itself
+    if (machine.text_mode() || waiting_for_key_ || xray_.replaying()) return false;  // the text screen speaks for itself
     if (!key_pressed_ && Clock::now() < hint_until_) return true;
     const uint8_t* dac = machine.dac();
     return std::all_of(dac, dac + 256 * 3, [](uint8_t v) { return v == 0; });
@@ -632,6 +639,7 @@ void Window::notify(std::string text) {
 // A summary of what the overlays show; a present is due when it changes.
 std::string Window::overlay_state(const Machine& machine) const {
     std::string state = help_shown_ ? "help" : hint_wanted(machine) ? hint_text() : "";
+    if (xray_.replaying() && xray_hint_wanted()) state += "|x-ray hint";
     return state + "|" + notice_text();
 }
 
@@ -641,20 +649,25 @@ void Window::draw_overlays(const Machine& machine, int out_w, int out_h) {
     presented_overlays_ = overlay_state(machine);
     int factor = std::max(1, std::min(out_w / 800, out_h / 600));
     std::size_t columns = static_cast<std::size_t>(std::max(8, out_w / factor / glyph_width - 4));
-    if (help_shown_) draw_layer(help_layer_, help_box_lines(name_, controls_, columns), Place::centre, factor, out_w, out_h);
-    else if (hint_wanted(machine))
+    if (xray_.replaying() && (help_shown_ || xray_hint_wanted())) {
+        XrayHelp help = xray_help_box(xray_key_table, xray_.legend(), columns);
+        draw_layer(help_layer_, help.lines, help_shown_ ? Place::centre : Place::top, factor, out_w, out_h,
+                   help.swatches);
+    } else if (help_shown_) {
+        draw_layer(help_layer_, help_box_lines(name_, controls_, columns), Place::centre, factor, out_w, out_h);
+    } else if (hint_wanted(machine))
         draw_layer(hint_layer_, wrap_lines(hint_text(), columns), Place::top, factor, out_w, out_h);
     std::string notice = notice_text();
     if (!notice.empty()) draw_layer(notice_layer_, wrap_lines(notice, columns), Place::bottom_left, factor, out_w, out_h);
 }
 
 void Window::draw_layer(Layer& layer, const std::vector<std::string>& lines, Place place, int factor, int out_w,
-                        int out_h) {
+                        int out_h, const std::vector<OverlaySwatch>& swatches) {
     std::string key;
     for (const std::string& line : lines) key += line + "\n";
     if (layer.texture == nullptr || layer.text != key) {
         if (layer.texture) SDL_DestroyTexture(layer.texture);
-        OverlayImage image = render_overlay(lines);
+        OverlayImage image = render_overlay(lines, swatches);
         layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.width,
                                           image.height);
         if (layer.texture == nullptr) return;
@@ -779,6 +792,7 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
         on_window_key(code, mod, key.repeat != 0, machine);
         return;
     }
+    if (down && xray_.replaying() && code != SDL_SCANCODE_F10) xray_hint_until_ = Clock::now();  // found the keys
     if (down && xray_.on_key_down(code, key.repeat != 0)) {
         input_.forget_modifiers();  // an Alt or Ctrl with it was the x-ray's
         update_title();
