@@ -96,7 +96,7 @@ XrayHelp xray_help_box(KeyTable xray_keys, const std::vector<LegendEntry>& legen
     append_key_table(help.lines, xray_keys, widest_keys(xray_keys), columns);
     if (legend.empty()) return help;
     help.lines.push_back("");
-    help.lines.push_back("Colours: the stroke being drawn, and");
+    for (const std::string& line : wrap_lines("Colours: the stroke being drawn, and", columns)) help.lines.push_back(line);
     std::size_t name_width = 0;
     for (const LegendEntry& entry : legend) name_width = std::max(name_width, std::string_view(entry.name).size());
     for (const LegendEntry& entry : legend) {
@@ -106,11 +106,10 @@ XrayHelp xray_help_box(KeyTable xray_keys, const std::vector<LegendEntry>& legen
         help.swatches.push_back(swatch);
         std::string name = entry.name;
         name.resize(name_width + 2, ' ');
-        std::string line = "   " + name + entry.means;
-        if (line.size() > columns) line.resize(columns);
-        help.lines.push_back(line);
+        for (const std::string& line : wrap_lines(name + entry.means, columns - 3)) help.lines.push_back("   " + line);
     }
-    help.lines.push_back("Dimmed: the picture before; full colour: drawn so far.");
+    for (const std::string& line : wrap_lines("Dimmed: the picture before; full colour: drawn so far.", columns))
+        help.lines.push_back(line);
     return help;
 }
 
