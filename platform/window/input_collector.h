@@ -40,9 +40,9 @@ class InputCollector {
         press(scan, shifted);
     }
     void key_up(uint8_t scan) {
-        if (held_back_[scan & 0x7F] != 0) {  // pressed and let go while held: never the program's
+        if (held_back_[scan & 0x7F] != 0) {  // pressed (or repeating) while held, now let go
             held_back_[scan & 0x7F] = 0;
-            return;
+            if (!keys_.went_in(scan)) return;  // never the program's
         }
         if (deferred_[scan & 0x7F]) flush_modifiers();  // a tap of Alt or Ctrl alone
         if (keys_.goes_in(scan, false)) push_key({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
