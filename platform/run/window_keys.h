@@ -14,9 +14,9 @@ inline constexpr KeyHelp window_key_table[] = {
     {"F10", "this help on / off"},
     {"F12", "screenshot (PROGRAM-0001.png, ...)", "in the current folder, never over an existing file"},
     {"Ctrl+F12", "start / stop a GIF (PROGRAM-0001.gif, ...)", "beside the screenshots"},
-    {"Pause or F11", "pause / resume; while paused, . runs one frame and Esc quits",
-     "F11 pauses here: fullscreen is Alt+Enter"},
-    {"F8", "x-ray the next frame (F10 there: its keys, colours)",
+    {"Pause or F11", "pause / resume (F11 is not fullscreen here: Alt+Enter is); while paused, . runs one "
+                     "frame and Esc quits"},
+    {"F8", "x-ray the next frame; F10 then shows its keys",
      "its strokes one by one: Right / Left step, Space plays or stops, Up / Down change the speed, "
      "Home / End go to the first / last stroke, F8 or Esc leaves"},
     {"F9 (held)", "fast forward"},

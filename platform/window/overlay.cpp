@@ -96,7 +96,8 @@ XrayHelp xray_help_box(KeyTable xray_keys, const std::vector<LegendEntry>& legen
     append_key_table(help.lines, xray_keys, widest_keys(xray_keys), columns);
     if (legend.empty()) return help;
     help.lines.push_back("");
-    for (const std::string& line : wrap_lines("Colours: the stroke being drawn, and", columns)) help.lines.push_back(line);
+    for (const std::string& line : wrap_lines("Colours: the stroke being drawn, and", columns))
+        help.lines.push_back(line);
     std::size_t name_width = 0;
     for (const LegendEntry& entry : legend) name_width = std::max(name_width, std::string_view(entry.name).size());
     for (const LegendEntry& entry : legend) {

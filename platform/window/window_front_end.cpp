@@ -612,7 +612,8 @@ void Window::report_gif_result(std::string result) {
 // For the first seconds, until a key goes to the program, and whenever
 // the palette is all black, so that a black window always says something.
 bool Window::hint_wanted(const Machine& machine) const {
-    if (machine.text_mode() || waiting_for_key_ || xray_.replaying()) return false;  // the text screen speaks for itself
+    // The text screen speaks for itself; the x-ray shows its own box.
+    if (machine.text_mode() || waiting_for_key_ || xray_.replaying()) return false;
     if (!key_pressed_ && Clock::now() < hint_until_) return true;
     const uint8_t* dac = machine.dac();
     return std::all_of(dac, dac + 256 * 3, [](uint8_t v) { return v == 0; });
@@ -695,7 +696,8 @@ void Window::draw_layer(Layer& layer, const std::vector<std::string>& lines, Pla
 // ---- input ---------------------------------------------------------------
 
 void Window::update_title() {
-    std::string held = "  paused at frame " + std::to_string(held_frame_) + " (Pause or F11 resumes, . runs one frame, Esc quits)";
+    std::string held = "  paused at frame " + std::to_string(held_frame_) +
+                       " (Pause or F11 resumes, . runs one frame, Esc quits)";
     std::string title = name_ + (paused_ ? held : "") + (waiting_for_key_ ? "  press a key" : "") +
                         xray_.title() + (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
                                    : "  (click to capture the mouse)");
@@ -781,6 +783,8 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
     else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
     else if (code == SDL_SCANCODE_F10) help_shown_ = !help_shown_;
     else if (code == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) toggle_gif_capture();
+    else if (code == SDL_SCANCODE_F12 && (mod & KMOD_SHIFT))  // not a screenshot: the key is left for a video
+        notify("To record a video, start with --video FILE");
     else if (code == SDL_SCANCODE_F12) take_screenshot(machine);
     else {  // Pause or F11
         paused_ = !paused_;

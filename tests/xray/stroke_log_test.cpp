@@ -230,7 +230,8 @@ TEST(XrayPainter, NamesTheKindsDrawnAndFindsStrokesThatChangeNothing) {
     EXPECT_TRUE(platform::stroke_changes_page(log, 1, page));
     EXPECT_FALSE(platform::stroke_changes_page(log, 2, page));
     EXPECT_FALSE(platform::stroke_changes_page(log, 1, 1 - page)) << "drawn on the other page";
-    EXPECT_EQ(platform::describe_stroke(log, 1), "stroke 1 of 3: overlay line, (0,200) to (99,200), 100 pixels changed");
+    EXPECT_EQ(platform::describe_stroke(log, 1),
+              "stroke 1 of 3: overlay line, (0,200) to (99,200), 100 pixels changed");
     EXPECT_EQ(platform::describe_stroke(log, 2).substr(0, 14), "stroke 2 of 3:");
     std::vector<std::string> names;
     for (const platform::LegendEntry& entry : platform::xray_legend(log)) names.push_back(entry.name);
