@@ -118,8 +118,8 @@ std::vector<LegendEntry> xray_legend(const StrokeLog& log) {
         horizon = horizon || !state.horizon_rows.empty();
         spans = spans || !state.span_left.empty();
     }
-    if (horizon) legend.push_back({{255, 255, 0}, "horizon", "the floating horizon: lines show only above it"});
-    if (spans) legend.push_back({{0, 255, 160}, "spans", "the aircraft's span limits on each row"});
+    if (horizon) legend.push_back({{255, 255, 0}, "curve", "the floating horizon: lines show only above it"});
+    if (spans) legend.push_back({{0, 255, 160}, "span ends", "the aircraft's span limits on each row"});
     return legend;
 }
 
