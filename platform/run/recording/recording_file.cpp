@@ -33,7 +33,7 @@ bool parse_status(std::string_view word, int& value) {
 
 // Everything the "#@" lines of a recording told so far.
 struct Seen {
-    bool program = false, seed = false, refresh = false, vbe = false;
+    bool program = false, seed = false, refresh = false, vbe = false, hash = false;
 };
 
 // A program's name as the executables call themselves.
@@ -166,6 +166,11 @@ class RecordingParser {
                 return "vbe needs a version such as 3.0, or none";
             return once(seen_.vbe);
         }
+        if (kind == "hash") {
+            if (w.size() != 2 || !parse_hash_kind(w[1], r_.header.hash)) return "hash needs xxh64 or xxh3";
+            if (r_.frame_lines != 0) return "the hash line comes before the first frame line";
+            return once(seen_.hash);
+        }
         if (kind == "build") {
             r_.header.build = std::string(rest);
             return {};
@@ -287,6 +292,7 @@ std::string RecordingWriter::open(const std::string& path, const RecordingHeader
                  name, name, name, header.seed, header.refresh_hz, vbe.c_str());
     std::fprintf(file_, "#@ program %s\n#@ seed %u\n#@ refresh %d\n#@ vbe %s\n#@ build %s\n", name, header.seed,
                  header.refresh_hz, vbe.c_str(), header.build.c_str());
+    if (header.hash != HashKind::xxh64) std::fprintf(file_, "#@ hash %s\n", hash_kind_name(header.hash));
     return {};
 }
 
