@@ -316,7 +316,7 @@ failure_box() {
   local run expected
   for run in config model; do
     if [ "$run" = config ]; then
-      expected="config:2: '--fulscreen' is not an option (did you mean --fullscreen?)"
+      expected="config:2: 'fulscreen' is not a config entry (did you mean fullscreen?)"
       XDG_CONFIG_HOME=$work/home ASAN_OPTIONS=$window_asan "$program" > "$session_out" 2>&1 &
     else
       expected="X29.geo: not found in the current folder"
