@@ -246,6 +246,16 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--xray-gif", o.xray_gif, "With --xray: the same drawing as an animated GIF with the overlays")
         ->type_name("FILE");
 
+    std::vector<std::string> save_states;
+    app.add_option("--save-state", save_states,
+                   "Headless: write the state of the run after shown frame K to FILE (--load-state goes on "
+                   "from there); repeatable")
+        ->type_name("K:FILE")->allow_extra_args(false);
+    app.add_option("--load-state", o.load_state_path,
+                   "Headless: start from a save state in place of the program's start; frame numbers go on "
+                   "from the state's frame (input scripts, screenshots and --frames count from the run's start)")
+        ->type_name("FILE");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForVersion& e) {
@@ -271,7 +281,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     const std::pair<const char*, const std::string*> path_options[] = {
         {"--input", &o.input_path},     {"--record", &o.record_path},   {"--verify", &o.verify_path},
         {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path},
-        {"--xray-gif", &o.xray_gif}};
+        {"--xray-gif", &o.xray_gif},    {"--load-state", &o.load_state_path}};
     for (const auto& [option, path] : path_options)
         if (app.count(option) > 0 && path->empty()) return refuse(std::string(option) + ": the path is empty");
     o.seed_given = app.count("--seed") > 0;
@@ -331,6 +341,22 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         for (const char* taken : {"--frames", "--record", "--verify", "--capture", "--gif"})
             if (app.count(taken) > 0) return refuse(std::string(taken) + " cannot go with --bench");
     }
+    for (const std::string& text : save_states) {
+        ScreenshotRequest request;  // the same K:PATH, without "last"
+        if (!parse_screenshot(text, request) || request.frame == 0)
+            return refuse("--save-state: " + quoted_excerpt_of(text) + " is not K:FILE (K a frame number from 1)");
+        o.save_states.push_back(request);
+    }
+    for (const char* state_option : {"--save-state", "--load-state"}) {
+        if (app.count(state_option) == 0) continue;
+        if (!o.headless) return refuse(std::string(state_option) + " needs --headless or --verify");
+        for (const char* taken : {"--bench", "--xray"})
+            if (app.count(taken) > 0) return refuse(std::string(taken) + " cannot go with " + state_option);
+    }
+    if (!o.load_state_path.empty() && o.verify_path.empty())
+        for (const char* taken : {"--seed", "--refresh", "--vbe"})
+            if (app.count(taken) > 0)
+                return refuse(std::string(taken) + " cannot go with --load-state (the state sets it)");
     if (o.record_pictures != 0 && o.record_path.empty()) return refuse("--record-pictures needs --record");
     if (o.gif_to != 0 && o.gif_to < o.gif_from)
         return refuse("--gif-to " + std::to_string(o.gif_to) + " comes before --gif-from " + std::to_string(o.gif_from));
@@ -354,6 +380,8 @@ std::vector<NamedPath> named_paths(const RunOptions& o) {
     add("--capture", o.capture_dir, true, true);
     add("--xray", o.xray_dir, true, true);
     add("--xray-gif", o.xray_gif, true);
+    add("--load-state", o.load_state_path, false);
+    for (const ScreenshotRequest& s : o.save_states) add("--save-state " + std::to_string(s.frame), s.path, true);
     add("--diff-dir", o.diff_dir, true, true);
     for (const ScreenshotRequest& s : o.screenshots)
         add("--screenshot " + (s.frame == 0 ? std::string("last") : std::to_string(s.frame)), s.path, true);

@@ -33,7 +33,7 @@ bool parse_status(std::string_view word, int& value) {
 
 // Everything the "#@" lines of a recording told so far.
 struct Seen {
-    bool program = false, seed = false, refresh = false, vbe = false;
+    bool program = false, seed = false, refresh = false, vbe = false, state = false;
 };
 
 // A program's name as the executables call themselves.
@@ -141,6 +141,15 @@ class RecordingParser {
                 return "vbe needs a version such as 3.0, or none";
             return once(seen_.vbe);
         }
+        if (kind == "state") {
+            if (w.size() != 3 || !parse_hash_text(w[1], r_.header.state_checksum) ||
+                !parse_frame_number(w[2], r_.header.state_frame))
+                return "state needs a checksum of 16 hex digits and a frame number up to " +
+                       std::to_string(max_recording_frames);
+            if (!r_.frames.empty()) return "the state line comes after frame lines";
+            r_.header.from_state = true;
+            return once(seen_.state);
+        }
         if (kind == "build") {
             r_.header.build = std::string(rest);
             return {};
@@ -158,7 +167,7 @@ class RecordingParser {
             if (f.frame > max_recording_frames)
                 return "frame " + std::to_string(f.frame) + " is beyond " + std::to_string(max_recording_frames) +
                        ", the most a recording holds";
-            const uint64_t last = r_.frames.empty() ? 0 : r_.frames.back().frame;
+            const uint64_t last = r_.frames.empty() ? r_.header.state_frame : r_.frames.back().frame;
             if (f.frame != last + 1) {
                 unproven_ = true;
                 if (f.frame > last + 1)
@@ -183,7 +192,7 @@ class RecordingParser {
                 ok = false;
             }
             if (!ok) return "end needs a frame and 'stopped', or 'exit STATUS HASH' (STATUS 0 to 255)";
-            const uint64_t last = r_.frames.empty() ? 0 : r_.frames.back().frame;
+            const uint64_t last = r_.frames.empty() ? r_.header.state_frame : r_.frames.back().frame;
             if (end.frame != last) {
                 unproven_ = true;
                 return "the end names frame " + std::to_string(end.frame) + ", but the last frame line is frame " +
@@ -260,6 +269,10 @@ std::string RecordingWriter::open(const std::string& path, const RecordingHeader
                  name, name, name, header.seed, header.refresh_hz, vbe.c_str());
     std::fprintf(file_, "#@ program %s\n#@ seed %u\n#@ refresh %d\n#@ vbe %s\n#@ build %s\n", name, header.seed,
                  header.refresh_hz, vbe.c_str(), header.build.c_str());
+    if (header.from_state)
+        std::fprintf(file_, "# It goes on from a save state: check it with --verify FILE --load-state STATE\n"
+                            "#@ state %s %llu\n",
+                     hash_text(header.state_checksum).c_str(), static_cast<unsigned long long>(header.state_frame));
     return {};
 }
 

@@ -11,6 +11,10 @@
 //   #@ build vesa_suite 1.0.0 (git 63f5c1f), GNU 12.2.0 Release x86_64
 //                                the version and build that made it (told,
 //                                never checked)
+//   #@ state 5e1f... 100         the run went on from a save state (its
+//                                checksum) taken after frame 100: the frame
+//                                lines start at 101, and --verify needs
+//                                --load-state of that state
 //   #@ frame 17 0a1b2c3d4e5f6789 the hash of the picture shown at frame 17
 //   #@ pause 40                  the window held the program at frame 40,
 //   #@ advance 40                ran one frame from there while paused,
@@ -43,6 +47,10 @@ struct RecordingHeader {
     bool vbe_present = true;
     uint16_t vbe_version = 0x0300;  // BCD
     std::string build;
+    // A run that went on from a save state: its checksum and frame.
+    bool from_state = false;
+    uint64_t state_checksum = 0;
+    uint64_t state_frame = 0;
 };
 
 struct FrameHash {

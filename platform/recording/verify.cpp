@@ -57,6 +57,23 @@ void print_lines(const char* program, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) std::printf("%s: %s\n", program, line.c_str());
 }
 
+// A recording made after loading a state replays only from that state.
+std::string state_problem(const Recording& recording, const VerifyRequest& request) {
+    const RecordingHeader& header = recording.header;
+    const std::string& path = request.recording_path;
+    if (!header.from_state) {
+        if (request.state == nullptr) return {};
+        return path + " starts at the program's start, not from a save state, so --load-state cannot go with it";
+    }
+    const std::string named = "save state " + hash_text(header.state_checksum) + " (after frame " +
+                              std::to_string(header.state_frame) + ")";
+    if (request.state == nullptr) return path + " goes on from " + named + ": give that state with --load-state";
+    if (request.state->checksum != header.state_checksum)
+        return "--load-state " + request.state_path + " is save state " + hash_text(request.state->checksum) +
+               ", but " + path + " goes on from " + named;
+    return {};
+}
+
 }  // namespace
 
 Picture difference_picture(const Picture& expected, const Picture& actual, uint64_t& differing) {
@@ -94,6 +111,7 @@ VerifyRequest verify_request_from(const RunOptions& options) {
     request.diff_dir = options.diff_dir;
     request.screenshots = options.screenshots;
     request.outputs = output_request_from(options);
+    request.state_path = options.load_state_path;
     return request;
 }
 
@@ -108,6 +126,10 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     ReplayPlan plan;
     std::string refused = plan_replay(recording, name, request.recording_path, plan);
     if (!refused.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, refused.c_str());
+        return bad_recording;
+    }
+    if (refused = state_problem(recording, request); !refused.empty()) {
         std::fprintf(stderr, "%s: %s\n", name, refused.c_str());
         return bad_recording;
     }
@@ -133,7 +155,20 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     run.add_output(screenshots);
     run.add_output(outputs);
     run.add_output(checker);
-    int run_status = run.run_to_end();
+    int run_status = 0;
+    if (request.state != nullptr) {
+        Step last;
+        if (std::string error = load_state(*request.state, machine, program, last); !error.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", name, request.state_path.c_str(), error.c_str());
+            return bad_recording;
+        }
+        run.resume(last);
+        while (run.advance()) {
+        }
+        run_status = run.finish();
+    } else {
+        run_status = run.run_to_end();
+    }
     // Checked as far as it went; the outputs were finished there.
     if (run.end().stop_signal != 0) return run_status;
     Picture final_screen = capture_screen(machine);
