@@ -123,7 +123,7 @@ LoadedState read_state_file(const std::string& path, const char* program) {
         return loaded;
     };
     FileBytes file = read_data_file(path, max_state_file_bytes);
-    if (!file.error.empty()) return refuse(file.error);
+    if (!file.error.empty()) return refuse("cannot be read: " + file.error);
     const std::string_view all = file.bytes;
     if (all.substr(0, magic.size()) != magic) return refuse("not a save state");
     ByteReader in(all.substr(magic.size()));
