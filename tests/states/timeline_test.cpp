@@ -1,0 +1,153 @@
+// The rewind timeline in process, for each program: every frame of the
+// stretch kept is given back with the picture it showed (the same hash),
+// in the budget; a rewind to frame k and the same input again shows the
+// same frames after k; and the budget holds by thinning the snapshots,
+// never by losing frames.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_host.h"
+#include "platform/input_script.h"
+#include "platform/picture.h"
+#include "platform/recording/frame_hash.h"
+#include "platform/session.h"
+#include "platform/states/timeline.h"
+#include "tests/timedemo/programs.h"
+
+namespace {
+
+using platform::InputEvent;
+
+constexpr uint64_t last_frame = 420;
+
+// A key (dorvex: the left button) held across many snapshots, taps and
+// mouse motion.
+std::vector<InputEvent> script_for(const std::string& program) {
+    std::string text = program == "dorvex" ? "1 down F1\n2 up F1\n60 button left down\n300 button left up\n"
+                                           : "1 down F1\n2 up F1\n3 down F1\n4 up F1\n60 down Left\n300 up Left\n";
+    for (int k = 7; k < static_cast<int>(last_frame); k += 23) text += std::to_string(k) + " mouse 9 -13\n";
+    std::vector<InputEvent> events = platform::parse_input_script(text, "script").events;
+    std::stable_sort(events.begin(), events.end(), [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+    return events;
+}
+
+// The host a person's front end would be, headless: it applies the script
+// at each frame and tells the timeline of every event it applied.
+class RewindingHost : public platform::Host {
+  public:
+    RewindingHost(std::vector<InputEvent> script, platform::Timeline& timeline)
+        : script_(std::move(script)), timeline_(timeline) {
+        go_on_after(0);
+    }
+    // After a rewind to frame k: the script's events after k come again.
+    void go_on_after(uint64_t k) {
+        std::vector<InputEvent> rest;
+        for (const InputEvent& e : script_)
+            if (e.frame > k) rest.push_back(e);
+        player_ = platform::ScriptPlayer(std::move(rest));
+    }
+    void frame_shown(platform::Machine& machine, uint64_t k, bool) override {
+        player_.apply_due(machine, k, [this](const InputEvent& e) { timeline_.record_input(e); });
+    }
+    uint32_t clock_ticks(const platform::Machine& m) override { return static_cast<uint32_t>(m.shown_frames() * 100 / 60); }
+    uint32_t time_of_day(const platform::Machine& m) override { return static_cast<uint32_t>(m.shown_frames() / 60); }
+    bool in_retrace(platform::Machine&) override { return retrace_ = !retrace_; }
+    void deliver_key(platform::Machine& machine) override { machine.request_end(0); }
+
+  private:
+    std::vector<InputEvent> script_;
+    platform::Timeline& timeline_;
+    platform::ScriptPlayer player_;
+    bool retrace_ = false;
+};
+
+// The hash of every frame shown, by frame.
+class Hashes : public platform::FrameSink {
+  public:
+    void frame_shown(platform::Machine& machine, uint64_t k) override {
+        by_frame[k] = platform::picture_hash(platform::capture_screen(machine));
+    }
+    std::map<uint64_t, uint64_t> by_frame;
+};
+
+struct Rig {
+    explicit Rig(const std::string& name, platform::TimelineLimits limits)
+        : program(timedemo_test::make_program(name)), timeline(limits, {}), host(script_for(name), timeline),
+          run(machine, *program, host) {
+        timedemo_test::use_build_data(machine);
+        run.add_output(hashes);
+        run.add_step_watcher(timeline);
+    }
+    void run_to(uint64_t frame) {
+        while (machine.shown_frames() < frame) ASSERT_TRUE(run.advance()) << "frame " << machine.shown_frames();
+    }
+    platform::Machine machine;
+    std::unique_ptr<platform::Program> program;
+    platform::Timeline timeline;
+    RewindingHost host;
+    Hashes hashes;
+    platform::Session run;
+};
+
+class Rewind : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Rewind, GivesBackEveryKeptFrameAndGoesOnAlike) {
+    platform::TimelineLimits limits;
+    limits.frames = 200;
+    Rig rig(GetParam(), limits);
+    rig.run_to(last_frame);
+    const std::map<uint64_t, uint64_t> lived = rig.hashes.by_frame;
+    ASSERT_LE(rig.timeline.first_frame(), last_frame - limits.frames);
+
+    // Held rewind: one frame back at a time, each the picture shown then.
+    platform::Picture picture;
+    for (uint64_t k = last_frame; k > last_frame - limits.frames; --k) {
+        ASSERT_TRUE(rig.timeline.picture_at(k, rig.machine, *rig.program, picture)) << "frame " << k;
+        ASSERT_EQ(platform::picture_hash(picture), lived.at(k)) << "frame " << k;
+    }
+    EXPECT_LE(rig.timeline.bytes(), limits.bytes);
+
+    // Released at frame 250, inside the held key: the same input again
+    // shows the same frames, and the timeline holds only what was lived.
+    constexpr uint64_t k = 250;
+    platform::Step last;
+    ASSERT_TRUE(rig.timeline.rewind_to(k, rig.machine, *rig.program, last));
+    EXPECT_EQ(rig.timeline.last_frame(), k);
+    EXPECT_EQ(rig.machine.shown_frames(), k);
+    rig.host.go_on_after(k);
+    rig.run.resume(last);
+    rig.hashes.by_frame.clear();
+    rig.run_to(last_frame);
+    for (uint64_t frame = k + 1; frame <= last_frame; ++frame)
+        ASSERT_EQ(rig.hashes.by_frame.at(frame), lived.at(frame)) << "frame " << frame << " after the rewind";
+    ASSERT_TRUE(rig.timeline.picture_at(k + 10, rig.machine, *rig.program, picture));
+    EXPECT_EQ(platform::picture_hash(picture), lived.at(k + 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Rewind, ::testing::Values("brenna", "quillo", "dorvex", "talpin"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A budget too small for a snapshot every interval: the snapshots thin out
+// (the interval doubles), the frames covered stay, and so do the pictures.
+TEST(RewindBudget, ThinsTheSnapshotsAndKeepsTheFrames) {
+    platform::TimelineLimits limits;
+    limits.frames = 300;
+    limits.interval = 10;
+    limits.bytes = 12u << 20;
+    Rig rig("quillo", limits);
+    rig.run_to(last_frame);
+    EXPECT_GT(rig.timeline.interval(), limits.interval);
+    EXPECT_LE(rig.timeline.first_frame(), last_frame - limits.frames);
+    platform::Picture picture;
+    for (uint64_t k : {last_frame - limits.frames + 1, uint64_t{200}, last_frame}) {
+        ASSERT_TRUE(rig.timeline.picture_at(k, rig.machine, *rig.program, picture)) << "frame " << k;
+        EXPECT_EQ(platform::picture_hash(picture), rig.hashes.by_frame.at(k)) << "frame " << k;
+        EXPECT_LE(rig.timeline.bytes(), limits.bytes) << "after frame " << k;
+    }
+}
+
+}  // namespace
