@@ -56,12 +56,24 @@ class FrameOutputs : public FrameSink {
     void frame_shown(Machine& machine, uint64_t k) override;
     void finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) override;
 
+    // Rewinding: the recording's lines of the last `frames` shown frames
+    // are held back before they are written, so that a rewind to frame k
+    // (drop_after) takes back everything recorded after k, and the
+    // recording keeps the timeline that was lived last. The captures and
+    // the GIF keep what was shown, rewinds and all.
+    void hold_back(uint64_t frames) { hold_back_ = frames; }
+    void drop_after(uint64_t k);
+
   private:
     struct Line {
         InputEvent event;
         std::string note;  // a note at event.frame in place of the event, when not empty
+        bool hash = false; // a frame's hash line (in event.frame, the hash in hash_value) in place of both
+        uint64_t hash_value = 0;
     };
     void record_input_until(uint64_t frame);
+    void write_line(const Line& line);
+    void write_held_until(uint64_t frame);
 
     RecordingWriter recorder_;
     PictureStoreWriter pictures_;
@@ -71,6 +83,8 @@ class FrameOutputs : public FrameSink {
     uint64_t gif_from_ = 1, gif_to_ = UINT64_MAX;
     std::string gif_path_;
     std::deque<Line> input_;  // not yet written
+    uint64_t hold_back_ = 0;
+    std::deque<Line> held_;   // written once they are hold_back_ frames old
     std::vector<std::string> errors_;
 };
 

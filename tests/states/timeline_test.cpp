@@ -5,12 +5,16 @@
 // never by losing frames.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless_host.h"
+#include "platform/recording/frame_outputs.h"
+#include "platform/recording/verify.h"
 #include "platform/input_script.h"
 #include "platform/picture.h"
 #include "platform/recording/frame_hash.h"
@@ -39,19 +43,24 @@ std::vector<InputEvent> script_for(const std::string& program) {
 // at each frame and tells the timeline of every event it applied.
 class RewindingHost : public platform::Host {
   public:
-    RewindingHost(std::vector<InputEvent> script, platform::Timeline& timeline)
-        : script_(std::move(script)), timeline_(timeline) {
+    RewindingHost(std::vector<InputEvent> script, platform::Timeline& timeline, platform::FrameOutputs& outputs)
+        : script_(std::move(script)), timeline_(timeline), outputs_(outputs) {
         go_on_after(0);
     }
-    // After a rewind to frame k: the script's events after k come again.
-    void go_on_after(uint64_t k) {
+    // After a rewind to frame k: the script's events after k come again,
+    // or those of another script.
+    void go_on_after(uint64_t k) { go_on_after(k, script_); }
+    void go_on_after(uint64_t k, const std::vector<InputEvent>& script) {
         std::vector<InputEvent> rest;
-        for (const InputEvent& e : script_)
+        for (const InputEvent& e : script)
             if (e.frame > k) rest.push_back(e);
         player_ = platform::ScriptPlayer(std::move(rest));
     }
     void frame_shown(platform::Machine& machine, uint64_t k, bool) override {
-        player_.apply_due(machine, k, [this](const InputEvent& e) { timeline_.record_input(e); });
+        player_.apply_due(machine, k, [this](const InputEvent& e) {
+            timeline_.record_input(e);
+            outputs_.record_event(e);
+        });
     }
     uint32_t clock_ticks(const platform::Machine& m) override { return static_cast<uint32_t>(m.shown_frames() * 100 / 60); }
     uint32_t time_of_day(const platform::Machine& m) override { return static_cast<uint32_t>(m.shown_frames() / 60); }
@@ -61,6 +70,7 @@ class RewindingHost : public platform::Host {
   private:
     std::vector<InputEvent> script_;
     platform::Timeline& timeline_;
+    platform::FrameOutputs& outputs_;
     platform::ScriptPlayer player_;
     bool retrace_ = false;
 };
@@ -76,10 +86,11 @@ class Hashes : public platform::FrameSink {
 
 struct Rig {
     explicit Rig(const std::string& name, platform::TimelineLimits limits)
-        : program(timedemo_test::make_program(name)), timeline(limits, {}), host(script_for(name), timeline),
+        : program(timedemo_test::make_program(name)), timeline(limits, {}), host(script_for(name), timeline, outputs),
           run(machine, *program, host) {
         timedemo_test::use_build_data(machine);
         run.add_output(hashes);
+        run.add_output(outputs);
         run.add_step_watcher(timeline);
     }
     void run_to(uint64_t frame) {
@@ -88,6 +99,7 @@ struct Rig {
     platform::Machine machine;
     std::unique_ptr<platform::Program> program;
     platform::Timeline timeline;
+    platform::FrameOutputs outputs;  // a recording when the test opens one
     RewindingHost host;
     Hashes hashes;
     platform::Session run;
@@ -130,6 +142,38 @@ TEST_P(Rewind, GivesBackEveryKeptFrameAndGoesOnAlike) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Rewind, ::testing::Values("brenna", "quillo", "dorvex", "talpin"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A recording made while rewinding keeps the frames lived last: those
+// rewound over are dropped, and it verifies frame for frame.
+TEST(RewindRecording, KeepsTheTimelineLivedLastAndVerifies) {
+    platform::TimelineLimits limits;
+    limits.frames = 200;
+    Rig rig("dorvex", limits);
+    const std::string path = (std::filesystem::path(WORK_DIR) / "rewound.rec").string();
+    std::filesystem::create_directories(WORK_DIR);
+    platform::OutputRequest request;
+    request.record_path = path;
+    ASSERT_EQ(rig.outputs.open(request, {"dorvex", 0, 60, true, 0x0300, "test"}), "");
+    rig.outputs.hold_back(limits.frames);
+    rig.run_to(300);
+    platform::Step last;
+    ASSERT_TRUE(rig.timeline.rewind_to(150, rig.machine, *rig.program, last));
+    rig.outputs.drop_after(150);
+    // New input from frame 151: a turn the other way and a climb.
+    rig.host.go_on_after(150, platform::parse_input_script("160 mouse -80 30\n170 button left down\n", "new").events);
+    rig.run.resume(last);
+    rig.run_to(260);
+    rig.machine.request_end(0);
+    ASSERT_EQ(rig.run.finish(), 0);
+
+    platform::Machine machine;
+    timedemo_test::use_build_data(machine);
+    std::unique_ptr<platform::Program> program = timedemo_test::make_program("dorvex");
+    platform::VerifyRequest verify;
+    verify.recording_path = path;
+    EXPECT_EQ(platform::verify_recording(machine, *program, verify), 0);
+    EXPECT_EQ(machine.shown_frames(), 260u);
+}
 
 // A budget too small for a snapshot every interval: the snapshots thin out
 // (the interval doubles), the frames covered stay, and so do the pictures.
