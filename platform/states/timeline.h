@@ -6,10 +6,12 @@
 // k, and the picture shown at k, by unpacking the nearest snapshot at or
 // before k and running the program on from there with the same input, as
 // the headless runner would. That is exact only because time is given, not
-// taken: the re-run's clock and time of day follow shown frames as the
-// headless host's do, so a host that rewinds keeps that virtual time (as
-// the window does while it records) and passes every input event it applies
-// to record_input.
+// taken: a host whose time follows shown frames (headless, the page, the
+// window while it records) says so (TimelineClock::virtual_time) and the
+// re-run counts time as it does; any other host tells the timeline every
+// answer it gives (record_clock, record_time_of_day), and the re-run gives
+// the same answers again. Every input event the host applies goes to
+// record_input.
 //
 // Use: add it to the run as a step watcher (Session::add_step_watcher); at
 // each applied event call record_input; to go back, picture_at(k) for each
@@ -46,8 +48,10 @@ struct TimelineLimits {
     uint64_t segment_stride = 6;         // frames between the raw images of the segment being rewound
 };
 
-// The host settings the re-run's time follows.
+// How the re-run's time is told: counted from shown frames with the host's
+// refresh rate and seed, or the live host's answers, logged.
 struct TimelineClock {
+    bool virtual_time = true;
     int refresh_hz = 60;
     uint32_t seed = 0;
 };
@@ -60,6 +64,9 @@ class Timeline : public StepWatcher {
     void step_ended(Machine& machine, Program& program, const Step& last) override;
     // An event the host applied, stamped with the frame it was applied at.
     void record_input(const InputEvent& event);
+    // What a host without virtual time answered the program.
+    void record_clock(uint32_t ticks) { clock_log_.push_back(ticks); }
+    void record_time_of_day(uint32_t seconds) { time_log_.push_back(seconds); }
 
     // The frames that can be given back: [first_frame(), last_frame()].
     uint64_t first_frame() const { return snapshots_.empty() ? 0 : snapshots_.front().frame; }
@@ -80,9 +87,13 @@ class Timeline : public StepWatcher {
     uint64_t interval() const { return interval_; }
 
   private:
+    // How far each log had gone at a point of the run, counted from its start.
+    struct LogIndex {
+        uint64_t input = 0, clock = 0, time = 0;
+    };
     struct Snapshot {
-        uint64_t frame = 0;        // the shown frames when it was taken
-        uint64_t input_index = 0;  // the input applied by then, counted from the run's start
+        uint64_t frame = 0;  // the shown frames when it was taken
+        LogIndex logs;       // the input applied and the answers given by then
         std::size_t raw_size = 0;
         std::string packed;
     };
@@ -90,7 +101,8 @@ class Timeline : public StepWatcher {
     // the last re-run, so that frames shown one after the other backwards
     // each re-run a few frames only.
     struct RawImage {
-        uint64_t frame = 0, input_index = 0;
+        uint64_t frame = 0;
+        LogIndex logs;
         std::string image;
     };
     struct Segment {
@@ -99,19 +111,22 @@ class Timeline : public StepWatcher {
     };
 
     // Re-runs to the boundary after frame k from the best image; the
-    // picture shown at k and the input index there.
-    bool run_to(uint64_t k, Machine& machine, Program& program, Step& last, Picture* picture, uint64_t& input_index);
+    // picture shown at k and how far the logs had gone there.
+    bool run_to(uint64_t k, Machine& machine, Program& program, Step& last, Picture* picture, LogIndex& at);
+    LogIndex log_end() const;
+    friend class ReplayHost;
     const Snapshot* snapshot_at_or_before(uint64_t k) const;
     bool fill_segment(const Snapshot& from, Machine& machine, Program& program);
     void trim();
-    std::size_t held_bytes() const;  // the snapshots and the input log
+    std::size_t held_bytes() const;  // the snapshots and the logs
 
     TimelineLimits limits_;
     TimelineClock clock_;
     uint64_t interval_;
     std::deque<Snapshot> snapshots_;
-    std::deque<InputEvent> input_;  // input_[0] is event number input_base_
-    uint64_t input_base_ = 0;
+    std::deque<InputEvent> input_;  // input_[0] is event number base_.input, and so on
+    std::deque<uint32_t> clock_log_, time_log_;
+    LogIndex base_;
     uint64_t last_frame_ = 0;
     Segment segment_;
 };

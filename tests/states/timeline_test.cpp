@@ -62,12 +62,24 @@ class RewindingHost : public platform::Host {
             outputs_.record_event(e);
         });
     }
-    uint32_t clock_ticks(const platform::Machine& m) override { return static_cast<uint32_t>(m.shown_frames() * 100 / 60); }
-    uint32_t time_of_day(const platform::Machine& m) override { return static_cast<uint32_t>(m.shown_frames() / 60); }
+    // A clock of real time: it does not follow shown frames, and jitters
+    // from one read to the next; every answer is told to the timeline.
+    bool real_time = false;
+    uint32_t clock_ticks(const platform::Machine& m) override {
+        const uint32_t ticks = static_cast<uint32_t>(m.shown_frames() * 100 / 60) + (real_time ? ++reads_ % 7 * 3 : 0);
+        if (real_time) timeline_.record_clock(ticks);
+        return ticks;
+    }
+    uint32_t time_of_day(const platform::Machine& m) override {
+        const uint32_t seconds = static_cast<uint32_t>(m.shown_frames() / 60) + (real_time ? 1000 : 0);
+        if (real_time) timeline_.record_time_of_day(seconds);
+        return seconds;
+    }
     bool in_retrace(platform::Machine&) override { return retrace_ = !retrace_; }
     void deliver_key(platform::Machine& machine) override { machine.request_end(0); }
 
   private:
+    uint32_t reads_ = 0;
     std::vector<InputEvent> script_;
     platform::Timeline& timeline_;
     platform::FrameOutputs& outputs_;
@@ -85,9 +97,10 @@ class Hashes : public platform::FrameSink {
 };
 
 struct Rig {
-    explicit Rig(const std::string& name, platform::TimelineLimits limits)
-        : program(timedemo_test::make_program(name)), timeline(limits, {}), host(script_for(name), timeline, outputs),
+    explicit Rig(const std::string& name, platform::TimelineLimits limits, platform::TimelineClock clock = {})
+        : program(timedemo_test::make_program(name)), timeline(limits, clock), host(script_for(name), timeline, outputs),
           run(machine, *program, host) {
+        host.real_time = !clock.virtual_time;
         timedemo_test::use_build_data(machine);
         run.add_output(hashes);
         run.add_output(outputs);
@@ -173,6 +186,23 @@ TEST(RewindRecording, KeepsTheTimelineLivedLastAndVerifies) {
     verify.recording_path = path;
     EXPECT_EQ(platform::verify_recording(machine, *program, verify), 0);
     EXPECT_EQ(machine.shown_frames(), 260u);
+}
+
+// A host whose time is real (the window when it does not record): the
+// re-runs give dorvex the clock and time of day it was given, so its FPS
+// counter and landscape are those that were shown.
+TEST(RewindClock, AHostOfRealTimeIsAnsweredAgain) {
+    platform::TimelineLimits limits;
+    limits.frames = 150;
+    platform::TimelineClock clock;
+    clock.virtual_time = false;
+    Rig rig("dorvex", limits, clock);
+    rig.run_to(240);
+    platform::Picture picture;
+    for (uint64_t k = 240; k > 240 - limits.frames; k -= 7) {
+        ASSERT_TRUE(rig.timeline.picture_at(k, rig.machine, *rig.program, picture)) << "frame " << k;
+        ASSERT_EQ(platform::picture_hash(picture), rig.hashes.by_frame.at(k)) << "frame " << k;
+    }
 }
 
 // A budget too small for a snapshot every interval: the snapshots thin out
