@@ -52,8 +52,10 @@ class FrameSink {
 class StepWatcher {
   public:
     virtual ~StepWatcher() = default;
-    // last: what the start or step just returned.
-    virtual void step_ended(Machine& machine, Program& program, const Step& last) = 0;
+    // last: what the start or step just returned. A watcher that puts the
+    // machine and program back in another state (a load, a rewind) sets it
+    // to what that state's last step returned, and the run goes on from there.
+    virtual void step_ended(Machine& machine, Program& program, Step& last) = 0;
 };
 
 class Session {

@@ -22,7 +22,7 @@ StateFile state_file_for(const Machine& machine, Program& program, const Step& l
     return file;
 }
 
-void StateSaver::step_ended(Machine& machine, Program& program, const Step& last) {
+void StateSaver::step_ended(Machine& machine, Program& program, Step& last) {
     if (last.kind == Step::Kind::exit) {
         if (ended_at_ == 0) ended_at_ = machine.shown_frames() + 1;  // +1: frame 0 counts too
         return;

@@ -32,7 +32,7 @@ class StateSaver : public StepWatcher, public FrameSink {
     StateSaver(std::vector<ScreenshotRequest> requests, const StateSettings& settings)
         : requests_(std::move(requests)), saved_(requests_.size(), false), settings_(settings) {}
 
-    void step_ended(Machine& machine, Program& program, const Step& last) override;
+    void step_ended(Machine& machine, Program& program, Step& last) override;
     void frame_shown(Machine&, uint64_t) override {}
     void finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) override;
 

@@ -103,7 +103,7 @@ Timeline::LogIndex Timeline::log_end() const {
     return {base_.input + input_.size(), base_.clock + clock_log_.size(), base_.time + time_log_.size()};
 }
 
-void Timeline::step_ended(Machine& machine, Program& program, const Step& last) {
+void Timeline::step_ended(Machine& machine, Program& program, Step& last) {
     last_frame_ = machine.shown_frames();
     if (last.kind == Step::Kind::exit) return;
     if (!snapshots_.empty() && last_frame_ < snapshots_.back().frame + interval_) return;

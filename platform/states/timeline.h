@@ -61,7 +61,7 @@ class Timeline : public StepWatcher {
     Timeline(TimelineLimits limits, TimelineClock clock) : limits_(limits), clock_(clock), interval_(limits.interval) {}
 
     // Takes a snapshot when one is due.
-    void step_ended(Machine& machine, Program& program, const Step& last) override;
+    void step_ended(Machine& machine, Program& program, Step& last) override;
     // An event the host applied, stamped with the frame it was applied at.
     void record_input(const InputEvent& event);
     // What a host without virtual time answered the program.

@@ -19,6 +19,7 @@
 #include "platform/picture.h"
 #include "platform/recording/frame_hash.h"
 #include "platform/session.h"
+#include "platform/states/state_keys.h"
 #include "platform/states/timeline.h"
 #include "tests/timedemo/programs.h"
 
@@ -203,6 +204,68 @@ TEST(RewindClock, AHostOfRealTimeIsAnsweredAgain) {
         ASSERT_TRUE(rig.timeline.picture_at(k, rig.machine, *rig.program, picture)) << "frame " << k;
         ASSERT_EQ(platform::picture_hash(picture), rig.hashes.by_frame.at(k)) << "frame " << k;
     }
+}
+
+// The keys of a front end, at step boundaries: F5 saves the next numbered
+// state, F7 loads it back, F6 held goes back one frame a display frame and
+// the run goes on from the frame shown.
+TEST(StateKeys, SaveLoadAndHeldRewind) {
+    const std::filesystem::path folder = std::filesystem::path(WORK_DIR) / "keys";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    platform::StateKeys::Setup setup;
+    setup.program = "quillo";
+    setup.folder = folder.string();
+    platform::StateKeys keys(setup);
+    std::vector<std::string> notices;
+    keys.notice = [&](const std::string& text) { notices.push_back(text); };
+
+    platform::Machine machine;
+    timedemo_test::use_build_data(machine);
+    std::unique_ptr<platform::Program> program = timedemo_test::make_program("quillo");
+    platform::FrameOutputs outputs;
+    RewindingHost host(script_for("quillo"), keys.timeline(), outputs);
+    Hashes hashes;
+    platform::Session run(machine, *program, host);
+    run.add_output(hashes);
+    run.add_step_watcher(keys);
+    auto run_to = [&](uint64_t frame) {
+        while (machine.shown_frames() < frame) ASSERT_TRUE(run.advance());
+    };
+
+    keys.request_load();
+    run_to(100);
+    EXPECT_EQ(notices.at(0), "no state to load: F5 saves one");
+    keys.request_save();
+    run_to(101);
+    EXPECT_EQ(notices.at(1), "state saved after frame 101: " + (folder / "quillo-0001.state").string());
+    run_to(200);
+    const std::map<uint64_t, uint64_t> lived = hashes.by_frame;
+
+    keys.request_load();
+    ASSERT_TRUE(run.advance());
+    EXPECT_EQ(notices.at(2), "state loaded: " + (folder / "quillo-0001.state").string() + ", after frame 101");
+    EXPECT_EQ(machine.shown_frames(), 101u);
+    host.go_on_after(101);
+    run_to(200);
+    for (uint64_t k = 102; k <= 200; ++k) ASSERT_EQ(hashes.by_frame.at(k), lived.at(k)) << "frame " << k << " after F7";
+
+    std::vector<uint64_t> shown;
+    keys.frame_back = [&](uint64_t k, const platform::Picture& picture) {
+        EXPECT_EQ(platform::picture_hash(picture), lived.at(k)) << "frame " << k << " while rewinding";
+        shown.push_back(k);
+        return shown.size() < 40;
+    };
+    // Asked for at frame 200, acted on at the end of the next step.
+    keys.request_rewind();
+    ASSERT_TRUE(run.advance());
+    ASSERT_EQ(shown.size(), 40u);
+    EXPECT_EQ(shown.front(), 200u);
+    EXPECT_EQ(machine.shown_frames(), 161u);
+    EXPECT_EQ(notices.back(), "rewound 40 frames, to frame 161");
+    host.go_on_after(161);
+    run_to(190);
+    EXPECT_EQ(hashes.by_frame.at(190), lived.at(190));
 }
 
 // A budget too small for a snapshot every interval: the snapshots thin out
