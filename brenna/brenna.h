@@ -48,7 +48,7 @@ class Brenna : public platform::Program {
     const char* name() const override { return "brenna"; }
     platform::KeyTable controls() const override { return key_table; }
     const char* first_step() const override {
-        return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
+        return state_.loop.palette_toggle == 1 ? "Press F1 to show the picture." : "Press F1 twice to show the picture.";
     }
     platform::Step start(platform::Machine& machine) override { return brenna::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return brenna::step(state_, machine); }
@@ -65,7 +65,7 @@ class Brenna : public platform::Program {
         {"PgUp / PgDn (keypad 9 / 3)", "move the aircraft down / up on the screen"},
         {"Keypad + / - (or = / -)", "pick the next / previous face", "each is drawn in a colour fixed by its number"},
         {"Mouse left / right", "slide the ground", "one column per 4 mickeys"},
-        {"F1", "switch palette (black, grey ramp)"},
+        {"F1", "switch palette (black, grey ramp)", "", true},
         {"Esc", "quit"},
     };
     State state_;

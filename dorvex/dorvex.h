@@ -97,7 +97,7 @@ class Dorvex : public platform::Program {
     const char* name() const override { return "dorvex"; }
     platform::KeyTable controls() const override { return key_table; }
     const char* first_step() const override {
-        return "Press F1 to show the picture; holding F1 flashes the screen.";
+        return "Press F1 to show the picture.";
     }
     platform::Step start(platform::Machine& machine) override { return dorvex::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return dorvex::step(state_, machine); }
@@ -111,8 +111,8 @@ class Dorvex : public platform::Program {
         {"Mouse sideways", "turn"},
         {"Mouse forward / back", "speed up / slow down (and reverse)"},
         {"Left button + mouse", "climb / descend (forward / back)"},
-        {"w", "retrace wait on / off", "the FPS average restarts"},
-        {"F1", "black palette and sky fill / grey palette", "each press switches to the other"},
+        {"w", "retrace wait on / off", "the FPS average restarts", true},
+        {"F1", "black palette and sky fill / grey palette", "each press switches to the other", true},
         {"F2", "load the grey palette", "the mode, with or without the sky fill, stays as it was"},
         {"Esc", "end the flight, then any key quits",
          "the whole colour map shows until that key, whose code is the exit status"},

@@ -115,8 +115,10 @@ class Program {
     virtual ~Program() = default;
     virtual const char* name() const = 0;
     // For people, never for the machine: the program's keys, the one table
-    // that --help and the window's help box list; and what to press first
-    // to see a picture, for the window's opening hint and --help.
+    // that --help and the window's help box list; and what to press to
+    // see a picture from where the program stands (a toggle key pressed
+    // once counts: "Press F1 twice ..." at the start, "Press F1 ..." after
+    // one press), for the hints of the window and the page and --help.
     virtual KeyTable controls() const { return {}; }
     virtual const char* first_step() const { return ""; }
     virtual Step start(Machine& machine) = 0;

@@ -175,6 +175,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--scale", o.scale, "Window: whole scale factor (default: largest that fits)")
         ->type_name("N")->check(whole_number(1, 16));
     app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (Alt+Enter toggles)");
+    app.add_flag("--raw-keys", o.raw_keys, "Window: keys as held (F1 held switches the palette every frame), "
+                                           "not one tap a press");
     app.add_option("--scaling", o.scaling,
                    "Window: integer (whole factors, the default), fit (the largest 4:3 size) or stretch, "
                    "when fullscreen or resized")

@@ -45,6 +45,8 @@ struct RunOptions {
     double speed = 1.0;  // the emulated clock runs this many times real time
     std::string config_path;  // --config: options read from this file first
     bool vsync = false;  // present in step with the monitor's vertical blank
+    // Window and page: toggle keys as held, in place of one tap a press (toggle_taps.h).
+    bool raw_keys = false;
     // Recordings and offline rendering (headless or window).
     std::string record_path;        // input, picture hashes and the run's end
     uint64_t record_pictures = 0;   // keep every Nth shown picture beside the recording; 0: none

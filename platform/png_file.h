@@ -1,6 +1,6 @@
 // The one step of writing a PNG that depends on the encoder: the native
-// build links libpng's (png_libpng.cpp), the browser build a portable one
-// without compression (web/png_stored.cpp).
+// build links libpng's (png_libpng.cpp); the browser build writes no PNG
+// files (web/png_file_none.cpp), its page makes them.
 #pragma once
 
 #include <cstdio>

@@ -66,7 +66,7 @@ class Quillo final : public platform::Program {
     const char* name() const override { return "quillo"; }
     platform::KeyTable controls() const override { return key_table; }
     const char* first_step() const override {
-        return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
+        return state_.palette_toggle == 1 ? "Press F1 to show the picture." : "Press F1 twice to show the picture.";
     }
     platform::Step start(platform::Machine& machine) override { return quillo::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return quillo::step(state_, machine); }
@@ -82,7 +82,7 @@ class Quillo final : public platform::Program {
         {"PgUp / PgDn", "raise / lower the eye", "one unit a frame"},
         {"Mouse", "forward / back travels, sideways turns and banks",
          "one unit per 4 counts forward or back, 0.0125 radians per count sideways"},
-        {"F1", "switch palette (black, grey ramp)"},
+        {"F1", "switch palette (black, grey ramp)", "", true},
         {"Esc", "quit"},
     };
     State state_{};

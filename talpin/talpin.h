@@ -78,7 +78,8 @@ class Talpin : public platform::Program {
     const char* name() const override { return "talpin"; }
     platform::KeyTable controls() const override { return key_table; }
     const char* first_step() const override {
-        return "Tap F1 twice (or hold it two frames) to show the picture; holding F1 flashes the screen.";
+        return state_.controls.palette_toggle == 1 ? "Press F1 to show the picture."
+                                                   : "Press F1 twice to show the picture.";
     }
     platform::Step start(platform::Machine& machine) override { return talpin::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return talpin::step(state_, machine); }
@@ -91,7 +92,7 @@ class Talpin : public platform::Program {
         {"Left / Right", "slide the relief", "one grid column a frame"},
         {"Mouse", "slide the relief", "one column per 4 mickeys"},
         {"Up / Down", "eye distance up / down", "kept within 1 to 5"},
-        {"F1", "switch palette (black, grey ramp)"},
+        {"F1", "switch palette (black, grey ramp)", "", true},
         {"Esc", "quit at once"},
         {"Any key", "end the program after 30,000 frames",
          "the text screen waits for it, and its code is the exit status (0 for an extended key)"},

@@ -2,8 +2,10 @@
 # The browser edition. Installs what is missing (emscripten and chromium
 # from Debian, the browser tests' node packages from their lock file),
 # builds the native programs it takes the font table, data files and stills
-# from, then build-web/: index.html with the four programs, NAME.js each.
-#   tools/web.sh          build, then serve the page on http://127.0.0.1:PORT/ (PORT default 8000)
+# from, then build-web/: index.html with the four programs, NAME.js and
+# NAME.wasm each (and NAME.wasm.js for a page opened from the file).
+#   tools/web.sh          build, then serve the page on http://127.0.0.1:PORT/ (PORT default 8000;
+#                         tools/web_serve.py: gzip, application/wasm, cache headers)
 #   tools/web.sh build    build only (build-web/index.html also opens from the file)
 #   tools/web.sh test     build, then run the browser tests in headless Chromium
 set -euo pipefail
@@ -28,7 +30,7 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 jobs=${JOBS:-$(nproc)}
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs" --target brenna quillo dorvex talpin
+cmake --build build -j"$jobs" --target brenna quillo dorvex talpin make_icon
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSUITE_NATIVE_BUILD="$PWD/build" >/dev/null
 cmake --build build-web -j"$jobs"
 
@@ -43,5 +45,5 @@ case "$action" in
   serve)
     port=${PORT:-8000}
     echo "serving build-web on http://127.0.0.1:$port/ (Ctrl+C ends)"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web ;;
+    exec python3 tools/web_serve.py build-web "$port" ;;
 esac

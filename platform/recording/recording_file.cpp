@@ -62,6 +62,12 @@ class RecordingParser {
 
     bool add_line(std::string_view line, std::size_t line_number) {
         if (!error_.empty()) return false;
+        // A picture or any other binary file dropped or named by mistake
+        // says so in words, not as a first line that is no event.
+        if (line_number == 1 && !is_text(line)) {
+            error_ = name_ + ": this is not a recording (it is not text)";
+            return false;
+        }
         if (!script_.add_line(line, line_number)) return false;
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line.substr(first, 2) != "#@") return true;
@@ -110,6 +116,24 @@ class RecordingParser {
     }
 
   private:
+    // UTF-8 without control characters but tabs and carriage returns.
+    static bool is_text(std::string_view line) {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            unsigned char byte = static_cast<unsigned char>(line[i]);
+            if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) return false;
+            if (byte < 0x80) continue;
+            const int more = byte >= 0xC2 && byte <= 0xDF   ? 1
+                             : byte >= 0xE0 && byte <= 0xEF ? 2
+                             : byte >= 0xF0 && byte <= 0xF4 ? 3
+                                                            : -1;
+            if (more < 0 || i + more >= line.size()) return false;
+            for (int k = 1; k <= more; ++k)
+                if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return false;
+            i += more;
+        }
+        return true;
+    }
+
     // One "#@" line; returns an error or "".
     std::string recording_line(const std::vector<std::string_view>& w, std::string_view rest) {
         std::string_view kind = w[0];

@@ -15,12 +15,15 @@
 // recording at any time.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/key_rows.h"
 #include "platform/keys.h"
 #include "platform/options.h"
 #include "platform/pending_input.h"
@@ -29,10 +32,10 @@
 #include "platform/recording/recording_file.h"
 #include "platform/run.h"
 #include "platform/session.h"
+#include "platform/toggle_taps.h"
 #include "platform/web/dom_key_map.h"
 #include "platform/web/page_glue.h"
 #include "platform/web/page_verify.h"
-#include "platform/web/png_stored.h"
 
 namespace platform {
 
@@ -40,9 +43,11 @@ namespace {
 
 constexpr const char* data_folder = "/data";
 constexpr int bad_usage = 2;
-// After a stall (a busy machine, a debugger) the run goes on from now
-// rather than racing through the frames it missed.
-constexpr int64_t most_frames_per_tick = 4;
+// After a stall (a busy machine, a debugger, a tab coming back) of more
+// than this the run goes on from now rather than racing through the frames
+// it missed; below it every frame the clock asks for is run, however high
+// the emulated rate.
+constexpr double longest_catch_up_ms = 70.0;
 // A program pass that shows no frame is cheap; this many without one hands
 // control back to the page so it stays responsive.
 constexpr int most_steps_per_frame = 100000;
@@ -50,7 +55,8 @@ constexpr int most_steps_per_frame = 100000;
 class PageSession : public Host {
   public:
     PageSession(Program& program, const RunOptions& options)
-        : hz_(options.refresh_hz), seed_(options.seed), run_(machine_, program, *this) {
+        : program_(program), hz_(options.refresh_hz), seed_(options.seed), run_(machine_, program, *this),
+          taps_(program.controls(), options.raw_keys) {
         machine_.set_vbe_version(options.vbe_version, options.vbe_present);
         machine_.set_data_folder(data_folder);
         header_.program = program.name();
@@ -65,6 +71,8 @@ class PageSession : public Host {
 
     // ---- from the page ----------------------------------------------------
     bool key(const char* dom_code, bool down, bool shifted);
+    // A key by its make code (the page's on-screen keys).
+    void key_scan(uint8_t scan, bool down, bool shifted);
     void mouse_move(int dx, int dy) { push({0, InputEvent::Kind::mouse_move, 0, 0, dx, dy, 0, false}); }
     void mouse_button(int bit, bool down);
     void set_paused(bool paused);
@@ -73,7 +81,8 @@ class PageSession : public Host {
         hidden_ = hidden;
         counting_ = false;
     }
-    void request_screenshot() { screenshot_wanted_ = true; }
+    // The picture on the screen now, whatever the state: running, paused or ended.
+    void take_screenshot();
     // Writes the session so far as a recording; returns an error or "".
     std::string save_recording(const std::string& path) const;
     bool palette_black() const;
@@ -99,8 +108,8 @@ class PageSession : public Host {
     void present();
     void report_state();
     void push(InputEvent event);
+    void push_key(InputEvent event);
     void apply_pending(uint64_t stamp, bool stop_at_key);
-    void take_screenshot(uint64_t k);
 
     // What a saved recording holds, in the order it happened.
     struct LogEntry {
@@ -111,6 +120,7 @@ class PageSession : public Host {
     };
     void note(const char* word) { log_.push_back({LogEntry::Kind::note, {}, machine_.shown_frames(), 0, word}); }
 
+    Program& program_;
     Machine machine_;
     int hz_;
     uint32_t seed_;
@@ -126,14 +136,13 @@ class PageSession : public Host {
     double epoch_ms_ = 0;      // when frame slot 0 began
     int64_t slots_run_ = 0;    // frame slots run since epoch_ms_
     bool hidden_ = false, paused_ = false, advance_ = false;
-    bool screenshot_wanted_ = false;
-    std::string last_state_;
+    std::string last_state_, last_hint_;
 
     PendingInput pending_;
+    ToggleTaps taps_;
     bool key_delivered_[128] = {};  // a key up goes in only after its key down did
     std::vector<LogEntry> log_;
     std::vector<uint8_t> rgba_;
-    std::vector<uint8_t> screenshot_;
 };
 
 void PageSession::tick(double now_ms) {
@@ -152,7 +161,8 @@ void PageSession::tick(double now_ms) {
             slots_run_ = 0;
         }
         int64_t due = static_cast<int64_t>((now_ms - epoch_ms_) * hz_ / 1000.0) + 1 - slots_run_;
-        if (due > most_frames_per_tick) {
+        const int64_t most = std::max<int64_t>(4, static_cast<int64_t>(longest_catch_up_ms * hz_ / 1000.0));
+        if (due > most) {
             slots_run_ += due - 1;
             due = 1;
         }
@@ -186,14 +196,14 @@ void PageSession::end() {
 
 void PageSession::frame_shown(Machine& machine, uint64_t k, bool) {
     log_.push_back({LogEntry::Kind::frame, {}, k, picture_hash(capture_screen(machine)), nullptr});
-    if (screenshot_wanted_) take_screenshot(k);
     apply_pending(k, false);
 }
 
-void PageSession::take_screenshot(uint64_t k) {
-    screenshot_wanted_ = false;
-    screenshot_ = encode_png_stored(capture_screen(machine_));
-    page_screenshot(screenshot_.data(), static_cast<int>(screenshot_.size()), static_cast<double>(k));
+// The page makes the PNG (its deflate is the browser's).
+void PageSession::take_screenshot() {
+    Picture picture = capture_screen(machine_);
+    page_screenshot(picture.pixels.data(), &picture.palette[0][0], picture.width, picture.height,
+                    static_cast<double>(machine_.shown_frames()));
 }
 
 void PageSession::set_paused(bool paused) {
@@ -254,9 +264,16 @@ void PageSession::report_state() {
                         : paused_ ? "paused"
                         : run_.waiting_for_key() ? "waiting for a key"
                                                                                                     : "running";
-    if (state == last_state_) return;
-    last_state_ = state;
-    page_state(state.c_str());
+    if (state != last_state_) {
+        last_state_ = state;
+        page_state(state.c_str());
+    }
+    // What to press to see a picture, from where the program stands.
+    std::string hint = program_.first_step();
+    if (hint != last_hint_) {
+        last_hint_ = hint;
+        page_hint(hint.c_str());
+    }
 }
 
 // ---- input -------------------------------------------------------------------
@@ -268,15 +285,26 @@ void PageSession::push(InputEvent event) {
 bool PageSession::key(const char* dom_code, bool down, bool shifted) {
     uint8_t scan = set1_make_code_for_dom(dom_code);
     if (scan == 0) return false;
+    key_scan(scan, down, shifted);
+    return true;
+}
+
+void PageSession::key_scan(uint8_t scan, bool down, bool shifted) {
+    scan &= 0x7F;
     if (!down) {
-        if (!key_delivered_[scan]) return true;
+        if (!key_delivered_[scan]) return;
         key_delivered_[scan] = false;
-        push({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
-        return true;
+        push_key({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
+        return;
     }
     key_delivered_[scan] = true;
-    push({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
-    return true;
+    push_key({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
+}
+
+// A person's key, after one press of a toggle key became one tap.
+void PageSession::push_key(InputEvent event) {
+    ToggleTaps::Given given = taps_.given(event);
+    for (int i = 0; i < given.count; ++i) push(given.events[i]);
 }
 
 void PageSession::mouse_button(int bit, bool down) {
@@ -293,14 +321,32 @@ void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) {
 }
 
 std::unique_ptr<PageSession> session;
+std::unique_ptr<PageVerify> verifying;
+// The longest the page is kept from its events by one slice of a replay.
+constexpr double verify_slice_ms = 40;
 
 // Once the program has ended the picture stands: the loop stops, the
 // session stays for a recording to be saved.
 // What page_keys hands the page: the program's first step and its key table.
 std::string page_keys_text(const Program& program) {
     std::string text = program.first_step();
-    for (const KeyHelp& key : program.controls()) text += std::string("\n") + key.keys + "\t" + key.does;
+    for (const KeyHelp& key : program.controls()) {
+        text += std::string("\n") + key.keys + "\t" + key.does + "\t";
+        for (const RowKey& named : keys_on_row(key)) text += named.name + ":" + std::to_string(named.scan) + " ";
+    }
     return text;
+}
+
+void verify_slice() {
+    // Between slices the page has its events: timeouts, not animation
+    // frames, so a hidden tab goes on verifying.
+    static bool timed = false;
+    if (!timed) timed = emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 0) == 0;
+    bool done = verifying->run_slice(verify_slice_ms);
+    page_progress(verifying->progress());
+    if (!done) return;
+    emscripten_cancel_main_loop();
+    page_verified(verifying->verdict().text.c_str(), verifying->verdict().status);
 }
 
 void tick_session() {
@@ -320,9 +366,10 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
     }
     const RunOptions& options = parsed.options;
     if (!options.verify_path.empty()) {
-        PageVerdict verdict = verify_in_page(program, options.verify_path, data_folder);
-        page_verified(verdict.text.c_str(), verdict.status);
-        return verdict.status;
+        verifying = std::make_unique<PageVerify>(program, options.verify_path, data_folder);
+        // As the session below: main's frame, and the program, stay alive.
+        emscripten_set_main_loop(verify_slice, 0, 1);
+        return 0;
     }
     page_keys(page_keys_text(program).c_str());
     session = std::make_unique<PageSession>(program, options);
@@ -356,7 +403,10 @@ EMSCRIPTEN_KEEPALIVE void page_set_hidden(int hidden) {
     if (platform::session) platform::session->set_hidden(hidden != 0);
 }
 EMSCRIPTEN_KEEPALIVE void page_request_screenshot() {
-    if (platform::session) platform::session->request_screenshot();
+    if (platform::session) platform::session->take_screenshot();
+}
+EMSCRIPTEN_KEEPALIVE void page_key_scan(int scan, int down) {
+    if (platform::session && scan > 0 && scan < 0x80) platform::session->key_scan(static_cast<uint8_t>(scan), down != 0, false);
 }
 EMSCRIPTEN_KEEPALIVE double page_shown_frames() {
     return platform::session ? static_cast<double>(platform::session->shown_frames()) : 0;

@@ -10,8 +10,15 @@ mergeInto(LibraryManager.library, {
   page_verified: function (text, status) {
     Module.page.verified(UTF8ToString(text), status);
   },
-  page_screenshot: function (png, size, frame) {
-    Module.page.screenshot(HEAPU8.slice(png, png + size), frame);
+  page_screenshot: function (pixels, palette, width, height, frame) {
+    Module.page.screenshot(HEAPU8.slice(pixels, pixels + width * height), HEAPU8.slice(palette, palette + 768),
+                           width, height, frame);
+  },
+  page_hint: function (text) {
+    Module.page.hint(UTF8ToString(text));
+  },
+  page_progress: function (fraction) {
+    Module.page.progress(fraction);
   },
   page_keys: function (text) {
     Module.page.keys(UTF8ToString(text));

@@ -1,7 +1,9 @@
-// Checking a recording inside the page: the same replay and the same words
-// as --verify, without the picture outputs (no diff folder in a browser).
+// --verify in the page: the recording replayed headless, as natively, a
+// slice at a time so that the page stays responsive and can show how far
+// it has got.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/machine.h"
@@ -9,11 +11,28 @@
 namespace platform {
 
 struct PageVerdict {
-    int status = 0;     // 0 verified, 1 differs, 2 unreadable or another program's
-    std::string text;   // "verified N frames", "frame K differs from the recording: ..."
+    int status = 0;    // 0 verified, 1 a difference, 2 a recording that cannot be checked
+    std::string text;  // what --verify prints
 };
 
-// path: the recording in the page's file system.
-PageVerdict verify_in_page(Program& program, const std::string& path, const std::string& data_folder);
+class PageVerify {
+  public:
+    PageVerify(Program& program, const std::string& path, const std::string& data_folder);
+    ~PageVerify();
+
+    // Replays for about budget_ms of the page's clock; true once the
+    // verdict is in.
+    bool run_slice(double budget_ms);
+    // Frames replayed, of the frames the recording holds.
+    double progress() const;
+    const PageVerdict& verdict() const { return verdict_; }
+
+  private:
+    struct Replay;
+    std::unique_ptr<Replay> replay_;
+    PageVerdict verdict_;
+    bool done_ = false;
+    void conclude();
+};
 
 }  // namespace platform

@@ -352,6 +352,8 @@ const std::string talpin_header = "#@ program talpin\n#@ seed 0\n#@ refresh 60\n
 const std::string frame_line(int k) { return "#@ frame " + std::to_string(k) + " 0123456789abcdef\n"; }
 
 const Case recording_cases[] = {
+    {"RecordingAPicture", Program::brenna, {text("r.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n", 18))},
+     {"--verify", "r.png"}, 2, "^brenna: r\\.png: this is not a recording \\(it is not text\\)\n$", false},
     {"RecordingWithAGap", Program::talpin,
      {text("r.rec", talpin_header + frame_line(1) + frame_line(2) + frame_line(4) + "#@ end 4 stopped\n")},
      {"--verify", "r.rec"}, 1, "^talpin: r\\.rec:7: frame 4 follows frame 2: frame 3 is missing\n$", false},
