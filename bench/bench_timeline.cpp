@@ -21,9 +21,9 @@
 
 #include "brenna/brenna.h"
 #include "dorvex/dorvex.h"
-#include "platform/input_script.h"
-#include "platform/picture.h"
-#include "platform/session.h"
+#include "platform/run/input_script.h"
+#include "platform/run/picture.h"
+#include "platform/run/session.h"
 #include "platform/states/save_state.h"
 #include "platform/states/timeline.h"
 #include "quillo/quillo.h"

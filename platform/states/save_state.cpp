@@ -6,11 +6,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "platform/file_read.h"
-#include "platform/output_file.h"
-#include "platform/recording/frame_hash.h"
+#include "platform/machine/file_read.h"
+#include "platform/run/output_file.h"
+#include "platform/run/recording/frame_hash.h"
 #include "platform/states/machine_image.h"
-#include "platform/version.h"
+#include "platform/run/version.h"
 
 namespace platform {
 

@@ -22,9 +22,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/picture.h"
-#include "platform/recording/frame_outputs.h"
-#include "platform/session.h"
+#include "platform/run/picture.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/run/session.h"
 #include "platform/states/state_saver.h"
 #include "platform/states/timeline.h"
 

@@ -1,7 +1,7 @@
 // Writing the states a run was asked for.
 #include "platform/states/state_saver.h"
 
-#include "platform/version.h"
+#include "platform/run/version.h"
 
 namespace platform {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
-#include "platform/session.h"
+#include "platform/run/options.h"
+#include "platform/run/session.h"
 #include "platform/states/save_state.h"
 
 namespace platform {

@@ -34,10 +34,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/picture.h"
-#include "platform/session.h"
+#include "platform/run/input_script.h"
+#include "platform/machine/machine.h"
+#include "platform/run/picture.h"
+#include "platform/run/session.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 //   key buffer, allocation and the memory reads.
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/states/machine_image.h"
 #include "tests/fuzz/fuzz_support.h"
 

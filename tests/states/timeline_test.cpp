@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/headless/headless_host.h"
-#include "platform/recording/frame_outputs.h"
-#include "platform/recording/verify.h"
-#include "platform/input_script.h"
-#include "platform/picture.h"
-#include "platform/recording/frame_hash.h"
-#include "platform/session.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/headless/verify.h"
+#include "platform/run/input_script.h"
+#include "platform/run/picture.h"
+#include "platform/run/recording/frame_hash.h"
+#include "platform/run/session.h"
 #include "platform/states/state_keys.h"
 #include "platform/states/timeline.h"
 #include "tests/timedemo/programs.h"
