@@ -54,6 +54,8 @@ class StateKeys : public StepWatcher {
 
     void step_ended(Machine& machine, Program& program, Step& last) override;
     Timeline& timeline() { return timeline_; }
+    // How far back F6 goes at most: a recording holds back as many frames.
+    uint64_t frames_kept() const { return setup_.limits.frames; }
     // The input and the time answers the front end gives go to timeline().
 
   private:
