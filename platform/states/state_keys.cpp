@@ -79,6 +79,7 @@ void StateKeys::load(Machine& machine, Program& program, Step& last) {
 // One frame back for each display frame while held, through the last
 // limits.frames frames at most; then the run goes on from the frame shown.
 void StateKeys::rewind(Machine& machine, Program& program, Step& last) {
+    if (!setup_.no_rewind.empty()) return say(setup_.no_rewind);
     const uint64_t now = machine.shown_frames();
     const uint64_t oldest_kept = now > setup_.limits.frames ? now - setup_.limits.frames + 1 : 1;
     const uint64_t oldest = std::max(oldest_kept, timeline_.first_frame() + 1);

@@ -40,6 +40,7 @@ class StateKeys : public StepWatcher {
         TimelineLimits limits;
         FrameOutputs* outputs = nullptr;  // the recording that drops what is rewound over; may be null
         bool recording = false;           // a recording is being made: no loads
+        std::string no_rewind;            // why F6 cannot rewind in this run; "" when it can
     };
     explicit StateKeys(Setup setup);
 

@@ -825,6 +825,9 @@ StateKeys::Setup Window::state_keys_setup(const Program& program) const {
     setup.clock = {virtual_time_, options_.refresh_hz, time_of_day_at_start_};
     setup.outputs = &outputs_;
     setup.recording = outputs_.recording();
+    // The pictures file keeps frames in order, and cannot take back those rewound over.
+    if (outputs_.keeps_pictures())
+        setup.no_rewind = "F6 does not rewind while pictures are kept beside the recording (--record-pictures)";
     return setup;
 }
 

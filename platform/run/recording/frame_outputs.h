@@ -45,6 +45,7 @@ class FrameOutputs : public FrameSink {
     std::string open(const OutputRequest& request, const RecordingHeader& header);
     bool active() const { return recorder_.is_open() || !capture_dir_.empty() || gif_.is_open(); }
     bool recording() const { return recorder_.is_open(); }
+    bool keeps_pictures() const { return pictures_.is_open(); }
 
     // The input of the run, as it was (or will be) applied: each event and
     // note is written after the hash of the frame it is stamped with.
