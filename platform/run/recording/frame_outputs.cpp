@@ -34,8 +34,7 @@ std::string capture_name(uint64_t frame) {
 
 std::string FrameOutputs::open(const OutputRequest& request, const RecordingHeader& header) {
     if (!request.capture_dir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(request.capture_dir, ec);
+        std::error_code ec = made_.make(request.capture_dir);
         if (ec || !std::filesystem::is_directory(request.capture_dir))
             return "--capture: cannot make the folder " + request.capture_dir;
         capture_dir_ = request.capture_dir;
@@ -98,10 +97,19 @@ void FrameOutputs::write_held_until(uint64_t frame) {
     hold_back_ = hold;
 }
 
+void FrameOutputs::hold_back(uint64_t frames) {
+    if (recorder_.position() >= 0) cut_back_frames_ = frames;
+    else hold_back_ = frames;
+}
+
 void FrameOutputs::drop_after(uint64_t k) {
     auto later = [k](const Line& line) { return line.event.frame > k; };
     std::erase_if(held_, later);
     std::erase_if(input_, later);
+    while (!frame_ends_.empty() && frame_ends_.back().frame > k) frame_ends_.pop_back();
+    if (cut_back_frames_ != 0 && !frame_ends_.empty() && !recorder_.cut_back(frame_ends_.back().position) &&
+        errors_.empty())
+        errors_.push_back("the recording could not be cut back to frame " + std::to_string(k) + " after a rewind");
 }
 
 void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
@@ -115,6 +123,10 @@ void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
         write_line(hash_line);
         record_input_until(k);
         if (hold_back_ != 0 && k > hold_back_) write_held_until(k - hold_back_);
+        if (cut_back_frames_ != 0) {
+            frame_ends_.push_back({k, recorder_.position()});
+            if (frame_ends_.size() > cut_back_frames_) frame_ends_.pop_front();
+        }
     }
     if (pictures_.is_open() && k % pictures_every_ == 0) pictures_.add(k, picture);
     if (gif_.is_open() && k >= gif_from_ && k <= gif_to_) gif_.add(k, picture);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/machine/file_read.h"
@@ -58,7 +59,8 @@ std::string frames_missing(uint64_t first, uint64_t last) {
 // parser, the "#@" lines are read here too.
 class RecordingParser {
   public:
-    explicit RecordingParser(std::string_view name) : name_(name), script_(name) {}
+    explicit RecordingParser(std::string_view name, bool keep_frames = true)
+        : name_(name), script_(name), keep_frames_(keep_frames) {}
 
     bool add_line(std::string_view line, std::size_t line_number) {
         if (!error_.empty()) return false;
@@ -191,7 +193,7 @@ class RecordingParser {
             if (f.frame > max_recording_frames)
                 return "frame " + std::to_string(f.frame) + " is beyond " + std::to_string(max_recording_frames) +
                        ", the most a recording holds";
-            const uint64_t last = r_.frames.empty() ? r_.header.state_frame : r_.frames.back().frame;
+            const uint64_t last = r_.last_frame_line();
             if (f.frame != last + 1) {
                 unproven_ = true;
                 if (f.frame > last + 1)
@@ -200,7 +202,8 @@ class RecordingParser {
                 if (f.frame == last) return "frame " + std::to_string(f.frame) + " a second time";
                 return "frame " + std::to_string(f.frame) + " comes after frame " + std::to_string(last);
             }
-            r_.frames.push_back(f);
+            if (keep_frames_) r_.frames.push_back(f);
+            ++r_.frame_lines;
             return {};
         }
         if (kind == "end") {
@@ -216,7 +219,7 @@ class RecordingParser {
                 ok = false;
             }
             if (!ok) return "end needs a frame and 'stopped', or 'exit STATUS HASH' (STATUS 0 to 255)";
-            const uint64_t last = r_.frames.empty() ? r_.header.state_frame : r_.frames.back().frame;
+            const uint64_t last = r_.last_frame_line();
             if (end.frame != last) {
                 unproven_ = true;
                 return "the end names frame " + std::to_string(end.frame) + ", but the last frame line is frame " +
@@ -234,6 +237,7 @@ class RecordingParser {
     Seen seen_;
     std::string error_;
     bool unproven_ = false;
+    bool keep_frames_ = true;
 };
 
 }  // namespace
@@ -262,8 +266,8 @@ ParsedRecording parse_recording(std::string_view text, std::string_view name) {
     return parser.take();
 }
 
-ParsedRecording load_recording(const std::string& path) {
-    RecordingParser parser(stream_name(path));
+ParsedRecording load_recording(const std::string& path, bool keep_frames) {
+    RecordingParser parser(stream_name(path), keep_frames);
     return parse_lines(path, parser, "recording");
 }
 
@@ -284,6 +288,8 @@ std::string RecordingWriter::open(const std::string& path, const RecordingHeader
         output_.abandon();
         return error;
     }
+    struct stat status {};
+    seekable_ = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     const char* name = header.program.c_str();
     std::string vbe = vbe_text(header.vbe_present, header.vbe_version);
     std::fprintf(file_,
@@ -324,6 +330,13 @@ void RecordingWriter::end(const RecordingEnd& end) {
                      hash_text(end.hash).c_str());
     else
         std::fprintf(file_, "#@ end %llu stopped\n", static_cast<unsigned long long>(end.frame));
+}
+
+long RecordingWriter::position() { return file_ != nullptr && seekable_ ? std::ftell(file_) : -1; }
+
+bool RecordingWriter::cut_back(long position) {
+    if (file_ == nullptr || !seekable_ || position < 0 || std::fflush(file_) != 0) return false;
+    return ::ftruncate(fileno(file_), position) == 0 && std::fseek(file_, position, SEEK_SET) == 0;
 }
 
 std::string RecordingWriter::finish() {
