@@ -5,7 +5,11 @@
 // never by losing frames.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include <map>
 #include <memory>
@@ -158,15 +162,29 @@ INSTANTIATE_TEST_SUITE_P(Programs, Rewind, ::testing::Values("brenna", "quillo",
                          [](const auto& info) { return std::string(info.param); });
 
 // A recording made while rewinding keeps the frames lived last: those
-// rewound over are dropped, and it verifies frame for frame.
-TEST(RewindRecording, KeepsTheTimelineLivedLastAndVerifies) {
+// rewound over are dropped (a file is cut back, a stream holds them back),
+// and it verifies frame for frame.
+class RewindRecording : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RewindRecording, KeepsTheTimelineLivedLastAndVerifies) {
+    const bool to_pipe = GetParam();
     platform::TimelineLimits limits;
     limits.frames = 200;
     Rig rig("dorvex", limits);
-    const std::string path = (std::filesystem::path(WORK_DIR) / "rewound.rec").string();
     std::filesystem::create_directories(WORK_DIR);
+    const std::string path = (std::filesystem::path(WORK_DIR) / (to_pipe ? "piped.rec" : "rewound.rec")).string();
+    int ends[2] = {-1, -1};
+    std::string piped;
+    std::thread reader;
+    if (to_pipe) {
+        ASSERT_EQ(pipe(ends), 0);
+        reader = std::thread([&] {
+            char buffer[4096];
+            for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<std::size_t>(n));
+        });
+    }
     platform::OutputRequest request;
-    request.record_path = path;
+    request.record_path = to_pipe ? "/dev/fd/" + std::to_string(ends[1]) : path;
     ASSERT_EQ(rig.outputs.open(request, {"dorvex", 0, 60, true, 0x0300, "test"}), "");
     rig.outputs.hold_back(limits.frames);
     rig.run_to(300);
@@ -179,6 +197,12 @@ TEST(RewindRecording, KeepsTheTimelineLivedLastAndVerifies) {
     rig.run_to(260);
     rig.machine.request_end(0);
     ASSERT_EQ(rig.run.finish(), 0);
+    if (to_pipe) {
+        close(ends[1]);
+        reader.join();
+        close(ends[0]);
+        std::ofstream(path, std::ios::binary) << piped;
+    }
 
     platform::Machine machine;
     timedemo_test::use_build_data(machine);
@@ -188,6 +212,9 @@ TEST(RewindRecording, KeepsTheTimelineLivedLastAndVerifies) {
     EXPECT_EQ(platform::verify_recording(machine, *program, verify), 0);
     EXPECT_EQ(machine.shown_frames(), 260u);
 }
+
+INSTANTIATE_TEST_SUITE_P(To, RewindRecording, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "a_pipe" : "a_file"); });
 
 // A host whose time is real (the window when it does not record): the
 // re-runs give dorvex the clock and time of day it was given, so its FPS
