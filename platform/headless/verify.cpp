@@ -211,7 +211,7 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
         print_lines(name, lines);
         return differs;
     }
-    uint64_t final_hash = picture_hash(final_screen);
+    uint64_t final_hash = picture_hash(final_screen, recording.header.hash);
     EndDifference end = end_difference(recording, plan, checker, run.end(), machine.shown_frames(), final_hash);
     if (!end.line.empty()) {
         lines.push_back(end.line + note);

@@ -23,7 +23,8 @@ OutputRequest output_request_from(const RunOptions& options) {
 }
 
 RecordingHeader recording_header_for(const char* program, const RunOptions& options, uint32_t seed) {
-    return {program, seed, options.refresh_hz, options.vbe_present, options.vbe_version, build_identity()};
+    return {program, seed, options.refresh_hz, options.vbe_present, options.vbe_version, build_identity(),
+            HashKind::xxh3};
 }
 
 std::string capture_name(uint64_t frame) {
@@ -45,6 +46,7 @@ std::string FrameOutputs::open(const OutputRequest& request, const RecordingHead
                "its pictures in";
     std::string error;
     if (!request.record_path.empty()) error = recorder_.open(request.record_path, header);
+    hash_ = header.hash;
     pictures_every_ = request.pictures_every;
     if (error.empty() && pictures_every_ != 0 && !request.record_path.empty())
         error = pictures_.open(pictures_path_for(request.record_path));
@@ -114,12 +116,11 @@ void FrameOutputs::drop_after(uint64_t k) {
 
 void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
     if (!active()) return;
-    Picture picture = capture_screen(machine);
     if (recorder_.is_open()) {
         Line hash_line;
         hash_line.event.frame = k;
         hash_line.hash = true;
-        hash_line.hash_value = picture_hash(picture);
+        hash_line.hash_value = screen_hash(machine, hash_);
         write_line(hash_line);
         record_input_until(k);
         if (hold_back_ != 0 && k > hold_back_) write_held_until(k - hold_back_);
@@ -128,8 +129,13 @@ void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
             if (frame_ends_.size() > cut_back_frames_) frame_ends_.pop_front();
         }
     }
-    if (pictures_.is_open() && k % pictures_every_ == 0) pictures_.add(k, picture);
-    if (gif_.is_open() && k >= gif_from_ && k <= gif_to_) gif_.add(k, picture);
+    const bool kept = pictures_.is_open() && k % pictures_every_ == 0;
+    const bool gif = gif_.is_open() && k >= gif_from_ && k <= gif_to_;
+    if (!kept && !gif && capture_dir_.empty()) return;
+    // Captured only for the outputs that keep the picture itself.
+    Picture picture = capture_screen(machine);
+    if (kept) pictures_.add(k, picture);
+    if (gif) gif_.add(k, picture);
     if (!capture_dir_.empty()) {
         std::string error = write_png((std::filesystem::path(capture_dir_) / capture_name(k)).string(), picture);
         // One line for the first failure; a full disk would say the same every frame.
@@ -147,7 +153,7 @@ void FrameOutputs::finish(const Machine& machine, const RunEnd& run_end, std::ve
         end.frame = machine.shown_frames();
         end.exited = exited;
         end.status = status;
-        if (exited) end.hash = picture_hash(capture_screen(machine));
+        if (exited) end.hash = screen_hash(machine, hash_);
         recorder_.end(end);
     }
     const bool gif_asked = gif_.is_open();

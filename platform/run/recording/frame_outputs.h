@@ -85,6 +85,7 @@ class FrameOutputs : public FrameSink {
     void write_held_until(uint64_t frame);
 
     RecordingWriter recorder_;
+    HashKind hash_ = HashKind::xxh64;  // the recording's digest
     PictureStoreWriter pictures_;
     uint64_t pictures_every_ = 0;
     std::string capture_dir_;

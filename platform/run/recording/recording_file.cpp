@@ -34,7 +34,7 @@ bool parse_status(std::string_view word, int& value) {
 
 // Everything the "#@" lines of a recording told so far.
 struct Seen {
-    bool program = false, seed = false, refresh = false, vbe = false, state = false;
+    bool program = false, seed = false, refresh = false, vbe = false, hash = false, state = false;
 };
 
 // A program's name as the executables call themselves.
@@ -172,9 +172,14 @@ class RecordingParser {
                 !parse_frame_number(w[2], r_.header.state_frame))
                 return "state needs a checksum of 16 hex digits and a frame number up to " +
                        std::to_string(max_recording_frames);
-            if (!r_.frames.empty()) return "the state line comes after frame lines";
+            if (r_.frame_lines != 0) return "the state line comes after frame lines";
             r_.header.from_state = true;
             return once(seen_.state);
+        }
+        if (kind == "hash") {
+            if (w.size() != 2 || !parse_hash_kind(w[1], r_.header.hash)) return "hash needs xxh64 or xxh3";
+            if (r_.frame_lines != 0) return "the hash line comes before the first frame line";
+            return once(seen_.hash);
         }
         if (kind == "build") {
             r_.header.build = std::string(rest);
@@ -299,6 +304,7 @@ std::string RecordingWriter::open(const std::string& path, const RecordingHeader
                  name, name, name, header.seed, header.refresh_hz, vbe.c_str());
     std::fprintf(file_, "#@ program %s\n#@ seed %u\n#@ refresh %d\n#@ vbe %s\n#@ build %s\n", name, header.seed,
                  header.refresh_hz, vbe.c_str(), header.build.c_str());
+    if (header.hash != HashKind::xxh64) std::fprintf(file_, "#@ hash %s\n", hash_kind_name(header.hash));
     if (header.from_state)
         std::fprintf(file_, "# It goes on from a save state: check it with --verify FILE --load-state STATE\n"
                             "#@ state %s %llu\n",

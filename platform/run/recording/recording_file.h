@@ -8,6 +8,8 @@
 //   #@ seed 0                    the options that change the picture
 //   #@ refresh 60
 //   #@ vbe 3.0                   (or none)
+//   #@ hash xxh3                 the frame digest (frame_hash.h); a
+//                                recording without this line holds xxh64
 //   #@ build vesa_suite 1.0.0 (git 63f5c1f), GNU 12.2.0 Release x86_64
 //                                the version and build that made it (told,
 //                                never checked)
@@ -37,6 +39,7 @@
 
 #include "platform/run/input_script.h"
 #include "platform/run/output_file.h"
+#include "platform/run/recording/frame_hash.h"
 
 namespace platform {
 
@@ -47,6 +50,7 @@ struct RecordingHeader {
     bool vbe_present = true;
     uint16_t vbe_version = 0x0300;  // BCD
     std::string build;
+    HashKind hash = HashKind::xxh64;  // the digest of its frame and end lines
     // A run that went on from a save state: its checksum and frame.
     bool from_state = false;
     uint64_t state_checksum = 0;

@@ -45,15 +45,14 @@ void ReplayChecker::frame_shown(Machine& machine, uint64_t k) {
         if (!reread_error_.empty()) machine.request_end(0);
         return;
     }
-    Picture picture = capture_screen(machine);
-    uint64_t hash = picture_hash(picture);
+    const uint64_t hash = screen_hash(machine, recording_.header.hash);
     if (hash != expected.hash) {
         first_bad_ = k;
         expected_hash_ = expected.hash;
         actual_hash_ = hash;
         auto kept = std::lower_bound(kept_.begin(), kept_.end(), k);
         picture_frame_ = kept != kept_.end() && *kept <= last_frame_ ? *kept : k;
-        if (picture_frame_ == k) end_with(machine, std::move(picture));
+        if (picture_frame_ == k) end_with(machine, capture_screen(machine));
     }
     checked_ = ++next_;
 }
