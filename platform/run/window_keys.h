@@ -14,6 +14,7 @@ inline constexpr KeyHelp window_key_table[] = {
     {"F10", "this help on / off"},
     {"F12", "screenshot (PROGRAM-0001.png, ...)", "in the current folder, never over an existing file"},
     {"Ctrl+F12", "start / stop a GIF (PROGRAM-0001.gif, ...)", "beside the screenshots"},
+    {"Shift+F12", "start / stop a lossless video (PROGRAM-0001.mkv, ...)", "beside the screenshots"},
     {"Pause or F11", "pause / resume (F11 is not fullscreen here: Alt+Enter is); while paused, . runs one "
                      "frame and Esc quits"},
     {"F8", "x-ray the next frame; F10 then shows its keys",

@@ -97,7 +97,10 @@ class Window : public Host {
     // until a key, as the screen stood at the DOS prompt.
     void linger_on_messages(Machine& machine);
     // The run is over: a GIF being captured is finished.
-    void stop_capture() { report_gif_result(gif_capture_.stop_and_wait()); }
+    void stop_capture() {
+        report_gif_result(gif_capture_.stop_and_wait());
+        if (video_.is_open()) report_gif_result(video_.finish());
+    }
     // F5, F7 and a held F6 (platform/states/state_keys.h): the keys go to
     // keys, and so do the input and the clock's answers its re-runs need.
     StateKeys::Setup state_keys_setup(const Program& program) const;
@@ -133,6 +136,7 @@ class Window : public Host {
     // from number `next` on; empty when all are taken.
     std::string next_free_name(const char* extension, int& next) const;
     void toggle_gif_capture();
+    void toggle_video();
     void report_gif_result(std::string result);
 
     // ---- what the window adds for people, over the picture only ----------
@@ -198,6 +202,9 @@ class Window : public Host {
     int next_screenshot_ = 1;         // F12 names are probed from here on
     int next_gif_ = 1;                // and Ctrl+F12 names
     GifCapture gif_capture_;
+    VideoWriter video_;               // Shift+F12
+    std::string video_path_;
+    int next_video_ = 1;
     std::string gif_path_;
 
     InputCollector input_{options_.mouse_scale, controls_, options_.raw_keys};
@@ -349,6 +356,7 @@ bool Window::end_if_closed(Machine& machine) {
 void Window::capture_gif_frame(Machine& machine, uint64_t k) {
     if (gif_capture_.active()) gif_capture_.add(k, capture_screen(machine));
     report_gif_result(gif_capture_.take_result());
+    if (video_.is_open()) video_.add(k, capture_screen(machine));
 }
 
 // The input collected since the last frame, then the script's, both
@@ -622,6 +630,25 @@ void Window::toggle_gif_capture() {
     gif_path_ = path;
 }
 
+// Shift+F12: a lossless video of the pictures from the next frame on,
+// PROGRAM-0001.mkv, ... beside the screenshots; encoded on its own thread.
+void Window::toggle_video() {
+    if (video_.is_open()) {
+        std::string error = video_.finish();
+        report_gif_result(error.empty() ? "Video written: " + video_path_ : error);
+        return;
+    }
+    std::string path = next_free_name("mkv", next_video_);
+    std::string error = path.empty() ? "no video name left"
+                                     : video_.open({path, static_cast<int>(clock_.hz()), -1, 1, 0});
+    if (!error.empty()) {
+        report_gif_result(error);
+        return;
+    }
+    ++next_video_;
+    video_path_ = path;
+}
+
 void Window::report_gif_result(std::string result) {
     if (result.empty()) return;
     std::fprintf(stderr, "%s: %s\n", name_.c_str(), result.c_str());
@@ -653,6 +680,7 @@ std::string Window::notice_text() const {
     if (clock_.fast_forward()) text += std::string(text.empty() ? "" : "\n") + "Fast forward (F9 held)";
     if (waiting_for_key_) text += std::string(text.empty() ? "" : "\n") + "Press a key";
     if (gif_capture_.active()) text += std::string(text.empty() ? "" : "\n") + "Recording " + gif_path_ + " (Ctrl+F12 stops)";
+    if (video_.is_open()) text += std::string(text.empty() ? "" : "\n") + "Recording " + video_path_ + " (Shift+F12 stops)";
     if (paused_) {
         if (!text.empty()) text += "\n";
         text += "Paused at frame " + std::to_string(held_frame_) +
@@ -812,8 +840,7 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
     else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
     else if (code == SDL_SCANCODE_F10) help_shown_ = !help_shown_;
     else if (code == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) toggle_gif_capture();
-    else if (code == SDL_SCANCODE_F12 && (mod & KMOD_SHIFT))  // not a screenshot: the key is left for a video
-        notify("To record a video, start with --video FILE");
+    else if (code == SDL_SCANCODE_F12 && (mod & KMOD_SHIFT)) toggle_video();
     else if (code == SDL_SCANCODE_F12) take_screenshot(machine);
     else {  // Pause or F11
         paused_ = !paused_;

@@ -234,6 +234,27 @@ gif_key() {
   ! grep -v '^#' "$rec" | grep -q "Ctrl\|F12" || { echo "Ctrl or F12 reached the recording"; exit 1; }
 }
 
+# Shift+F12 twice: a lossless video, beside an existing one it does not
+# touch.
+video_key() {
+  local shots=$work/shots
+  mkdir "$shots"
+  : > "$shots/$name-0001.mkv"
+  (cd "$shots" && ASAN_OPTIONS=$window_asan exec "$program" --scale 1 > "$session_out" 2>&1) &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1 shift+F12 Pause
+  held() { title | grep -q "paused at frame"; }
+  wait_until "the pause" held
+  xdotool key period period period Pause shift+F12
+  wait_until "the video" said "Video written: $name-0002.mkv"
+  xdotool key Escape
+  ends_with 0
+  [ "$(head -c 4 "$shots/$name-0002.mkv" | od -An -tx1 | tr -d ' ')" = 1a45dfa3 ] || { echo "not a Matroska file"; exit 1; }
+  [ ! -s "$shots/$name-0001.mkv" ] || { echo "the existing video was written over"; exit 1; }
+}
+
 config_keys() {
   local rec=$work/session.rec
   mkdir -p "$work/home/vesa_suite"
@@ -295,7 +316,7 @@ failure_box() {
   local run expected
   for run in config model; do
     if [ "$run" = config ]; then
-      expected="config:2: '--fulscreen' is not an option (did you mean --fullscreen?)"
+      expected="config:2: 'fulscreen' is not a config entry (did you mean fullscreen?)"
       XDG_CONFIG_HOME=$work/home ASAN_OPTIONS=$window_asan "$program" > "$session_out" 2>&1 &
     else
       expected="X29.geo: not found in the current folder"
@@ -430,6 +451,7 @@ case "$case_name" in
   fast_forward) fast_forward ;;
   vbe_messages) vbe_messages ;;
   gif_key) gif_key ;;
+  video_key) video_key ;;
   config_keys) config_keys ;;
   desktop_fit) desktop_fit ;;
   presses) presses ;;
