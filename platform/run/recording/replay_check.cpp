@@ -64,6 +64,15 @@ bool ReplayChecker::next_frame(uint64_t k, FrameHash& expected) {
         expected = frames[next_];
         return true;
     }
+    if (kept_hashes_ != nullptr && next_ < recording_.frame_lines && k == next_ + 1) {
+        if (kept_hashes_->next(expected.hash)) {
+            expected.frame = k;
+            return true;
+        }
+        reread_error_ = "cannot read back the frame hashes kept for the replay (at frame " + std::to_string(k) +
+                        "): " + kept_hashes_->error();
+        return false;
+    }
     if (reread_ == nullptr || next_ >= recording_.frame_lines || k != next_ + 1) return false;
     // The file is read again, frame line by frame line: it was checked
     // whole before the replay, so anything else means it changed since.
