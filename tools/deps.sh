@@ -22,6 +22,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev   # fuzzing and the sanitizer runtime
   xvfb xdotool          # the window front end's tests run under a virtual display
+  openbox               # and some of them under a window manager, as a desktop has one
 )
 
 case "$mode" in

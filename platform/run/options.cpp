@@ -352,8 +352,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_flag("--raw-keys", o.raw_keys, "Window: keys as held (F1 held switches the palette every frame), "
                                            "not one tap a press");
     app.add_option("--scaling", o.scaling,
-                   "Window: integer (whole factors, the default), fit (the largest 4:3 size) or stretch, "
-                   "when fullscreen or resized")
+                   "Window: integer (whole factors), fit (the largest 4:3 size, sharp) or stretch, when "
+                   "fullscreen or resized (default: fit in fullscreen, else integer; Ctrl+Enter cycles)")
         ->type_name("MODE")->check(one_of({"integer", "fit", "stretch"}, "integer, fit or stretch"));
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
         ->type_name("F")->check(real_number(0.01, 100.0, "0.01 to 100"));

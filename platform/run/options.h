@@ -40,7 +40,7 @@ struct RunOptions {
     bool fullscreen = false;
     // How the picture fills a window larger than it (fullscreen, resized):
     // integer (whole factors), fit (largest 4:3 size) or stretch.
-    std::string scaling = "integer";
+    std::string scaling;  // empty until --scaling or the config chooses: integer in a window, fit in fullscreen
     double mouse_scale = 1.0;
     std::vector<KeyRemap> key_remaps;  // --key FROM=TO
     double speed = 1.0;  // the emulated clock runs this many times real time

@@ -107,6 +107,10 @@ std::string VideoWriter::finish() {
     stop_thread();
     open_ = false;
     const std::string name = "video " + request_.path;
+    if (failure_.empty() && encoder_->frames_written() == 0) {
+        output_.abandon();  // an empty file would play nothing
+        return name + ": no frame was shown while it recorded, so no file was written";
+    }
     if (failure_.empty()) return output_.commit(true);
     const uint64_t written = encoder_->frames_written(), last = encoder_->last_written();
     if (written == 0) {
