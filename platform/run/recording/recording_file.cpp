@@ -74,9 +74,12 @@ class RecordingParser {
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line.substr(first, 2) != "#@") return true;
         std::string_view body = line.substr(first + 2);
-        std::vector<std::string_view> words = split_words(body);
-        std::string error = "an empty recording line";
-        if (!words.empty()) {
+        split_words(body, words_);
+        const std::vector<std::string_view>& words = words_;
+        std::string error;
+        if (words.empty()) {
+            error = "an empty recording line";
+        } else {
             std::string_view rest = body.substr(body.find(words[0]) + words[0].size());
             std::size_t start = rest.find_first_not_of(" \t");
             rest = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
@@ -230,6 +233,7 @@ class RecordingParser {
 
     std::string name_;
     ScriptParser script_;
+    std::vector<std::string_view> words_;
     Recording r_;
     Seen seen_;
     std::string error_;

@@ -80,7 +80,8 @@ bool ReplayChecker::next_frame(uint64_t k, FrameHash& expected) {
     while (reread_->next(line)) {
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line.substr(first, 2) != "#@") continue;
-        std::vector<std::string_view> words = split_words(line.substr(first + 2));
+        split_words(line.substr(first + 2), words_);
+        const std::vector<std::string_view>& words = words_;
         if (words.empty() || words[0] != "frame") continue;
         uint64_t frame = 0;
         auto [end, ec] = std::from_chars(words.size() == 3 ? words[1].data() : nullptr,

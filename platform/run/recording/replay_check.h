@@ -89,6 +89,7 @@ class ReplayChecker : public FrameSink {
     bool overran_ = false;
     std::string reread_path_, reread_error_;
     std::unique_ptr<LineReader> reread_;
+    std::vector<std::string_view> words_;
     FrameHashSource* kept_hashes_ = nullptr;
 };
 
