@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/headless/frame_spool.h"
 #include "platform/headless/headless_host.h"
 #include "platform/run/picture.h"
 #include "platform/run/recording/frame_hash.h"
@@ -124,11 +125,24 @@ VerifyRequest verify_request_from(const RunOptions& options) {
 int verify_recording(Machine& machine, Program& program, const VerifyRequest& request) {
     const char* name = program.name();
     // A regular file is read twice, its frame lines only the second time,
-    // as the replay reaches them; a stream is read once and kept.
+    // as the replay reaches them; a stream is read once, its frame hashes
+    // kept in a temporary file (in memory only when none can be made).
     struct stat st {};
     const bool reread = request.recording_path != "-" && stat(request.recording_path.c_str(), &st) == 0 &&
                         S_ISREG(st.st_mode);
-    ParsedRecording parsed = load_recording(request.recording_path, !reread);
+    FrameSpool spool;
+    const bool spooled = !reread && spool.open();
+    ParsedRecording parsed = spooled ? load_recording(request.recording_path,
+                                                      [&](const FrameHash& frame) { spool.add(frame.hash); })
+                                     : load_recording(request.recording_path, !reread);
+    if (parsed.error.empty() && spooled) {
+        std::string error = spool.finish();
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s: cannot keep the frame hashes of %s for the replay: %s\n", name,
+                         stream_name(request.recording_path).c_str(), error.c_str());
+            return bad_recording;
+        }
+    }
     if (!parsed.error.empty()) {
         if (caught_stop_signal() != 0)
             return stopped_while(name, "reading the recording " + stream_name(request.recording_path));
@@ -163,7 +177,7 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     bool have_pictures = !request.diff_dir.empty() && std::filesystem::exists(pictures);
     ReplayChecker checker(recording, plan.last_frame,
                           have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{},
-                          reread ? request.recording_path : std::string{});
+                          reread ? request.recording_path : std::string{}, spooled ? &spool : nullptr);
     Screenshots screenshots(request.screenshots);
     Session run(machine, program, host);
     run.add_output(screenshots);

@@ -59,8 +59,9 @@ std::string frames_missing(uint64_t first, uint64_t last) {
 // parser, the "#@" lines are read here too.
 class RecordingParser {
   public:
-    explicit RecordingParser(std::string_view name, bool keep_frames = true)
-        : name_(name), script_(name), keep_frames_(keep_frames) {}
+    explicit RecordingParser(std::string_view name, bool keep_frames = true,
+                             std::function<void(const FrameHash&)> frame_line = {})
+        : name_(name), script_(name), keep_frames_(keep_frames), frame_line_(std::move(frame_line)) {}
 
     bool add_line(std::string_view line, std::size_t line_number) {
         if (!error_.empty()) return false;
@@ -74,9 +75,12 @@ class RecordingParser {
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line.substr(first, 2) != "#@") return true;
         std::string_view body = line.substr(first + 2);
-        std::vector<std::string_view> words = split_words(body);
-        std::string error = "an empty recording line";
-        if (!words.empty()) {
+        split_words(body, words_);
+        const std::vector<std::string_view>& words = words_;
+        std::string error;
+        if (words.empty()) {
+            error = "an empty recording line";
+        } else {
             std::string_view rest = body.substr(body.find(words[0]) + words[0].size());
             std::size_t start = rest.find_first_not_of(" \t");
             rest = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
@@ -207,7 +211,8 @@ class RecordingParser {
                 if (f.frame == last) return "frame " + std::to_string(f.frame) + " a second time";
                 return "frame " + std::to_string(f.frame) + " comes after frame " + std::to_string(last);
             }
-            if (keep_frames_) r_.frames.push_back(f);
+            if (frame_line_) frame_line_(f);
+            else if (keep_frames_) r_.frames.push_back(f);
             ++r_.frame_lines;
             return {};
         }
@@ -238,11 +243,13 @@ class RecordingParser {
 
     std::string name_;
     ScriptParser script_;
+    std::vector<std::string_view> words_;
     Recording r_;
     Seen seen_;
     std::string error_;
     bool unproven_ = false;
     bool keep_frames_ = true;
+    std::function<void(const FrameHash&)> frame_line_;
 };
 
 }  // namespace
@@ -273,6 +280,11 @@ ParsedRecording parse_recording(std::string_view text, std::string_view name) {
 
 ParsedRecording load_recording(const std::string& path, bool keep_frames) {
     RecordingParser parser(stream_name(path), keep_frames);
+    return parse_lines(path, parser, "recording");
+}
+
+ParsedRecording load_recording(const std::string& path, const std::function<void(const FrameHash&)>& frame_line) {
+    RecordingParser parser(stream_name(path), false, frame_line);
     return parse_lines(path, parser, "recording");
 }
 

@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +108,9 @@ ParsedRecording parse_recording(std::string_view text, std::string_view name);
 // Without keep_frames the frame lines are checked and counted but not
 // kept (a replay of a file reads them again as it goes: ReplayChecker).
 ParsedRecording load_recording(const std::string& path, bool keep_frames = true);
+// The same, each frame line handed to frame_line as it is read, in place
+// of being kept.
+ParsedRecording load_recording(const std::string& path, const std::function<void(const FrameHash&)>& frame_line);
 
 // Writes a recording as the run goes, as OutputFile writes: a regular file
 // is written under a temporary name and appears under its own name only
