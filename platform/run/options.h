@@ -67,6 +67,10 @@ struct RunOptions {
     std::string xray_dir;
     uint64_t xray_every = 1;        // a picture after every Nth stroke
     std::string xray_gif;
+    // Save states (headless): the state after shown frame K, and a run
+    // that starts from a state in place of the program's start.
+    std::vector<ScreenshotRequest> save_states;  // K:FILE, K from 1
+    std::string load_state_path;
 };
 
 struct ParsedOptions {

@@ -21,6 +21,9 @@ inline constexpr KeyHelp window_key_table[] = {
      "its strokes one by one: Right / Left step, Space plays or stops, Up / Down change the speed, "
      "Home / End go to the first / last stroke, F8 or Esc leaves"},
     {"F9 (held)", "fast forward"},
+    {"F5", "save a state (PROGRAM-0001.state, ...)", "beside the screenshots; --load-state goes on from it headless"},
+    {"F7", "load the state saved last, or the newest in the current folder"},
+    {"F6 (held)", "rewind, one frame at a time, up to 60 s back", "the run goes on from the frame shown"},
     {"Alt+Enter", "fullscreen on / off (F11 pauses)"},
     {"Ctrl+Enter", "scaling: integer / fit / stretch",
      "fit, the largest 4:3 picture kept sharp, is the default in fullscreen; integer in a window"},

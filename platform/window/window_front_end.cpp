@@ -49,6 +49,7 @@
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/run/session.h"
 #include "platform/run/virtual_clock.h"
+#include "platform/states/state_keys.h"
 #include "platform/window/gif_capture.h"
 #include "platform/window/input_collector.h"
 #include "platform/window/key_map.h"
@@ -100,6 +101,10 @@ class Window : public Host {
         report_gif_result(gif_capture_.stop_and_wait());
         if (video_.is_open()) report_gif_result(video_.finish());
     }
+    // F5, F7 and a held F6 (platform/states/state_keys.h): the keys go to
+    // keys, and so do the input and the clock's answers its re-runs need.
+    StateKeys::Setup state_keys_setup(const Program& program) const;
+    void use_state_keys(StateKeys& keys, Machine& machine);
 
   private:
     // ---- time: the pacing clock, and where a frame waits on it ---------
@@ -167,6 +172,10 @@ class Window : public Host {
     void apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key);
     void record(const InputEvent& event);
     void update_title();
+    // One frame of a held rewind: the picture of frame k, shown for one
+    // period in place of the pages (which hold the re-run); false once F6
+    // is up or the window closed.
+    bool show_rewound(Machine& machine, uint64_t k, const Picture& picture);
 
     RunOptions options_;
     ScriptPlayer script_;
@@ -204,6 +213,10 @@ class Window : public Host {
 
     FrameOutputs& outputs_;  // --record, --capture, --gif: opened here, written by the run
     XrayView xray_;          // F8
+    StateKeys* state_keys_ = nullptr;   // F5, F7, F6
+    bool rewind_held_ = false;          // F6 is down
+    const Picture* rewound_ = nullptr;  // the picture a held rewind shows
+    uint64_t rewound_frame_ = 0;        // its frame, named in the title; 0 when not rewinding
     bool paused_ = false, advance_ = false;
     // The window was closed (or Ctrl+C). The run ends at a frame boundary
     // or in a key wait, so that its last picture is one that was shown.
@@ -275,15 +288,22 @@ void Window::wait_for_retrace(Machine& machine) {
     if (present_due()) present(machine);
 }
 
+// Real time is told to the rewind timeline, which gives the same answers
+// again when it re-runs these frames.
 uint32_t Window::clock_ticks(const Machine& machine) {
     if (virtual_time_) return virtual_clock_.clock_ticks(machine);
-    return static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 10'000'000);
+    const auto ticks = static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 10'000'000);
+    if (state_keys_) state_keys_->timeline().record_clock(ticks);
+    return ticks;
 }
 
 uint32_t Window::time_of_day(const Machine& machine) {
     if (virtual_time_) return virtual_clock_.time_of_day(machine);
     // Emulated time: it stood still while paused, as the clock did.
-    return time_of_day_at_start_ + static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 1'000'000'000);
+    const uint32_t seconds =
+        time_of_day_at_start_ + static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 1'000'000'000);
+    if (state_keys_) state_keys_->timeline().record_time_of_day(seconds);
+    return seconds;
 }
 
 // Polling loops read the bit over and over; each read that would not
@@ -544,12 +564,13 @@ void Window::present(Machine& machine) {
     last_presented_tick_ = clock_.tick_now();
     last_present_real_ = Clock::now();
     bool text = machine.text_mode();
-    int width = text ? text_screen_width : machine.width();
-    int height = text ? text_screen_height : machine.height();
+    int width = rewound_ ? rewound_->width : text ? text_screen_width : machine.width();
+    int height = rewound_ ? rewound_->height : text ? text_screen_height : machine.height();
     if (presenter_.resize(width, height)) fit_window(width, height);
     if (!presenter_.ready()) return;
     presenter_.set_scaling(scaling());
-    if (!presenter_.upload(machine, xray_.replaying() ? &xray_.picture() : nullptr)) return;
+    const Picture* shown = rewound_ ? rewound_ : xray_.replaying() ? &xray_.picture() : nullptr;
+    if (!presenter_.upload(machine, shown)) return;
     int out_w, out_h;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -726,7 +747,8 @@ void Window::draw_layer(Layer& layer, const std::vector<std::string>& lines, Pla
 void Window::update_title() {
     std::string held = "  paused at frame " + std::to_string(held_frame_) +
                        " (Pause or F11 resumes, . runs one frame, Esc quits)";
-    std::string title = name_ + (paused_ ? held : "") + (waiting_for_key_ ? "  press a key" : "") +
+    std::string rewinding = rewound_frame_ != 0 ? "  rewinding, frame " + std::to_string(rewound_frame_) : "";
+    std::string title = name_ + (paused_ ? held : "") + rewinding + (waiting_for_key_ ? "  press a key" : "") +
                         xray_.title() + (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
                                    : "  (click to capture the mouse)");
     SDL_SetWindowTitle(window_, title.c_str());
@@ -792,6 +814,7 @@ bool Window::is_window_key(SDL_Scancode code, uint16_t mod) const {
         case SDL_SCANCODE_RETURN: return (mod & (KMOD_ALT | KMOD_CTRL)) != 0;
         case SDL_SCANCODE_F9: case SDL_SCANCODE_F10: case SDL_SCANCODE_F12: case SDL_SCANCODE_PAUSE:
         case SDL_SCANCODE_F11: return true;
+        case SDL_SCANCODE_F5: case SDL_SCANCODE_F6: case SDL_SCANCODE_F7: return state_keys_ != nullptr;
         case SDL_SCANCODE_PERIOD: return paused_;
         default: return false;
     }
@@ -806,6 +829,12 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
     }
     if (repeat) return;
     if (code == SDL_SCANCODE_F9) clock_.set_fast_forward(true);
+    else if (code == SDL_SCANCODE_F5) state_keys_->request_save();
+    else if (code == SDL_SCANCODE_F7) state_keys_->request_load();
+    else if (code == SDL_SCANCODE_F6) {
+        rewind_held_ = true;
+        state_keys_->request_rewind();
+    }
     else if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) toggle_fullscreen();
     else if (code == SDL_SCANCODE_RETURN) cycle_scaling();
     else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
@@ -828,6 +857,10 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
     }
     if (!down && code == SDL_SCANCODE_F9) {
         clock_.set_fast_forward(false);
+        return;
+    }
+    if (!down && code == SDL_SCANCODE_F6) {
+        rewind_held_ = false;
         return;
     }
     if (down && is_window_key(code, mod)) {
@@ -884,7 +917,55 @@ void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
     input_.apply(machine, stamp, stop_at_key, [this](const InputEvent& event) { record(event); });
 }
 
-void Window::record(const InputEvent& event) { outputs_.record_event(event); }
+void Window::record(const InputEvent& event) {
+    outputs_.record_event(event);
+    if (state_keys_) state_keys_->timeline().record_input(event);
+}
+
+// States name the window's time of day at the start as their seed; a
+// recording's virtual time is the timeline's too.
+StateKeys::Setup Window::state_keys_setup(const Program& program) const {
+    StateKeys::Setup setup;
+    setup.program = program.name();
+    setup.settings = {time_of_day_at_start_, options_.refresh_hz, options_.vbe_present, options_.vbe_version};
+    setup.clock = {virtual_time_, options_.refresh_hz, time_of_day_at_start_};
+    setup.outputs = &outputs_;
+    setup.recording = outputs_.recording();
+    // The pictures file keeps frames in order, and cannot take back those rewound over.
+    if (outputs_.keeps_pictures())
+        setup.no_rewind = "F6 does not rewind while pictures are kept beside the recording (--record-pictures)";
+    return setup;
+}
+
+void Window::use_state_keys(StateKeys& keys, Machine& machine) {
+    state_keys_ = &keys;
+    keys.notice = [this](const std::string& text) { notify(text); };
+    keys.frame_back = [this, &machine](uint64_t k, const Picture& picture) { return show_rewound(machine, k, picture); };
+    if (outputs_.recording()) outputs_.hold_back(keys.frames_kept());
+}
+
+// One shown frame back per period; the emulated clock skips the time spent
+// here, as after a pause.
+bool Window::show_rewound(Machine& machine, uint64_t k, const Picture& picture) {
+    const Clock::time_point began = Clock::now();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / clock_.hz()));
+    rewound_ = &picture;
+    if (rewound_frame_ == 0 || k % 10 == 0) {  // the title changes a few times a second, not every frame
+        rewound_frame_ = k;
+        update_title();
+    }
+    present(machine);
+    rewound_ = nullptr;
+    pump_events(machine);
+    clock_.skip_since(began);
+    last_presented_tick_ = clock_.tick_now();
+    const bool go_on = rewind_held_ && !closed_;
+    if (!go_on) {
+        rewound_frame_ = 0;
+        update_title();
+    }
+    return go_on;
+}
 
 }  // namespace
 
@@ -904,10 +985,13 @@ int run_window(Machine& machine, Program& program, const RunOptions& options, st
         }
     }
     Screenshots screenshots(options.screenshots);
+    StateKeys state_keys(window.state_keys_setup(program));  // F5, F7, F6
+    window.use_state_keys(state_keys, machine);
     Session run(machine, program, window);
     run.add_output(screenshots);
     run.add_output(outputs);
     run.add_output(video);
+    run.add_step_watcher(state_keys);
     run.start();
     while (run.advance()) {
     }

@@ -75,20 +75,59 @@ void FrameOutputs::record_note(std::string_view word, uint64_t frame) {
     input_.push_back(std::move(line));
 }
 
+void FrameOutputs::write_line(const Line& line) {
+    if (hold_back_ != 0) return held_.push_back(line);
+    if (line.hash) recorder_.frame(line.event.frame, line.hash_value);
+    else if (line.note.empty()) recorder_.event(line.event);
+    else recorder_.note(line.note, line.event.frame);
+}
+
 void FrameOutputs::record_input_until(uint64_t frame) {
     while (!input_.empty() && input_.front().event.frame <= frame) {
-        const Line& line = input_.front();
-        if (line.note.empty()) recorder_.event(line.event);
-        else recorder_.note(line.note, line.event.frame);
+        write_line(input_.front());
         input_.pop_front();
     }
+}
+
+void FrameOutputs::write_held_until(uint64_t frame) {
+    const uint64_t hold = hold_back_;
+    hold_back_ = 0;
+    while (!held_.empty() && held_.front().event.frame <= frame) {
+        write_line(held_.front());
+        held_.pop_front();
+    }
+    hold_back_ = hold;
+}
+
+void FrameOutputs::hold_back(uint64_t frames) {
+    if (recorder_.position() >= 0) cut_back_frames_ = frames;
+    else hold_back_ = frames;
+}
+
+void FrameOutputs::drop_after(uint64_t k) {
+    auto later = [k](const Line& line) { return line.event.frame > k; };
+    std::erase_if(held_, later);
+    std::erase_if(input_, later);
+    while (!frame_ends_.empty() && frame_ends_.back().frame > k) frame_ends_.pop_back();
+    if (cut_back_frames_ != 0 && !frame_ends_.empty() && !recorder_.cut_back(frame_ends_.back().position) &&
+        errors_.empty())
+        errors_.push_back("the recording could not be cut back to frame " + std::to_string(k) + " after a rewind");
 }
 
 void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
     if (!active()) return;
     if (recorder_.is_open()) {
-        recorder_.frame(k, screen_hash(machine, hash_));
+        Line hash_line;
+        hash_line.event.frame = k;
+        hash_line.hash = true;
+        hash_line.hash_value = screen_hash(machine, hash_);
+        write_line(hash_line);
         record_input_until(k);
+        if (hold_back_ != 0 && k > hold_back_) write_held_until(k - hold_back_);
+        if (cut_back_frames_ != 0) {
+            frame_ends_.push_back({k, recorder_.position()});
+            if (frame_ends_.size() > cut_back_frames_) frame_ends_.pop_front();
+        }
     }
     const bool kept = pictures_.is_open() && k % pictures_every_ == 0;
     const bool gif = gif_.is_open() && k >= gif_from_ && k <= gif_to_;
@@ -109,6 +148,7 @@ void FrameOutputs::finish(const Machine& machine, const RunEnd& run_end, std::ve
     const int status = run_end.status;
     if (recorder_.is_open()) {
         record_input_until(UINT64_MAX);
+        write_held_until(UINT64_MAX);
         RecordingEnd end;
         end.frame = machine.shown_frames();
         end.exited = exited;
