@@ -24,10 +24,14 @@ Examples:
 TEXT
 }
 case "${1:-}" in -h|--help) usage; exit 0;; esac
+# The arguments are checked before anything is installed.
+program=brenna
+case "${1:-}" in
+  ""|-*) ;;   # options alone go to brenna
+  brenna|quillo|dorvex|talpin) program=$1; shift ;;
+  *) echo "play.sh: unknown program '$1' (brenna, quillo, dorvex or talpin; --help tells more)" >&2; exit 2 ;;
+esac
 tools/deps.sh play
-program=${1:-brenna}
-[ $# -gt 0 ] && shift
-case "$program" in brenna|quillo|dorvex|talpin) ;; *) echo "play.sh: unknown program '$program' (brenna, quillo, dorvex or talpin; --help tells more)" >&2; exit 2;; esac
 
 # A new tree builds only the programs (no test libraries needed); a tree
 # that tools/test.sh configured keeps its tests.
