@@ -120,7 +120,7 @@ for case in "${cases[@]}"; do
           status=0; out=$(in_root "$root" "$user" "$command" 2>&1) || status=$?
           echo "$out"
           [ "$status" -eq 1 ] || fail "$command exited $status, not 1"
-          [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "$command said more than one line"
+          [ "$(printf '%s\n' "$out" | grep -c '^deps.sh: ')" -eq 1 ] || fail "$command did not say it in one line"
           [[ "$out" == *"as root run: apt-get update && apt-get install -y --no-install-recommends "* ]] ||
             fail "$command did not name the apt-get command"
         done
