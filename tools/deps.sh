@@ -34,7 +34,7 @@ web_packages=(
 )
 web_test_packages=(
   chromium              # the browser tests drive it headless
-  npm                   # installs the tests' node packages from their lock file
+  npm ca-certificates   # installs the tests' node packages from their lock file
 )
 
 [ $# -eq 0 ] && set -- test

@@ -67,6 +67,13 @@ mount_into() {
   mount -t tmpfs -o mode=1777 shm "$root/dev/shm" && mounted+=("$root/dev/shm")
   mount -t sysfs sys "$root/sys" && mounted+=("$root/sys")
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # Where this machine reaches the registries through a proxy that node
+  # must trust, the chroot trusts it too.
+  node_ca=()
+  if [ -f "${NODE_EXTRA_CA_CERTS:-}" ]; then
+    cp "$NODE_EXTRA_CA_CERTS" "$root/etc/node-extra-ca.crt"
+    node_ca=(NODE_EXTRA_CA_CERTS=/etc/node-extra-ca.crt)
+  fi
 }
 
 # in ROOT USER COMMAND: runs COMMAND with bash in the clone, in a clean
@@ -75,7 +82,7 @@ in_root() {
   local root=$1 user=$2 command=$3 home=/root
   [ "$user" != root ] && home=/home/$user
   "${pin[@]}" chroot "$root" /usr/sbin/runuser -u "$user" -- /usr/bin/env -i HOME="$home" USER="$user" \
-    LOGNAME="$user" LANG=C.UTF-8 TERM=dumb PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    LOGNAME="$user" LANG=C.UTF-8 TERM=dumb "${node_ca[@]}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd ~/vesa-suite && $command" </dev/null
 }
 
