@@ -50,9 +50,14 @@ for purpose in "$@"; do
   esac
 done
 
+# A package whose command is already there from elsewhere is not needed
+# (node's own packages bring npm, and Debian's npm would not go beside them).
+declare -A command_of=([npm]=npm)
+
 missing=()
 for p in "${packages[@]}"; do
   [[ " ${missing[*]} " == *" $p "* ]] && continue
+  [ -n "${command_of[$p]:-}" ] && command -v "${command_of[$p]}" >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
