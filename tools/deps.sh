@@ -33,7 +33,7 @@ web_packages=(
   python3               # tools/web.sh serves the page with python3 -m http.server
 )
 web_test_packages=(
-  chromium              # the browser tests drive it headless
+  chromium chromium-sandbox   # the browser tests drive it headless, sandboxed as Debian sets it up
   npm ca-certificates   # installs the tests' node packages from their lock file
 )
 
