@@ -70,14 +70,14 @@ if [ "$(id -u)" -ne 0 ]; then
   else
     why="not root and sudo is not installed"
     command -v sudo >/dev/null && why="not root and sudo does not let $(id -un) install"
-    echo "deps.sh: ${#missing[@]} Debian packages are missing ($why); as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    echo "deps.sh: Debian packages are missing ($why); as root run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
 fi
 
 log=$(mktemp "${TMPDIR:-/tmp}/vesa-suite-apt.XXXXXX.log")
 start=$SECONDS
-echo "deps: installing ${#missing[@]} Debian packages for $* (${missing[*]})"
+echo "deps: installing for $*: ${missing[*]}"
 if ! { "${as_root[@]}" apt-get update &&
        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; } \
      >"$log" 2>&1 </dev/null; then
