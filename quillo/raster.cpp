@@ -127,19 +127,11 @@ int64_t column_of(uint32_t offset) { return offset & (page_width - 1); }
 // floor of x2 - k * step / 65536, as the walk reaches it.
 int64_t column_of_row(const Segment& s, const Slope& slope, int64_t k) { return (s.x2 * 65536 - k * slope.step) >> 16; }
 
-// Rounding can put the last row of a walk one column left of the clipped
-// end, at column -1: that row is not stored, in either mode, and changes no
-// horizon entry.
-int64_t rows_to_store(const Segment& s, const Slope& slope, int64_t rows) {
-    if (rows <= 0) return 0;
-    return column_of_row(s, slope, rows - 1) == -1 ? rows - 1 : rows;
-}
-
 // Mode 0: rows y2 up to y1, every one stored.
 void walk_erase(Raster& raster, platform::PageView page, const Segment& s, const Slope& slope,
                 uint32_t colour) {
     UpwardWalk walk = walk_from_lower_end(s, slope, raster.frame.bytes_per_scan_line);
-    for (int64_t rows = rows_to_store(s, slope, s.y2 - s.y1 + 1); rows > 0; --rows, walk.next())
+    for (int64_t rows = s.y2 - s.y1 + 1; rows > 0; --rows, walk.next())
         page.store32(walk.offset(), colour);
 }
 
@@ -200,8 +192,7 @@ template <class CloseColumns>
 [[gnu::always_inline]] inline void walk_horizon(Raster& raster, platform::PageView page, const Segment& s,
                                                 const Slope& slope, uint32_t colour, CloseColumns&& close) {
     UpwardWalk walk = walk_from_lower_end(s, slope, page_width);
-    const int64_t rows = rows_to_store(s, slope, s.y2 - s.y1);
-    if (rows <= 0) return;
+    const int64_t rows = s.y2 - s.y1;
     const bool steep = slope.step >= 0 && slope.step < steep_step;
     const bool to_the_end = stored_to_the_end_once_stored(s, slope, rows);
     int64_t previous = column_of(walk.offset());

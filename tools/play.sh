@@ -29,7 +29,10 @@ program=brenna
 case "${1:-}" in
   ""|-*) ;;   # options alone go to brenna
   brenna|quillo|dorvex|talpin) program=$1; shift ;;
-  *) echo "play.sh: unknown program '$1' (brenna, quillo, dorvex or talpin; --help tells more)" >&2; exit 2 ;;
+  *) . tools/nearest_name.sh
+     echo "play.sh: unknown program '$1'$(did_you_mean "$1" brenna quillo dorvex talpin)" \
+          "(brenna, quillo, dorvex or talpin); see --help" >&2
+     exit 2;;
 esac
 tools/deps.sh play
 

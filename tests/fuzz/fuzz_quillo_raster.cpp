@@ -56,7 +56,7 @@ FUZZ_UNTRACED void check_unclipped(const platform::Machine& machine, int32_t x1,
     const uint8_t* page = machine.page_bytes(0);
     for (int64_t k = 0; k <= y2 - y1; ++k) {
         const int64_t column = x2 - (-((-k * step) >> 16));  // x2 - ceil(k * step / 65536)
-        if (column < 0 || column > 1023) continue;         // a group rounding put off the row is not stored
+        if (column < 0 || column > 1023) continue;         // off its row: linear memory puts it on another row
         const int64_t offset = 1024 * (y2 - k) + column;
         if (offset + 4 > page_pixels) continue;
         uint32_t found = 0;

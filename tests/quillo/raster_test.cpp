@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/random.h"
+#include "platform/machine/random.h"
 #include "raster_fixture.h"
 
 namespace {
@@ -299,7 +299,7 @@ TEST(QuilloRasterWalk, AWalkOffTheLeftOfItsRowsStoresAtTheEndOfThePreviousRows) 
 
 TEST(QuilloRasterErase, ErasingEveryDrawnLineRestoresTheBackground) {
     RasterPage page;
-    display::Random random;
+    platform::Random random;
     auto coordinate = [&random](int32_t spread) {
         int32_t v = random.next() - 16384;
         return static_cast<int32_t>(static_cast<int64_t>(v) * spread / 16384 + 400);
@@ -443,7 +443,7 @@ TEST(QuilloRasterHorizon, SteepLinesOverEachOtherStoreAndCloseAsTheRules) {
         SCOPED_TRACE(rows_a_column);
         RasterPage page;
         HorizonModel model;
-        display::Random random;
+        platform::Random random;
         for (int i = 0; i < 400; ++i) {
             const int32_t x2 = 100 + random.next() % 800, y2 = 300 + random.next() % 460;
             const int32_t y1 = 50 + random.next() % (y2 - 50);
@@ -458,6 +458,45 @@ TEST(QuilloRasterHorizon, SteepLinesOverEachOtherStoreAndCloseAsTheRules) {
         for (std::size_t o = 0; o < model.page.size(); ++o)
             ASSERT_EQ(drawn[o], model.page[o]) << "row " << o / 1024 << ", column " << o % 1024;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// (-17, 13)-(109, 5291): the bottom cut puts the lower end at (1, 767) and
+// the left clip the upper end at row 724, step 1565. Rounding puts the walk's
+// last rows one column left of the clipped end: column -1 of a row is offset
+// 1024 * row - 1, the last column of the row above.
+constexpr int32_t edge_x1 = -17, edge_y1 = 13, edge_x2 = 109, edge_y2 = 5291;
+
+TEST(QuilloRasterWalk, ARowAtColumnMinusOneIsStoredAtTheEndOfTheRowAbove) {
+    for (const int16_t mode : {mode_horizon, mode_erase}) {
+        SCOPED_TRACE(mode);
+        RasterPage page;
+        draw_line(*page.raster, page.view(), edge_x1, edge_y1, edge_x2, edge_y2, colour, mode);
+        // Mode 8's last row is row 725 (k = 42), mode 0's row 724 (k = 43).
+        const int32_t row = mode == mode_horizon ? 725 : 724;
+        const uint32_t pattern = mode == mode_horizon ? page.raster->pattern[quillo::pattern_start + 42] : 0;
+        const uint32_t v = colour + pattern;
+        EXPECT_EQ(page.pixel(1023, row - 1), v & 0xFF);
+        for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(page.pixel(x, row), (v >> (8 * (x + 1))) & 0xFF) << x;
+    }
+}
+
+TEST(QuilloRasterHorizon, ARowAtColumnMinusOneAfterColumnZeroClosesEveryColumnBetween) {
+    RasterPage page;
+    draw_line(*page.raster, page.view(), edge_x1, edge_y1, edge_x2, edge_y2, colour, mode_horizon);
+    // The last row lies in column 1023 (offset 1024 * 725 - 1), the row
+    // before it in column 0: its neighbour writes close columns 0 to 1023.
+    const uint32_t h = 1024u * 725u - 1u - 256u;
+    for (int32_t x = 0; x < 1024; ++x) ASSERT_EQ(page.raster->horizon[x], h) << x;
+    // So a later upright line below row 724 is hidden, one above it not.
+    const std::vector<Dash> before = page.dashes();
+    draw_line(*page.raster, page.view(), 500, 730, 500, 760, colour, mode_horizon);
+    EXPECT_EQ(page.dashes(), before);
+    draw_line(*page.raster, page.view(), 500, 690, 500, 700, colour, mode_horizon);
+    EXPECT_EQ(page.dashes().size(), before.size() + 10);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The browser edition in headless Chromium, checked against the native
-// build: every golden recording verifies in the page, a tampered one names
-// its frame, each program's picture after F1 equals the native screenshot
-// of the same frame pixel for pixel, and Esc reaches the programs.
+// build and through the page's own controls (keys, pointer, touch): every
+// golden recording verifies in the page, a tampered one names its frame,
+// each program's picture after F1 equals the native screenshot of the same
+// frame pixel for pixel, Esc reaches the programs (and only frees a taken
+// pointer), the browser keeps its shortcuts, a phone and devicePixelRatio 2
+// get a usable, sharp picture.
 //   node browser_test.mjs WEB_BUILD NATIVE_BUILD GOLDEN_FOLDER   (QUICK=1: not the golden recordings)
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -23,11 +26,14 @@ function check(ok, what, detail = '') {
 }
 
 // ---- files: the build at /, the golden recordings at /golden/, this run's at /scratch/ ----
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
+               '.wasm': 'application/wasm', '.ico': 'image/vnd.microsoft.icon'};
+const requested = new Set();
 function serve() {
   const roots = [['/golden/', goldenFolder], ['/scratch/', scratch], ['/', webBuild]];
   const server = http.createServer((request, response) => {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    requested.add(url);
     const [prefix, root] = roots.find(([p]) => url.startsWith(p));
     const file = path.join(root, url.slice(prefix.length) || 'index.html');
     if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -170,12 +176,22 @@ async function advance(page, count) {
   }
 }
 
-// F1 loads the grey ramp in dorvex; the others load the black palette first.
+// F1 loads the grey ramp in dorvex; the others load the black palette
+// first. Each press is one toggle however long it is held, and the hint
+// says how many more it takes.
+const hintText = () => document.getElementById('hint').hidden ? '' : document.getElementById('hint-step').textContent;
 async function showPicture(page, program) {
-  for (let i = 0; i < (program === 'dorvex' ? 1 : 2); ++i) {
-    await page.keyboard.press('F1');
-    await advance(page, 2);
+  const presses = program === 'dorvex' ? 1 : 2;
+  const hints = [];
+  for (let i = 0; i < presses; ++i) {
+    hints.push(await page.evaluate(hintText));
+    await page.keyboard.down('F1');
+    await advance(page, 3);
+    await page.keyboard.up('F1');
+    await advance(page, 1);
   }
+  await page.waitForFunction(() => document.getElementById('hint').hidden, {timeout});
+  return hints;
 }
 
 async function testGoldenRecordings(browser, base) {
@@ -221,16 +237,22 @@ async function testBadSettings(browser, base) {
   const cases = [
     ['refresh=0', "brenna: --refresh: '0' is not a whole number from 1 to 1000"],
     ['vbe=9', "brenna: --vbe: '9' is not a version such as 2.0, or none"],
+    ['program=brena', 'no program called brena here (did you mean brenna?)'],
+    ['program=nothing', 'no program called nothing here (brenna, quillo, dorvex or talpin)'],
   ];
   for (const [setting, expected] of cases) {
     const page = await newPage(browser);
-    await page.goto(`${base}/index.html?program=brenna&${setting}`);
+    await page.goto(`${base}/index.html?${setting.startsWith('program=') ? '' : 'program=brenna&'}${setting}`);
     await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
-    const [result, status] = await page.evaluate(() => {
-      const element = document.getElementById('result');
-      return [element.textContent, Number(element.dataset.status)];
+    const [result, status, seen] = await page.evaluate(() => {
+      const element = document.getElementById('result'), box = element.getBoundingClientRect();
+      return [element.textContent, Number(element.dataset.status),
+              // No session at all when no program is named.
+              box.top >= 0 && box.bottom <= innerHeight &&
+                  (typeof session === 'undefined' || session.state() === 'not started')];
     });
-    check(result === expected && status === 2, `the page refuses ${setting} as the command line does`, result);
+    check(result === expected && status === 2 && seen,
+          `the page refuses ${setting} as the command line does, in view`, `${result} (in view: ${seen})`);
     await closePage(page);
   }
 }
@@ -247,7 +269,62 @@ async function testDroppedRecording(browser, base) {
   await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
   const result = await page.evaluate(() => document.getElementById('result').textContent);
   const expected = native('dorvex', ['--verify', path.join(goldenFolder, 'dorvex-exit.rec')]).out.trim();
-  check(result === expected, 'a recording dropped on the page is verified by its program', result);
+  const verdict = await page.evaluate(() => [document.getElementById('verify-title').textContent,
+                                               Array.from(document.querySelectorAll('#verify a'), (a) => a.textContent)]);
+  check(result === expected && verdict[0] === 'dorvex: dorvex-exit.rec verified' && verdict[1].includes('All programs'),
+        'a recording dropped on the page is verified by its program, with a way back', `${result}; ${verdict}`);
+  await closePage(page);
+}
+
+const drop = (page, name, bytes) => page.evaluate((name, bytes) => {
+  const data = new DataTransfer();
+  data.items.add(new File([new Uint8Array(bytes)], name));
+  document.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+}, name, Array.from(bytes));
+
+// A wrong file dropped is said in words, in view; a recording dropped on a
+// running program asks before anything leaves, and the session goes on.
+async function testDroppedOnPlayer(browser, base) {
+  let page = await newPage(browser);
+  await page.goto(`${base}/index.html`);
+  await drop(page, 'brenna.png', fs.readFileSync(path.join(webBuild, 'stills', 'brenna.png')));
+  await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+  const [text, inView] = await page.evaluate(() => {
+    const box = document.getElementById('result').getBoundingClientRect();
+    return [document.getElementById('result').textContent, box.top >= 0 && box.bottom <= innerHeight];
+  });
+  check(text === 'brenna.png: this is not a recording (it is not text)' && inView,
+        'a picture dropped on the page is said to be no recording, in view', text);
+  await closePage(page);
+
+  page = await openProgram(browser, base, 'brenna');
+  await drop(page, 'quillo-mouse.rec', fs.readFileSync(path.join(goldenFolder, 'quillo-mouse.rec')));
+  await page.waitForFunction(() => !document.getElementById('ask').hidden, {timeout});
+  const asked = await page.evaluate(() => document.getElementById('ask-text').textContent);
+  await page.click('#ask-cancel');
+  await framesPass(page, 2);
+  check(/quillo-mouse\.rec/.test(asked) && page.url().includes('program=brenna') &&
+        await page.evaluate(() => session.state()) === 'running',
+        'a recording dropped on a running program asks first, and the session goes on', asked);
+  await closePage(page);
+}
+
+// A long replay runs in slices: the progress bar moves while the page
+// stays responsive, and the verdict names the program.
+async function testLongVerification(browser, base) {
+  const recording = path.join(scratch, 'talpin-long.rec');
+  native('talpin', ['--headless', '--frames', '1500', '--record', recording]);
+  const page = await newPage(browser);
+  await page.goto(`${base}/index.html?program=talpin&verify=scratch/talpin-long.rec`);
+  const moving = await page.waitForFunction(() => {
+    const value = document.getElementById('verify-progress').value;
+    return value > 0 && value < 1;
+  }, {timeout, polling: 'raf'}).then(() => true, () => false);
+  await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+  const [result, heading] = await page.evaluate(() => [document.getElementById('result').textContent,
+                                                       document.getElementById('verify-title').textContent]);
+  check(moving && result === 'verified 1500 frames' && heading === 'talpin: scratch/talpin-long.rec verified',
+        'a long verification shows its progress and its verdict', `${moving}, ${result}, ${heading}`);
   await closePage(page);
 }
 
@@ -258,26 +335,38 @@ async function testDroppedRecording(browser, base) {
 async function testPictureAfterF1(browser, base, program) {
   const page = await openProgram(browser, base, program);
   const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#program-keys li'), (li) => li.textContent));
-  const help = native(program, ['--help']).out;
-  const unlisted = listed.filter((line) => !help.includes('\n  ' + line.replace(': ', '  ')));
+  // --help aligns and wraps its entries: compared word by word.
+  const words = (text) => text.replace(/:/g, ' ').split(/\s+/).filter((w) => w).join(' ');
+  const help = words(native(program, ['--help']).out);
+  const unlisted = listed.filter((line) => !help.includes(words(line)));
   check(listed.length > 0 && unlisted.length === 0, `${program}: the page's help lists the keys --help lists`,
         listed.length === 0 ? 'no keys listed' : unlisted.join(' | '));
   await pause(page);
-  await showPicture(page, program);
-  const taken = page.evaluate(async () => {
+  const hints = await showPicture(page, program);
+  const expectedHints = program === 'dorvex' ? ['Press F1 to show the picture.']
+                                             : ['Press F1 twice to show the picture.', 'Press F1 to show the picture.'];
+  check(hints.join('|') === expectedHints.join('|'), `${program}: the hint counts the presses of F1 still needed`,
+        hints.join(' | '));
+  // Paused: the picture on the screen, at once, compressed.
+  const shot = await page.evaluate(async () => {
     const {frame, png} = await session.screenshot();
     return {frame, png: Array.from(png)};
   });
-  await advance(page, 1);
-  const shot = await taken;
   const recording = await page.evaluate(() => session.recording());
   await closePage(page);
+  const taps = recording.split('\n').filter((l) => / (down|up) F1$/.test(l)).map((l) => l.split(' '));
+  check(taps.length === 2 * (program === 'dorvex' ? 1 : 2) &&
+        taps.every(([frame, way], i) => way === (i % 2 ? 'up' : 'down') && (i % 2 === 0 || +frame === +taps[i - 1][0] + 1)),
+        `${program}: F1 held over frames reaches the program as a one-frame tap a press`,
+        taps.map((t) => t.join(' ')).join(' | '));
   const recordingPath = path.join(scratch, `${program}.rec`), nativePath = path.join(scratch, `${program}-native.png`);
   fs.writeFileSync(recordingPath, recording);
   const replay = native(program, ['--verify', recordingPath, '--screenshot', `${shot.frame}:${nativePath}`]);
   check(replay.status === 0, `${program}: the page's recording verifies natively`, replay.out.trim());
   if (replay.status !== 0) return;
   const inPage = decodePng(Buffer.from(shot.png)), natively = decodePng(fs.readFileSync(nativePath));
+  check(shot.png.length < inPage.width * inPage.height / 3, `${program}: the page's PNG is compressed`,
+        `${shot.png.length} bytes for ${inPage.width} x ${inPage.height}`);
   const lit = inPage.rgb.some((v) => v !== 0);
   check(lit && inPage.width === natively.width && inPage.height === natively.height && inPage.rgb.equals(natively.rgb),
         `${program}: the screenshot at frame ${shot.frame} after F1 equals the native one`,
@@ -295,9 +384,7 @@ async function testShrunkPicture(browser, base) {
   await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
   await pause(page);
   await showPicture(page, 'brenna');
-  const taken = page.evaluate(async () => Array.from((await session.screenshot()).png));
-  await advance(page, 1);
-  const frame = decodePng(Buffer.from(await taken));
+  const frame = decodePng(Buffer.from(await page.evaluate(async () => Array.from((await session.screenshot()).png))));
   await page.evaluate(() => {
     for (const overlay of document.querySelectorAll('.overlay')) overlay.hidden = true;
     return new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)));
@@ -322,8 +409,21 @@ async function testShrunkPicture(browser, base) {
 
 async function testEscape(browser, base) {
   let page = await openProgram(browser, base, 'brenna');
+  await testBrowserKeys(page);
   await page.keyboard.press('Escape');
   check(await stateBecomes(page, 'ended with status 0'), 'Esc ends brenna with status 0');
+  // The end is shown over the picture, with a way on; the screenshot still
+  // works, and the browser has its keys back.
+  const end = await page.evaluate(async () => {
+    const shot = await session.screenshot();
+    const f5 = new KeyboardEvent('keydown', {code: 'F5', key: 'F5', bubbles: true, cancelable: true});
+    return {text: document.getElementById('end').hidden ? '' : document.getElementById('end').textContent,
+            shot: shot.frame === session.frame() && shot.png.length > 0,
+            f5: document.activeElement.dispatchEvent(f5) && document.getElementById('screen').dispatchEvent(f5)};
+  });
+  check(/brenna ended with status 0/.test(end.text) && /Restart/.test(end.text) && /All programs/.test(end.text) &&
+        end.shot && end.f5, 'the end shows over the picture with Restart and All programs; screenshot and F5 work',
+        JSON.stringify(end));
   // The recording of a run that ended names its end, status and last picture.
   const recordingPath = path.join(scratch, 'brenna-esc.rec');
   fs.writeFileSync(recordingPath, await page.evaluate(() => session.recording()));
@@ -347,8 +447,28 @@ async function testEscape(browser, base) {
   check(events.some((l) => /^\d+ mouse -?\d+ -?\d+$/.test(l)) && events.some((l) => /^\d+ button right down$/.test(l)),
         'mouse motion and buttons reach the program while the pointer is taken',
         events.filter((l) => !l.startsWith('#')).join(' | '));
-  await page.evaluate(() => document.exitPointerLock());
-  check(await stateBecomes(page, 'ended with status 0'), 'Esc that only ends the pointer lock still ends brenna');
+  // Esc with the pointer taken only frees it; the program is told nothing
+  // of it, and Esc with the pointer free ends it.
+  await page.keyboard.press('Escape');
+  const freed = await page.waitForFunction(() => document.pointerLockElement === null, {timeout}).then(() => true,
+                                                                                                      () => false);
+  await framesPass(page, 3);
+  check(freed && await page.evaluate(() => session.state()) === 'running' &&
+        !(await page.evaluate(() => session.recording())).includes(' down Esc'),
+        'Esc with the pointer taken frees it and leaves brenna running');
+  await page.keyboard.press('Escape');
+  check(await stateBecomes(page, 'ended with status 0'), 'Esc with the pointer free ends brenna');
+  await closePage(page);
+
+  // In fullscreen the keyboard lock gives Esc to the program, pointer taken or not.
+  page = await openProgram(browser, base, 'brenna');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.getElementById('stage').dataset.escape === 'program', {timeout});
+  await page.click('#screen');
+  await page.waitForFunction(() => document.pointerLockElement !== null, {timeout});
+  await page.keyboard.press('Escape');
+  check(await stateBecomes(page, 'ended with status 0') && await page.evaluate(() => !!document.fullscreenElement),
+        'in fullscreen Esc reaches brenna with the pointer taken, and the page stays fullscreen');
   await closePage(page);
 
   page = await openProgram(browser, base, 'dorvex');
@@ -364,6 +484,34 @@ async function testEscape(browser, base) {
   await page.keyboard.press('KeyA');
   check(await stateBecomes(page, 'ended with status 97'), "the next key ends dorvex with that key's code ('a', 97)");
   await closePage(page);
+}
+
+// The player takes keys only while it has the focus, and never the
+// browser's shortcuts that the program has no use for; Tab leaves it for
+// the bar, and the Scaling list gives the focus back.
+async function testBrowserKeys(page) {
+  const cases = [  // code, modifiers, taken by the program
+    ['F5', {}, false], ['KeyR', {ctrlKey: true}, false], ['KeyL', {ctrlKey: true}, false],
+    ['ArrowLeft', {altKey: true}, false], ['KeyF', {ctrlKey: true}, false], ['KeyP', {ctrlKey: true}, false],
+    ['KeyS', {ctrlKey: true}, false], ['KeyD', {ctrlKey: true}, false], ['Digit0', {ctrlKey: true}, false],
+    ['Backspace', {}, false], ['ArrowLeft', {}, true], ['F1', {}, true],
+  ];
+  const taken = await page.evaluate((cases) => cases.map(([code, modifiers]) => {
+    const screen = document.getElementById('screen');
+    const down = new KeyboardEvent('keydown', {code, ...modifiers, bubbles: true, cancelable: true});
+    const prevented = !screen.dispatchEvent(down);
+    screen.dispatchEvent(new KeyboardEvent('keyup', {code, ...modifiers, bubbles: true, cancelable: true}));
+    return prevented;
+  }), cases);
+  const wrong = cases.filter((c, i) => c[2] !== taken[i]).map(([code, m]) => Object.keys(m).join('+') + ' ' + code);
+  check(wrong.length === 0, "the player takes the program's keys and leaves the browser's shortcuts",
+        wrong.join(', '));
+  await page.keyboard.press('Tab');
+  const inBar = await page.evaluate(() => document.getElementById('bar').contains(document.activeElement));
+  await page.select('#scaling', 'integer');
+  const back = await page.evaluate(() => document.activeElement.id);
+  check(inBar && back === 'screen', 'Tab moves from the player to the bar; the Scaling list hands the focus back',
+        `in the bar: ${inBar}, then ${back}`);
 }
 
 async function animationFrames(page, count) {
@@ -397,7 +545,8 @@ async function testHiddenTabPauses(browser, base) {
 // at a monitor's rate for one second of that clock.
 async function testPacing(browser, base) {
   const cases = [  // monitor Hz, emulated Hz, frames shown in that second
-    [60, 60, 60], [144, 60, 60], [120, 60, 60], [30, 60, 60], [60, 70, 70], [144, 30, 30],
+    [60, 60, 60], [144, 60, 60], [120, 60, 60], [30, 60, 60], [60, 70, 70], [144, 30, 30], [60, 300, 300],
+    [60, 1000, 1000],
     [1, 60, 1],  // after a stall the run goes on from now, it does not race
   ];
   for (const [monitor, refresh, expected] of cases) {
@@ -424,7 +573,83 @@ async function testPacing(browser, base) {
   }
 }
 
-// Each program is one script with everything inside: the page works from a file.
+// A phone: the page fits its width, the program's keys are on the screen
+// and work by touch, and a drag on the picture moves the mouse.
+async function testPhone(browser, base) {
+  const page = await newPage(browser);
+  await page.setViewport({width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+  await page.goto(`${base}/index.html?program=quillo`);
+  await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
+  const layout = await page.evaluate(() => ({width: document.documentElement.scrollWidth,
+                                             keys: Array.from(document.querySelectorAll('#touch-keys button'),
+                                                              (b) => b.textContent)}));
+  check(layout.width <= 390 && layout.keys.includes('F1') && layout.keys.includes('Esc'),
+        "on a phone the page fits 390 px and shows the program's keys", JSON.stringify(layout));
+  const f1 = await page.evaluateHandle(() => Array.from(document.querySelectorAll('#touch-keys button'))
+    .find((b) => b.textContent === 'F1'));
+  for (let i = 0; i < 2; ++i) {
+    await f1.tap();
+    await framesPass(page, 2);
+  }
+  const box = await (await page.$('#screen')).boundingBox();
+  await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+  await page.touchscreen.touchMove(box.x + box.width / 2 + 60, box.y + box.height / 2);
+  await page.touchscreen.touchEnd();
+  await framesPass(page, 2);
+  const seen = await page.evaluate(() => ({black: Module._page_palette_black(),
+                                           mouse: /^\d+ mouse [1-9]\d* 0$/m.test(session.recording())}));
+  check(seen.black === 0 && seen.mouse, 'two taps of the on-screen F1 show the picture; a drag moves the mouse',
+        JSON.stringify(seen));
+  await closePage(page);
+}
+
+// At devicePixelRatio 2 the picture is drawn in device pixels: by whole
+// factors it shows only the frame's own colours, none blurred between.
+async function testSharpAtRatio2(browser, base) {
+  const page = await newPage(browser);
+  // A page smaller than the mode in CSS pixels, larger in device pixels.
+  await page.setViewport({width: 900, height: 700, deviceScaleFactor: 2});
+  await page.goto(`${base}/index.html?program=talpin&scaling=integer`);
+  await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
+  await pause(page);
+  await showPicture(page, 'talpin');
+  const frame = decodePng(Buffer.from(await page.evaluate(async () => Array.from((await session.screenshot()).png))));
+  await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
+  const size = await page.evaluate(() => [document.getElementById('screen').width, devicePixelRatio]);
+  const shown = decodePng(Buffer.from(await (await page.$('#screen')).screenshot()));
+  await closePage(page);
+  const colours = new Set();
+  for (let i = 0; i < frame.rgb.length; i += 3) colours.add(frame.rgb.readUIntBE(i, 3));
+  let foreign = 0;
+  for (let i = 0; i < shown.rgb.length; i += 3) if (!colours.has(shown.rgb.readUIntBE(i, 3))) ++foreign;
+  check(size[0] % frame.width === 0 && shown.width >= size[0] - 1 && foreign === 0,
+        `at devicePixelRatio 2 talpin is drawn in whole device pixels (${size[0] / frame.width} a pixel)`,
+        `canvas ${size[0]} wide, ${shown.width} shown, ${foreign} blurred pixels`);
+}
+
+// For people and screen readers: the list's links read once, the picture
+// has a name, states are announced, there is an icon; served, the wasm is
+// a file of its own (compiled as it streams in).
+async function testPolish(browser, base) {
+  const page = await newPage(browser);
+  await page.goto(`${base}/index.html`);
+  const alts = await page.evaluate(() => Array.from(document.querySelectorAll('.programs img'), (i) => i.alt));
+  const icon = await page.evaluate(async () => (await fetch('favicon.ico')).status);
+  await closePage(page);
+  const player = await openProgram(browser, base, 'brenna');
+  await pause(player);
+  const named = await player.evaluate(() => [document.getElementById('screen').getAttribute('aria-label'),
+                                              document.getElementById('announce').textContent,
+                                              document.getElementById('announce').getAttribute('aria-live')]);
+  await closePage(player);
+  check(alts.length === 4 && alts.every((a) => a === '') && icon === 200 && /^brenna/.test(named[0]) &&
+        named[1] === 'brenna paused' && named[2] === 'polite' && requested.has('/brenna.wasm') &&
+        !requested.has('/brenna.wasm.js'),
+        'links read once, the picture is named, states are announced, favicon, a streamed wasm',
+        JSON.stringify({alts, icon, named, wasm: [...requested].filter((u) => u.includes('wasm'))}));
+}
+
+// Opened from the file, the wasm comes inside a script: the page works there too.
 async function testOpensFromFile(browser) {
   const page = await newPage(browser);
   await page.goto('file://' + path.join(webBuild, 'index.html') + '?program=quillo');
@@ -448,6 +673,11 @@ try {
   await testEscape(browser, base);
   await testHiddenTabPauses(browser, base);
   await testPacing(browser, base);
+  await testDroppedOnPlayer(browser, base);
+  await testLongVerification(browser, base);
+  await testPhone(browser, base);
+  await testSharpAtRatio2(browser, base);
+  await testPolish(browser, base);
   await testOpensFromFile(browser);
   await testOpensFromFile(browser);
 } finally {

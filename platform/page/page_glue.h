@@ -1,0 +1,26 @@
+// What the C++ side of the page calls in the page's script
+// (page_glue.js, linked as an emscripten JS library).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Draws width x height pixels, 4 bytes each (red, green, blue, alpha).
+void page_present(const uint8_t* rgba, int width, int height);
+// The program's state for people and tests: "running", "paused",
+// "waiting for a key", "ended with status N".
+void page_state(const char* text);
+// The outcome of a verification: the words --verify prints.
+void page_verified(const char* text, int status);
+// The picture on the screen at shown frame k, for a PNG the page makes:
+// width x height palette indices and the 256 x 3 palette (8 bits a colour).
+void page_screenshot(const uint8_t* pixels, const uint8_t* palette, int width, int height, double frame);
+// What to press to see a picture, from where the program stands.
+void page_hint(const char* text);
+// How far a verification has got, 0 to 1.
+void page_progress(double fraction);
+// The program's keys for the page's help and hint, from the table --help
+// lists: what to press first, then one "KEYS\tWHAT THEY DO\tNAME:CODE ..." a
+// line (the keys the row names and their make codes, see key_rows.h).
+void page_keys(const char* text);
+}

@@ -1,0 +1,26 @@
+// The C++ side's calls into the page (see page_glue.h). The page's script
+// (page.js) puts its handlers in Module.page before the program loads.
+mergeInto(LibraryManager.library, {
+  page_present: function (rgba, width, height) {
+    Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  },
+  page_state: function (text) {
+    Module.page.state(UTF8ToString(text));
+  },
+  page_verified: function (text, status) {
+    Module.page.verified(UTF8ToString(text), status);
+  },
+  page_screenshot: function (pixels, palette, width, height, frame) {
+    Module.page.screenshot(HEAPU8.slice(pixels, pixels + width * height), HEAPU8.slice(palette, palette + 768),
+                           width, height, frame);
+  },
+  page_hint: function (text) {
+    Module.page.hint(UTF8ToString(text));
+  },
+  page_progress: function (fraction) {
+    Module.page.progress(fraction);
+  },
+  page_keys: function (text) {
+    Module.page.keys(UTF8ToString(text));
+  },
+});
