@@ -27,6 +27,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev   # fuzzing and the sanitizer runtime
   xvfb xdotool          # the window front end's tests run under a virtual display
+  xfonts-base           # the virtual display's fonts: a failure's message box draws with them
   python3               # tests/xvfb_screen.py reads the virtual screen
 )
 web_packages=(
