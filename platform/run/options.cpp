@@ -206,7 +206,8 @@ std::vector<std::string> option_names(const CLI::App& app) {
 std::string unexpected_argument(const CLI::App& app, const std::string& argument) {
     if (argument.size() < 2 || argument[0] != '-')
         return quoted_excerpt_of(argument) + " is not an option (options begin with --); see --help";
-    std::string typed = argument.substr(argument.find_first_not_of('-'));
+    const std::size_t name_start = argument.find_first_not_of('-');  // none in "---"
+    std::string typed = name_start == std::string::npos ? std::string() : argument.substr(name_start);
     typed = typed.substr(0, typed.find('='));
     const std::vector<std::string> names = option_names(app);
     const std::vector<std::string_view> known(names.begin(), names.end());
