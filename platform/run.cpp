@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/headless/verify.h"
 #include "platform/run/session.h"
+#include "platform/video/video_writer.h"
 #include "platform/window_module.h"
 #include "platform/failure_box.h"
+#include "platform/states/state_saver.h"
 #include "platform/xray/xray_outputs.h"
 
 namespace platform {
@@ -50,11 +53,38 @@ std::vector<std::string> data_folders(const char* argv0) {
     return folders;
 }
 
-int run_headless(Machine& machine, Program& program, const RunOptions& options,
-                 std::vector<InputEvent> script) {
+// --load-state: the state read and checked before anything is drawn; the
+// run takes its seed, refresh rate and VBE version from it, and the script
+// events it has already seen (those stamped up to its frame) are dropped.
+std::string take_settings_from_state(const StateFile& state, RunOptions& options, std::vector<InputEvent>& script) {
+    if (options.frames != 0 && options.frames <= state.frame)
+        return "--frames " + std::to_string(options.frames) + " is not after frame " + std::to_string(state.frame) +
+               ", where the state " + options.load_state_path + " was taken";
+    options.seed = state.seed;
+    options.refresh_hz = state.refresh_hz;
+    options.vbe_present = state.vbe_present;
+    options.vbe_version = state.vbe_version;
+    std::erase_if(script, [&](const InputEvent& event) { return event.frame <= state.frame; });
+    return {};
+}
+
+int run_headless(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script,
+                 const StateFile* state) {
+    Step last;
+    if (state) {
+        if (std::string error = load_state(*state, machine, program, last); !error.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", program.name(), options.load_state_path.c_str(), error.c_str());
+            return bad_usage;
+        }
+    }
+    RecordingHeader header = recording_header_for(program.name(), options, options.seed);
+    if (state) {
+        header.from_state = true;
+        header.state_checksum = state->checksum;
+        header.state_frame = state->frame;
+    }
     FrameOutputs outputs;  // --record, --capture, --gif
-    std::string error =
-        outputs.open(output_request_from(options), recording_header_for(program.name(), options, options.seed));
+    std::string error = outputs.open(output_request_from(options), header);
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
@@ -66,13 +96,28 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
+    VideoOutput video;  // --video
+    if (!options.video_path.empty()) {
+        if (error = video.open(video_request_from(options)); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+            return bad_usage;
+        }
+    }
     Screenshots screenshots(options.screenshots);
+    StateSaver saver(options.save_states, state_settings_from(options));  // --save-state
     HeadlessHost host(options, std::move(script));
     Session run(machine, program, host);
     run.add_output(screenshots);
     run.add_output(outputs);
+    run.add_output(video);
     run.add_output(xray);
-    return run.run_to_end();
+    run.add_output(saver);
+    run.add_step_watcher(saver);
+    if (!state) return run.run_to_end();
+    run.resume(last);
+    while (run.advance()) {
+    }
+    return run.finish();
 }
 
 // What --help, --bench and --verify print is the run's answer: when it
@@ -123,7 +168,10 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
         std::fprintf(stderr, "%s\n", printable(parsed.message).c_str());
         return parsed.exit_status;
     }
-    const RunOptions& options = parsed.options;
+    RunOptions& options = parsed.options;
+    // Before any input is read, so that a stalled stream stops too. The
+    // window's library turns SIGINT and SIGTERM into a close.
+    catch_stop_signals(options.headless || options.bench_frames != 0 || !options.verify_path.empty());
     Machine machine;
     machine.set_vbe_version(options.vbe_version, options.vbe_present);
     machine.set_data_folders(data_folders(argc > 0 ? argv[0] : nullptr));
@@ -138,16 +186,32 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
     if (!options.input_path.empty()) {
         ParsedScript loaded = load_input_script(options.input_path);
         if (!loaded.error.empty()) {
+            if (caught_stop_signal() != 0)
+                return stopped_while(program.name(), "reading the input script " + stream_name(options.input_path));
             std::fprintf(stderr, "%s: %s\n", program.name(), printable(loaded.error).c_str());
             return bad_usage;
         }
         script = std::move(loaded.events);
     }
+    LoadedState state;
+    if (!options.load_state_path.empty()) {
+        state = read_state_file(options.load_state_path, program.name());
+        if (state.error.empty() && options.verify_path.empty())
+            state.error = take_settings_from_state(state.state, options, script);
+        if (!state.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.name(), state.error.c_str());
+            return bad_usage;
+        }
+    }
+    const StateFile* loaded_state = options.load_state_path.empty() ? nullptr : &state.state;
 
-    if (options.headless || options.bench_frames != 0 || !options.verify_path.empty()) catch_stop_signals();
-    if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
+    if (!options.verify_path.empty()) {
+        VerifyRequest request = verify_request_from(options);
+        request.state = loaded_state;
+        return verify_recording(machine, program, request);
+    }
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
-    if (options.headless) return run_headless(machine, program, options, std::move(script));
+    if (options.headless) return run_headless(machine, program, options, std::move(script), loaded_state);
     return run_window_from_module(machine, program, options, std::move(script));
 }
 
@@ -159,8 +223,18 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
     // end, which can then say why a write failed.
     static char answer_buffer[1 << 16];
     std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
+    ignore_write_signals();
     FailureBox failure_box(program.name(), window_wanted(argc, argv));
-    return failure_box.finish(with_standard_output_written(program.name(), run_parsed(argc, argv, program, help)));
+    int status;
+    try {
+        status = run_parsed(argc, argv, program, help);
+    } catch (const std::bad_alloc&) {
+        // Every output under way was abandoned on the way here (its
+        // temporary removed, the old file kept).
+        std::fprintf(stderr, "%s: out of memory\n", program.name());
+        status = bad_usage;
+    }
+    return failure_box.finish(with_standard_output_written(program.name(), status));
 }
 
 }  // namespace platform

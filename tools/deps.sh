@@ -15,7 +15,8 @@ set -euo pipefail
 
 play_packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev
+  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev libxxhash-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev   # --video
   console-setup-linux   # the console font the kit's 8 x 16 glyphs come from
 )
 package_packages=(
@@ -28,6 +29,7 @@ test_packages=(
   clang libclang-rt-14-dev   # fuzzing and the sanitizer runtime
   xvfb xdotool          # the window front end's tests run under a virtual display
   xfonts-base           # the virtual display's fonts: a failure's message box draws with them
+  openbox               # and some of them under a window manager, as a desktop has one
   python3               # tests/xvfb_screen.py reads the virtual screen
 )
 web_packages=(

@@ -656,6 +656,7 @@ function play(program) {
   const args = ['--seed', seed, '--refresh', params.get('refresh') ?? '60'];
   if (params.get('vbe')) args.push('--vbe', params.get('vbe'));
   if (params.get('raw-keys') !== null) args.push('--raw-keys');
+  if (params.get('bench')) args.push('--bench', params.get('bench'));  // the line goes into #result
   window.Module = {
     arguments: args,
     print: (line) => console.log(line),

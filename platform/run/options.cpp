@@ -14,6 +14,7 @@
 
 #include "platform/run/install_dirs.h"
 #include "platform/run/version.h"
+#include "platform/run/video_formats.h"
 #include "platform/run/recording/picture_store.h"
 
 #include "platform/machine/keys.h"
@@ -108,6 +109,22 @@ void append_key_entries(std::string& text, KeyTable table, const char* program_n
     }
 }
 
+// --video's name and the quality and clip it is given (what they need is
+// in option_rules).
+std::string video_problem(const CLI::App& app, const RunOptions& o) {
+    if (o.video_path.empty()) return "";
+    const VideoFormat* format = video_format_of(o.video_path);
+    if (!format) return "--video: " + quoted_excerpt_of(o.video_path) + " does not end in .mkv, .mp4 or .webm";
+    if (app.count("--video-quality") > 0 && format->quality.highest == 0)
+        return std::string("--video-quality: ") + format->name + " is lossless and takes no quality";
+    if (app.count("--video-quality") > 0 && o.video_quality > format->quality.highest)
+        return "--video-quality: " + std::string(format->name) + " takes 0 to " +
+               std::to_string(format->quality.highest) + ", not " + std::to_string(o.video_quality);
+    if (o.video_to != 0 && o.video_to < o.video_from)
+        return "--video-to " + std::to_string(o.video_to) + " comes before --video-from " + std::to_string(o.video_from);
+    return "";
+}
+
 // What one option needs, or cannot go with, when it is given (on the
 // command line or in a config file). The first rule a run breaks refuses
 // it: "OPTION needs OTHER" or "OPTION cannot go with OTHER" and the reason.
@@ -121,6 +138,7 @@ struct OptionRule {
 constexpr OptionRule::Kind needs = OptionRule::Kind::needs, clashes = OptionRule::Kind::clashes;
 // The recording names the seed, refresh rate and VBE version, and holds the input.
 constexpr const char* set_by_the_recording = " (the recording sets it)";
+constexpr const char* set_by_the_state = " (the state sets it)";
 
 constexpr OptionRule option_rules[] = {
     {"--xray", needs, "--headless"},
@@ -144,6 +162,17 @@ constexpr OptionRule option_rules[] = {
     {"--gif-fps", needs, "--gif"},
     {"--gif-from", needs, "--gif"},
     {"--gif-to", needs, "--gif"},
+    {"--video-quality", needs, "--video"},
+    {"--video-from", needs, "--video"},
+    {"--video-to", needs, "--video"},
+    {"--video", clashes, "--bench"},
+    {"--save-state", clashes, "--bench"},
+    {"--save-state", clashes, "--xray"},
+    {"--load-state", clashes, "--bench"},
+    {"--load-state", clashes, "--xray"},
+    {"--seed", clashes, "--load-state", set_by_the_state},
+    {"--refresh", clashes, "--load-state", set_by_the_state},
+    {"--vbe", clashes, "--load-state", set_by_the_state},
 };
 
 // --help's groups of options, in the order a person looks for them: the
@@ -157,7 +186,8 @@ const OptionGroup option_groups[] = {
     {"Window options", {"--fullscreen", "--scale", "--scaling", "--config", "--vsync", "--speed", "--raw-keys",
                         "--mouse-scale", "--key"}},
     {"Recording options", {"--record", "--record-pictures", "--verify", "--diff-dir", "--capture", "--gif",
-                           "--gif-fps", "--gif-from", "--gif-to"}},
+                           "--gif-fps", "--gif-from", "--gif-to", "--video", "--video-quality",
+                           "--video-from", "--video-to"}},
     {"Testing options (without a window)", {"--headless", "--frames", "--refresh", "--seed", "--vbe",
                                              "--screenshot", "--input", "--bench", "--xray", "--xray-every",
                                              "--xray-gif"}},
@@ -206,8 +236,9 @@ std::vector<std::string> option_names(const CLI::App& app) {
 std::string unexpected_argument(const CLI::App& app, const std::string& argument) {
     if (argument.size() < 2 || argument[0] != '-')
         return quoted_excerpt_of(argument) + " is not an option (options begin with --); see --help";
-    const std::size_t name_start = argument.find_first_not_of('-');  // none in "---"
-    std::string typed = name_start == std::string::npos ? std::string() : argument.substr(name_start);
+    const std::size_t name_starts = argument.find_first_not_of('-');
+    if (name_starts == std::string::npos) return quoted_excerpt_of(argument) + " is not an option; see --help";
+    std::string typed = argument.substr(name_starts);
     typed = typed.substr(0, typed.find('='));
     const std::vector<std::string> names = option_names(app);
     const std::vector<std::string_view> known(names.begin(), names.end());
@@ -331,8 +362,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_flag("--raw-keys", o.raw_keys, "Window: keys as held (F1 held switches the palette every frame), "
                                            "not one tap a press");
     app.add_option("--scaling", o.scaling,
-                   "Window: integer (whole factors, the default), fit (the largest 4:3 size) or stretch, "
-                   "when fullscreen or resized")
+                   "Window: integer (whole factors), fit (the largest 4:3 size, sharp) or stretch, when "
+                   "fullscreen or resized (default: fit in fullscreen, else integer; Ctrl+Enter cycles)")
         ->type_name("MODE")->check(one_of({"integer", "fit", "stretch"}, "integer, fit or stretch"));
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
         ->type_name("F")->check(real_number(0.01, 100.0, "0.01 to 100"));
@@ -381,6 +412,18 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("K")->check(whole_number(1, 1000000000000u));
     app.add_option("--gif-to", o.gif_to, "With --gif: end the GIF at shown frame K (default: the run's last)")
         ->type_name("K")->check(whole_number(1, 1000000000000u));
+    app.add_option("--video", o.video_path,
+                   "Write every shown frame as a video at the emulated rate: FILE.mkv lossless (FFV1, the "
+                   "screenshots' colours exactly), FILE.mp4 (H.264) or FILE.webm (VP9) for sharing")
+        ->type_name("FILE");
+    app.add_option("--video-quality", o.video_quality,
+                   "With --video FILE.mp4 or FILE.webm: 0 (best) to 51 for .mp4 (default 18), 0 to 63 for "
+                   ".webm (default 31)")
+        ->type_name("Q")->check(whole_number(0, 63));
+    app.add_option("--video-from", o.video_from, "With --video: start the video at shown frame K (default 1)")
+        ->type_name("K")->check(whole_number(1, 1000000000000u));
+    app.add_option("--video-to", o.video_to, "With --video: end the video at shown frame K (default: the run's last)")
+        ->type_name("K")->check(whole_number(1, 1000000000000u));
     app.add_option("--xray", xray,
                    "Headless: record the drawing of shown frame K stroke by stroke into DIR (strokes.txt, "
                    "NNNNN.png after each stroke)")
@@ -388,6 +431,16 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--xray-every", o.xray_every, "With --xray: a picture after every Nth stroke (default 1)")
         ->type_name("N")->check(whole_number(1, 1000000000u));
     app.add_option("--xray-gif", o.xray_gif, "With --xray: the same drawing as an animated GIF with the overlays")
+        ->type_name("FILE");
+
+    std::vector<std::string> save_states;
+    app.add_option("--save-state", save_states,
+                   "Headless: write the state of the run after shown frame K to FILE (--load-state goes on "
+                   "from there); repeatable")
+        ->type_name("K:FILE")->allow_extra_args(false);
+    app.add_option("--load-state", o.load_state_path,
+                   "Headless: start from a save state in place of the program's start; frame numbers go on "
+                   "from the state's frame (input scripts, screenshots and --frames count from the run's start)")
         ->type_name("FILE");
 
     try {
@@ -419,8 +472,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     // An empty name is no file at all, not "this output is off".
     const std::pair<const char*, const std::string*> path_options[] = {
         {"--input", &o.input_path},     {"--record", &o.record_path},   {"--verify", &o.verify_path},
-        {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path},
-        {"--xray-gif", &o.xray_gif}};
+        {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path}, {"--video", &o.video_path},
+        {"--xray-gif", &o.xray_gif},    {"--load-state", &o.load_state_path}};
     for (const auto& [option, path] : path_options)
         if (app.count(option) > 0 && path->empty()) return refuse(std::string(option) + ": the path is empty");
     o.seed_given = app.count("--seed") > 0;
@@ -463,6 +516,12 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         o.xray_frame = request.frame;
         o.xray_dir = request.path;
     }
+    for (const std::string& text : save_states) {
+        ScreenshotRequest request;  // the same K:PATH, without "last"
+        if (!parse_screenshot(text, request) || request.frame == 0)
+            return refuse("--save-state: " + quoted_excerpt_of(text) + " is not K:FILE (K a frame number from 1)");
+        o.save_states.push_back(request);
+    }
     if (!origins.cross_checks) return parsed;
 
     auto given = [&](const char* option) { return app.count(option) > 0; };
@@ -478,10 +537,15 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         return refuse(where + rule.option + (rule.kind == OptionRule::Kind::needs ? " needs " : " cannot go with ") +
                       rule.other + rule.why);
     }
+    // Headless runs save and load states, and so does a replay.
+    for (const char* state_option : {"--save-state", "--load-state"})
+        if (given(state_option) && !o.headless && !given("--verify"))
+            return refuse(from(state_option) + state_option + " needs --headless or --verify");
     if (!o.verify_path.empty()) o.headless = true;
     if (o.gif_to != 0 && o.gif_to < o.gif_from)
         return refuse(from("--gif-to") + "--gif-to " + std::to_string(o.gif_to) + " comes before --gif-from " +
                       std::to_string(o.gif_from));
+    if (std::string problem = video_problem(app, o); !problem.empty()) return refuse(from("--video") + problem);
     if (!o.record_path.empty() && o.frames > max_recording_frames)
         return refuse(from("--frames") + "--frames: a recording holds at most " + std::to_string(max_recording_frames) +
                       " frames, so --record cannot go with " + std::to_string(o.frames));
@@ -499,9 +563,12 @@ std::vector<NamedPath> named_paths(const RunOptions& o) {
     add("--record", o.record_path, true);
     if (o.record_pictures != 0) add("--record-pictures", pictures_path_for(o.record_path), true);
     add("--gif", o.gif_path, true);
+    add("--video", o.video_path, true);
     add("--capture", o.capture_dir, true, capture_frame_name);
     add("--xray", o.xray_dir, true, xray_file_name);
     add("--xray-gif", o.xray_gif, true);
+    add("--load-state", o.load_state_path, false);
+    for (const ScreenshotRequest& s : o.save_states) add("--save-state " + std::to_string(s.frame), s.path, true);
     add("--diff-dir", o.diff_dir, true, diff_picture_name);
     for (const ScreenshotRequest& s : o.screenshots)
         add("--screenshot " + (s.frame == 0 ? std::string("last") : std::to_string(s.frame)), s.path, true);

@@ -1,9 +1,10 @@
 // The x-ray in the window: F8 between frames logs the drawing of the next
 // frame (logging changes no pixel), then holds the program at that frame's
 // show and replays its strokes over a dimmed copy of the picture before.
-// Keys while replaying: Right / Left one stroke forward / back, Space play
-// or stop, Up / Down faster / slower, Home / End the first / last stroke,
-// F8 or Esc leave; the program then goes on where it was. No key the x-ray
+// Keys while replaying (xray_key_table): Right / Left one stroke forward /
+// back, Space play or stop, Up / Down faster / slower, Home / End the
+// first / last stroke, F8 or Esc leave; the program then goes on where it
+// was. Playing passes over strokes that change nothing on the page. No key the x-ray
 // takes reaches the program or the recording.
 #pragma once
 
@@ -12,13 +13,26 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/machine/key_help.h"
 #include "platform/machine/machine.h"
 #include "platform/run/picture.h"
 #include "platform/xray/stroke_log.h"
 #include "platform/xray/xray_picture.h"
 
 namespace platform {
+
+// The x-ray's keys while it replays, for the window's help box and the
+// hint the first replay of a run shows.
+inline constexpr KeyHelp xray_key_table[] = {
+    {"Right / Left", "one stroke forward / back"},
+    {"Space", "play / stop"},
+    {"Up / Down", "play faster / slower"},
+    {"Home / End", "the first / last stroke"},
+    {"F8 or Esc", "leave the x-ray: the program goes on"},
+    {"F10", "this help on / off"},
+};
 
 class XrayView {
   public:
@@ -34,10 +48,14 @@ class XrayView {
     const Picture& picture();
     // What the window's title says about the x-ray ("" when it is off).
     std::string title() const;
+    // The colours of the frame being replayed and what they mark.
+    std::vector<LegendEntry> legend() const { return painter_ ? xray_legend(log_) : std::vector<LegendEntry>{}; }
 
   private:
     enum class State { off, armed, logging, replaying };
     void step_to(std::size_t n);
+    // The strokes that change the page shown: what playing counts.
+    std::size_t changing_strokes() const;
 
     State state_ = State::off;
     StrokeLog log_;

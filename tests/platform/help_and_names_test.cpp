@@ -73,8 +73,9 @@ TEST(NearestName, UnknownOptionsAndKeysAreRefusedWithTheNearestName) {
         {{"--scal=3"}, "prog: '--scal' is not an option (did you mean --scale?); see --help"},
         {{"-fullscreen"}, "prog: '-fullscreen' is not an option (did you mean --fullscreen?); see --help"},
         {{"--headless", "--frames", "3", "--qqqqqqq"}, "prog: '--qqqqqqq' is not an option; see --help"},
-        {{"---"}, "prog: '---' is not an option; see --help"},  // dashes and no name
         {{"stray"}, "prog: 'stray' is not an option (options begin with --); see --help"},
+        {{"--"}, "prog: '--' is not an option; see --help"},
+        {{"---"}, "prog: '---' is not an option; see --help"},
         {{"--key", "Q=Escc"},
          "prog: --key: 'Escc' is not a machine key (did you mean Esc?) (e.g. Esc, Left, KpPlus, or none)"},
     };
