@@ -8,6 +8,7 @@
 const programs = ['brenna', 'quillo', 'dorvex', 'talpin'];
 const pageKeys = ['Click the picture: the mouse goes to the program (Esc or the middle button frees it)',
                   'Tab: from the picture to the bar', 'F12: screenshot (PNG)',
+                  'Shift+F12: start / stop a video of the picture (WebM)',
                   'Pause: pause / resume; . while paused: one frame', 'Alt+Enter: fullscreen (hold Esc to leave it)',
                   'F10: this help'];
 
@@ -267,6 +268,7 @@ function play(program) {
     image.data.set(rgba);
     frameContext.putImageData(image, 0, 0);
     drawFrame();
+    video.frame();
     updateHint();
   }
   new ResizeObserver(fitCanvas).observe($('stage'));
@@ -372,6 +374,7 @@ function play(program) {
       $('end-text').textContent = program + ' ' + text;
       $('end').hidden = false;
       $('pause').disabled = true;
+      video.stop();
       if (document.pointerLockElement) document.exitPointerLock();
       $('restart').focus();
     }
@@ -403,6 +406,68 @@ function play(program) {
     $('pause').textContent = on ? 'Resume' : 'Pause';
   }
 
+  // ---- video: the picture as a WebM, by the browser's MediaRecorder ----
+  // The frame is drawn, without smoothing, into a canvas of its own a whole
+  // number of times its size (about 1280 pixels wide), and that canvas is
+  // the recorder's source: a video frame for every shown frame, stamped
+  // with the time it was shown; nothing the page lays over the picture.
+  const video = (() => {
+    const source = document.createElement('canvas');
+    const sourceContext = source.getContext('2d', {alpha: false});
+    let recorder = null, track = null, chunks = [], firstFrame = 0, lastFrame = -1, frames = 0;
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+      .find((t) => window.MediaRecorder?.isTypeSupported(t));
+    function addFrame() {
+      if (!recorder || !ready) return;
+      const shown = Module._page_shown_frames();
+      if (shown === lastFrame) return;
+      lastFrame = shown;
+      sourceContext.imageSmoothingEnabled = false;
+      sourceContext.drawImage(frame, 0, 0, source.width, source.height);
+      track.requestFrame();
+      ++frames;
+    }
+    function start() {
+      if (!type || !source.captureStream) return notice('This browser cannot record video');
+      const factor = Math.max(1, Math.floor(1280 / frame.width));
+      source.width = frame.width * factor;
+      source.height = frame.height * factor;
+      const stream = source.captureStream(0);
+      track = stream.getVideoTracks()[0];
+      recorder = new MediaRecorder(stream, {mimeType: type, videoBitsPerSecond: 8e6});
+      chunks = [];
+      frames = 0;
+      lastFrame = -1;
+      firstFrame = Module._page_shown_frames();
+      const fileName = program + '-' + String(firstFrame).padStart(6, '0') + '.webm';
+      recorder.ondataavailable = (e) => e.data.size > 0 && chunks.push(e.data);
+      recorder.onstop = () => {
+        const blob = new Blob(chunks, {type: 'video/webm'});
+        chunks = [];
+        download(blob, fileName, 'video/webm');
+        notice(`Video saved: ${fileName} (${frames} frames)`);
+        for (const resolve of videoWaiters.splice(0)) resolve({fileName, blob, frames});
+      };
+      recorder.start(1000);
+      addFrame();
+      $('video').textContent = 'Stop video';
+      $('video').classList.add('recording');
+      notice('Recording a video: Shift+F12 or Stop video ends it');
+    }
+    function stop() {
+      if (!recorder) return;
+      addFrame();
+      track.stop();
+      recorder.stop();
+      recorder = null;
+      $('video').textContent = 'Record video';
+      $('video').classList.remove('recording');
+    }
+    return {frame: addFrame, stop, toggle: () => (!ready ? undefined : recorder ? stop() : start()),
+            recording: () => recorder !== null};
+  })();
+  const videoWaiters = [];
+
   // ---- keyboard: the player's while it has the focus ----
   // The program is given keys by position (KeyboardEvent.code). The page
   // keeps the browser's own: anything with Ctrl, Alt or Meta (but
@@ -424,6 +489,7 @@ function play(program) {
     return e.code !== 'Backspace' && !/^F\d+$/.test(e.code);
   }
   function pageKey(e) {
+    if (e.code === 'F12' && e.shiftKey && !e.ctrlKey && !e.altKey) return video.toggle(), true;
     if (e.code === 'F12' && !e.ctrlKey && !e.altKey) return takeScreenshot(), true;
     if (e.code === 'F10' && !e.ctrlKey && !e.altKey) return toggleHelp(), true;
     if (e.code === 'Enter' && e.altKey) return toggleFullscreen(), true;
@@ -584,6 +650,7 @@ function play(program) {
   $('pause').addEventListener('click', back(() => setPaused(!paused)));
   $('shot').addEventListener('click', back(takeScreenshot));
   $('record').addEventListener('click', back(saveRecording));
+  $('video').addEventListener('click', back(video.toggle));
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('help-button').addEventListener('click', back(toggleHelp));
   $('restart').addEventListener('click', () => location.reload());
@@ -615,6 +682,8 @@ function play(program) {
       takeScreenshot();
     }),
     recording: recordingText,
+    // The next video saved: {fileName, blob, frames}.
+    video: () => new Promise((resolve) => videoWaiters.push(resolve)),
   };
 
   // Settings the program refuses (a bad &refresh=) are said where the

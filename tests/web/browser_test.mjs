@@ -508,6 +508,24 @@ async function testBrowserKeys(page) {
         `in the bar: ${inBar}, then ${back}`);
 }
 
+// What the page downloads, through the browser's own downloads: next()
+// waits for the next one to be written, and gives its name and bytes.
+async function downloads(page) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+  const cdp = await page.browser().target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true,
+                                                 browserContextId: page.browserContext().id});
+  const names = new Map(), done = [], waiting = [];
+  cdp.on('Browser.downloadWillBegin', (e) => names.set(e.guid, e.suggestedFilename));
+  cdp.on('Browser.downloadProgress', (e) => {
+    if (e.state !== 'completed') return;
+    const file = {name: names.get(e.guid), bytes: fs.readFileSync(path.join(folder, e.guid))};
+    if (waiting.length) waiting.shift()(file);
+    else done.push(file);
+  });
+  return {next: () => (done.length ? Promise.resolve(done.shift()) : new Promise((resolve) => waiting.push(resolve)))};
+}
+
 async function animationFrames(page, count) {
   await page.evaluate((n) => new Promise((resolve) => {
     let ticks = 0;
@@ -621,6 +639,58 @@ async function testSharpAtRatio2(browser, base) {
         `canvas ${size[0]} wide, ${shown.width} shown, ${foreign} blurred pixels`);
 }
 
+// Shift+F12 starts a video of the picture and the bar's button stops it;
+// the WebM downloaded plays in the browser, the picture's shape a whole
+// number of times its size, not black.
+async function testVideo(browser, base) {
+  const page = await openProgram(browser, base, 'brenna');
+  const saved = await downloads(page);
+  await pause(page);
+  await showPicture(page, 'brenna');
+  const picture = decodePng(Buffer.from(await page.evaluate(async () => Array.from((await session.screenshot()).png))));
+  await page.keyboard.press('Pause');
+  const from = await page.evaluate(() => session.frame());
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('F12');
+  await page.keyboard.up('Shift');
+  const recording = await page.evaluate(() => document.getElementById('video').textContent);
+  await framesPass(page, 30);
+  const made = page.evaluate(async () => {
+    const {fileName, blob, frames} = await session.video();
+    return {fileName, type: blob.type, size: blob.size, frames};
+  });
+  await page.click('#video');
+  const video = await made, file = await saved.next();
+  const shown = await page.evaluate(async (bytes) => {
+    const element = document.createElement('video');
+    element.muted = true;
+    element.src = URL.createObjectURL(new Blob([new Uint8Array(bytes)], {type: 'video/webm'}));
+    // The last frame: the picture, after a frame or more of it was shown.
+    await new Promise((resolve, reject) => {
+      element.onerror = () => reject(new Error(element.error?.message ?? 'cannot play'));
+      element.onended = resolve;
+      element.play().catch(reject);
+    });
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [element.videoWidth, element.videoHeight];
+    const context = canvas.getContext('2d');
+    context.drawImage(element, 0, 0);
+    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    return {width: element.videoWidth, height: element.videoHeight, lit: rgba.some((v, i) => i % 4 !== 3 && v > 40)};
+  }, Array.from(file.bytes)).catch((error) => ({error: error.message}));
+  const mode = await page.evaluate(() => document.getElementById('video').textContent);
+  await closePage(page);
+  const named = /^brenna-\d{6}\.webm$/.test(video.fileName) && Number(video.fileName.slice(7, 13)) >= from;
+  check(recording === 'Stop video' && mode === 'Record video' && named && file.name === video.fileName &&
+        video.type === 'video/webm' && video.frames >= 30 && file.bytes.length === video.size &&
+        file.bytes.readUInt32BE(0) === 0x1A45DFA3 && file.bytes.includes('webm'),
+        'Shift+F12 records a WebM of the picture, the button stops it and downloads it',
+        JSON.stringify({recording, mode, video, file: [file.name, file.bytes.length]}));
+  check(!shown.error && shown.width % picture.width === 0 &&
+        shown.width / picture.width === shown.height / picture.height && shown.lit,
+        "the page's video plays: brenna's picture, whole times its size", JSON.stringify(shown));
+}
+
 // For people and screen readers: the list's links read once, the picture
 // has a name, states are announced, there is an icon; served, the wasm is
 // a file of its own (compiled as it streams in).
@@ -671,6 +741,7 @@ try {
   await testLongVerification(browser, base);
   await testPhone(browser, base);
   await testSharpAtRatio2(browser, base);
+  await testVideo(browser, base);
   await testPolish(browser, base);
   await testOpensFromFile(browser);
   await testOpensFromFile(browser);
