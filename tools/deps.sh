@@ -20,6 +20,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev   # fuzzing and the sanitizer runtime
   xvfb xdotool          # the window front end's tests run under a virtual display
+  libstb-dev            # the browser build's inflate (stb_image's), tested natively too
 )
 
 case "$mode" in

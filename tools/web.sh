@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The browser edition. Installs what is missing (emscripten and chromium
-# from Debian, the browser tests' node packages from their lock file),
+# The browser edition. Installs what is missing (emscripten, chromium and
+# libstb-dev from Debian, the browser tests' node packages from their lock file),
 # builds the native programs it takes the font table, data files and stills
 # from, then build-web/: index.html with the four programs, NAME.js and
 # NAME.wasm each (and NAME.wasm.js for a page opened from the file).
@@ -15,7 +15,7 @@ case "$action" in serve|build|test) ;; *) echo "web.sh: unknown action '$action'
 tools/deps.sh
 
 missing=()
-for p in emscripten chromium; do
+for p in emscripten chromium libstb-dev; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
