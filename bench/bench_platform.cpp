@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame_convert.h"
-#include "platform/machine.h"
+#include "platform/run/frame_convert.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

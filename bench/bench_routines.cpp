@@ -26,7 +26,7 @@
 #include "brenna/terrain_startup.h"
 #include "dorvex/dorvex.h"
 #include "dorvex/mesh.h"
-#include "platform/frame_convert.h"
+#include "platform/run/frame_convert.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
 
@@ -115,7 +115,7 @@ void terrain_step(benchmark::State& state, uint32_t mask) {
     BrennaRun& run = brenna_run();
     if (!run.ready) return state.SkipWithError("brenna did not start");
     terrain::Terrain ground = run.program->state().terrain;
-    display::Random random = run.program->state().random;
+    platform::Random random = run.program->state().random;
     CountedLines lines;
     for (auto _ : state) terrain::step(ground, random, mask, lines);
     benchmark::DoNotOptimize(lines.lines);
@@ -273,7 +273,7 @@ void dorvex_height_map(benchmark::State& state) {
     std::vector<uint8_t> height(dorvex::map_cells);
     std::vector<uint16_t> colour(dorvex::map_cells);
     for (auto _ : state) {
-        display::Random random;
+        platform::Random random;
         dorvex::build_height_map(height.data(), random);
         dorvex::build_colour_map(height.data(), colour.data());
         benchmark::DoNotOptimize(colour.data());
@@ -338,8 +338,8 @@ void register_all() {
     us(RegisterBenchmark("horizon_line/dorvex", dorvex_horizon_lines));
     us(RegisterBenchmark("mesh_projection/dorvex", dorvex_projection));
     us(RegisterBenchmark("height_map/dorvex", dorvex_height_map));
-    us(RegisterBenchmark("terrain_step/brenna", [](benchmark::State& s) { terrain_step(s, terrain::brenna_colour_mask); }));
-    us(RegisterBenchmark("terrain_step/talpin", [](benchmark::State& s) { terrain_step(s, terrain::talpin_colour_mask); }));
+    us(RegisterBenchmark("terrain_step/brenna", [](benchmark::State& s) { terrain_step(s, brenna::terrain_colour_mask); }));
+    us(RegisterBenchmark("terrain_step/talpin", [](benchmark::State& s) { terrain_step(s, talpin::terrain_colour_mask); }));
     us(RegisterBenchmark("model_view/brenna", brenna_model_view));
     us(RegisterBenchmark("dac_conversion/brenna_800x600",
                          [](benchmark::State& s) { dac_conversion(s, brenna_run().machine); }));

@@ -21,7 +21,7 @@
 #include "brenna/terrain_startup.h"
 #include "dorvex/dorvex.h"
 #include "platform/headless/headless_host.h"
-#include "platform/input_script.h"
+#include "platform/run/input_script.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
 
@@ -70,7 +70,7 @@ bool record_brenna(const std::string& data, const std::string& folder) {
         return Segment{x1, y1, x2, y2, colour, brenna::draw_mode::terrain, s.raster.pattern_pointer};
     };
     RecordingLines<brenna::TerrainLines, decltype(describe)> recorder{lines, describe, segments};
-    terrain::step(s.terrain, s.random, terrain::brenna_colour_mask, recorder);
+    terrain::step(s.terrain, s.random, brenna::terrain_colour_mask, recorder);
     return bench_fixtures::write_segments(folder + "/brenna_segments.txt",
                                           "brenna, frame " + std::to_string(recorded_frame + 1) +
                                               " of a run with no input: the model's lines, then the terrain's",
@@ -106,7 +106,7 @@ bool record_talpin(const std::string& folder) {
         return Segment{x1, y1, x2, y2, colour, lines.mode, state->raster.pattern_pointer};
     };
     RecordingLines<talpin::TerrainLines, decltype(describe)> recorder{lines, describe, segments};
-    terrain::step(state->terrain, state->random, terrain::talpin_colour_mask, recorder);
+    terrain::step(state->terrain, state->random, talpin::terrain_colour_mask, recorder);
     talpin::store_kept_runs(state->raster, lines.page);
     return bench_fixtures::write_segments(folder + "/talpin_segments.txt",
                                           "talpin, frame " + std::to_string(recorded_frame + 1) +

@@ -48,7 +48,7 @@ void draw_frame(State& s, platform::Machine& machine) {
     begin_frame_lines(s.raster, !platform::marking_strokes(&machine));
     draw_model(s.view, s.model, s.raster, page, s.terrain.current_colour, &machine);
     TerrainLines lines{s.raster, page};
-    terrain::step_marking_when_logged(s.terrain, s.random, terrain::brenna_colour_mask, lines, machine);
+    terrain::step_marking_when_logged(s.terrain, s.random, terrain_colour_mask, lines, machine);
     end_frame_lines(s.raster, page);
 }
 

@@ -8,13 +8,15 @@
 #include "brenna/model_file.h"
 #include "brenna/model_view.h"
 #include "brenna/raster.h"
+#include "platform/machine/keys.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/random.h"
 #include "terrain/terrain.h"
-#include "display/random.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
 
 namespace brenna {
 
+// The bits of the fourth draw a regenerated terrain cell keeps in its colour.
+inline constexpr uint32_t terrain_colour_mask = 0xEF3F;
 inline constexpr const char* model_file_name = "X29.geo";
 // Passes with the frame counter at or above this only rotate the model.
 inline constexpr int16_t drawn_passes = 30000;
@@ -29,7 +31,7 @@ struct LoopState {
 
 struct State {
     Raster raster;
-    display::Random random;
+    platform::Random random;
     terrain::Terrain terrain;
     Model model;
     View view;
@@ -47,9 +49,13 @@ class Brenna : public platform::Program {
   public:
     const char* name() const override { return "brenna"; }
     platform::KeyTable controls() const override { return key_table; }
+    // Rolls and slides its terrain, swinging back every few seconds so the
+    // terrain stays in view.
+    platform::BenchFlight bench_flight() const override { return {"Left", "Right", 8, 0, 150}; }
     const char* first_step() const override {
         return state_.loop.palette_toggle == 1 ? "Press F1 to show the picture." : "Press F1 twice to show the picture.";
     }
+    std::vector<std::string_view> data_files() const override { return {model_file_name}; }
     platform::Step start(platform::Machine& machine) override { return brenna::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return brenna::step(state_, machine); }
 

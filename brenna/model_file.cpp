@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/file_read.h"
+#include "platform/machine/file_read.h"
 
 namespace brenna {
 
@@ -127,7 +127,7 @@ class NumberReader {
         size_t end = start;
         while (end < text_.size() && !is_space(text_[end]) && end - start < 16) ++end;
         problem = std::string("expected ") + kind + " for " + what + ", found \"" +
-                  std::string(text_.substr(start, end - start)) + "\"";
+                  platform::printable(text_.substr(start, end - start)) + "\"";
         return false;
     }
 

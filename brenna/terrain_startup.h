@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "brenna/raster.h"
+#include "platform/machine/random.h"
 #include "terrain/terrain.h"
-#include "display/random.h"
 
 namespace brenna {
 
@@ -15,10 +15,10 @@ inline constexpr uint8_t fixed_pattern_bytes[8] = {0x00, 0x02, 0x15, 0x2E, 0x7F,
 
 // Entries 0-23 fixed, 24-31 zero, then random values in runs of two, three
 // and four equal entries, then single random entries up to 599.
-void fill_pattern_table(uint32_t (&table)[pattern_entries], display::Random& random);
+void fill_pattern_table(uint32_t (&table)[pattern_entries], platform::Random& random);
 
 // Pattern table, then grid; the pattern pointer ends at entry 0.
-void terrain_startup(Raster& raster, terrain::Terrain& ground, display::Random& random);
+void terrain_startup(Raster& raster, terrain::Terrain& ground, platform::Random& random);
 
 // What the terrain step draws through: brenna's mode-7 lines, each cell's
 // pair started at entry 32 * (current colour mod 7).

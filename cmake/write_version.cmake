@@ -13,7 +13,7 @@ if(GIT_EXECUTABLE AND EXISTS "${SOURCE_DIR}/.git")
   endif()
 endif()
 set(text "// Written by the build (cmake/write_version.cmake); do not edit.
-#include \"platform/version.h\"
+#include \"platform/run/version.h\"
 
 namespace platform {
 const char* suite_version() { return \"${VERSION}\"; }

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "display/palette.h"
-#include "platform/machine.h"
-#include "platform/xray/stroke_log.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/strokes.h"
 
 namespace display {
 

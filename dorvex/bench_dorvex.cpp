@@ -44,7 +44,7 @@ BENCHMARK(page_memset);
 void build_maps(benchmark::State& state) {
     std::vector<uint8_t> height(dorvex::height_map_bytes);
     std::vector<uint16_t> colour(dorvex::map_cells);
-    display::Random random;
+    platform::Random random;
     for (auto _ : state) {
         random.seed(1234);
         dorvex::build_height_map(height.data(), random);

@@ -214,7 +214,7 @@ void draw_exit_picture(const State& s, platform::Machine& machine) {
 
 platform::Step start(State& s, platform::Machine& machine) {
     if (!vesa_is_usable(machine)) return platform::Step::exit(0);
-    machine.set_mode(mode_800x600_linear, 0, 0, 1);
+    machine.set_mode(display::mode_800x600, 0, 0, 1);
     load_black_palette(machine, s.palette);
     display::set_sync_polarity(machine);
     if (const int status = allocate_maps(machine, s.maps); status != 0)

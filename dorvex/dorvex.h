@@ -9,20 +9,21 @@
 
 #include <cstdint>
 
-#include "display/random.h"
+#include "display/frame_cycle.h"
 #include "dorvex/height_map.h"
 #include "dorvex/mesh.h"
 #include "dorvex/overlays.h"
 #include "dorvex/raster.h"
+#include "dorvex/tables.h"
 #include "dorvex/trig.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/random.h"
 
 namespace dorvex {
 
 inline constexpr int32_t position_range = 8192;  // 1/16 cell; the map is 512 cells across
 inline constexpr int32_t heading_range = 5760;   // 1/16 degree
 inline constexpr uint16_t vbe_2_0 = 0x0200;
-inline constexpr uint16_t mode_800x600_linear = 0x6103;
 
 // Key codes as the key read gives them; extended keys are scan code * 256.
 namespace key {
@@ -63,7 +64,7 @@ struct State {
     RowAddressTable rows;
     PageMesh meshes[2];         // one point table, row start table and horizon set per page
     PaletteTable palette;
-    display::Random random;
+    platform::Random random;
 };
 
 // ---- flight model --------------------------------------------------------
@@ -96,9 +97,12 @@ class Dorvex : public platform::Program {
   public:
     const char* name() const override { return "dorvex"; }
     platform::KeyTable controls() const override { return key_table; }
+    // Flies forward and turns.
+    platform::BenchFlight bench_flight() const override { return {"w", "w", -12, 0, 0}; }
     const char* first_step() const override {
         return "Press F1 to show the picture.";
     }
+    std::vector<std::string_view> data_files() const override { return {sin_table_name, cos_table_name}; }
     platform::Step start(platform::Machine& machine) override { return dorvex::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return dorvex::step(state_, machine); }
 

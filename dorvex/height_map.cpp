@@ -21,13 +21,13 @@ struct Square {
 uint8_t& cell(uint8_t* height, int32_t x, int32_t y) { return height[y * map_size + x]; }
 
 // An edge midpoint draws (and is written) only while its cell is empty.
-void set_edge(uint8_t* height, display::Random& random, int32_t x, int32_t y, int32_t sum,
+void set_edge(uint8_t* height, platform::Random& random, int32_t x, int32_t y, int32_t sum,
               int32_t spread) {
     uint8_t& h = cell(height, x, y);
     if (h == 0) h = static_cast<uint8_t>(displace(sum, spread, 2, random));
 }
 
-void subdivide(uint8_t* height, display::Random& random, Square q) {
+void subdivide(uint8_t* height, platform::Random& random, Square q) {
     if (q.x1 - q.x0 < 2 && q.y1 - q.y0 < 2) return;
     const int32_t a = cell(height, q.x0, q.y0), b = cell(height, q.x1, q.y0);
     const int32_t c = cell(height, q.x0, q.y1), d = cell(height, q.x1, q.y1);
@@ -48,7 +48,7 @@ void subdivide(uint8_t* height, display::Random& random, Square q) {
 
 }  // namespace
 
-int32_t displacement_draw(int32_t spread, display::Random& random) {
+int32_t displacement_draw(int32_t spread, platform::Random& random) {
     return (2 * spread * random.next()) / 32768;
 }
 
@@ -59,7 +59,7 @@ int32_t displaced(int32_t sum, int32_t spread, int32_t n, int32_t r) {
     return v;
 }
 
-void build_height_map(uint8_t* height, display::Random& random) {
+void build_height_map(uint8_t* height, platform::Random& random) {
     std::memset(height, 0, height_map_bytes);
     const int32_t last = map_size - 1;
     for (int32_t i = 0; i < map_size; ++i) {

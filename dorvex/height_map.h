@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "display/random.h"
+#include "platform/machine/random.h"
 
 namespace dorvex {
 
@@ -32,15 +32,15 @@ struct Maps {
 };
 
 // The random part of a displacement: 0 <= r < 2 * spread.
-int32_t displacement_draw(int32_t spread, display::Random& random);
+int32_t displacement_draw(int32_t spread, platform::Random& random);
 // (sum + spread - r) / n, truncated towards zero, clamped to 5-250.
 int32_t displaced(int32_t sum, int32_t spread, int32_t n, int32_t r);
-inline int32_t displace(int32_t sum, int32_t spread, int32_t n, display::Random& random) {
+inline int32_t displace(int32_t sum, int32_t spread, int32_t n, platform::Random& random) {
     return displaced(sum, spread, n, displacement_draw(spread, random));
 }
 
 // Called once at set-up, after the seed.
-void build_height_map(uint8_t* height, display::Random& random);
+void build_height_map(uint8_t* height, platform::Random& random);
 
 // Colour map entry of a height: bits 0-1 class it (0 water, 2 land, 3 high
 // ground), the rest carries its shading.

@@ -11,7 +11,7 @@
 
 #include "dorvex/height_map.h"
 #include "dorvex/raster.h"
-#include "platform/xray/stroke_log.h"
+#include "platform/machine/strokes.h"
 #include "dorvex/trig.h"
 
 namespace dorvex {

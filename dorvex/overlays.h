@@ -8,7 +8,7 @@
 
 #include "dorvex/mesh.h"
 #include "dorvex/raster.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace dorvex {
 

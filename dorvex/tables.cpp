@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_read.h"
+#include "platform/machine/file_read.h"
 
 namespace dorvex {
 
@@ -29,13 +29,11 @@ TableSource load_table_file(const std::string& path, const char* name, Wave wave
                             int32_t (&table)[table_entries]) {
     const platform::FileBytes file = platform::read_data_file(path, table_file_limit);
     if (!file.error.empty()) {
-        // A file that is missing or refused opening is "cannot open"; one that
-        // opened but is no table file (a directory, a FIFO, a device, far too
-        // long) says why it cannot be read.
-        const bool opened = file.opened;
-        std::fprintf(stderr, "dorvex: cannot %s %s (%s)%s%s: computing the table instead\n",
-                     opened ? "read" : "open", name, path.c_str(), opened ? ": " : "",
-                     opened ? file.error.c_str() : "");
+        // A file refused opening (no permission, a loop of links) is "cannot
+        // open"; one that opened but is no table file (a directory, a FIFO, a
+        // device, far too long) "cannot read"; both say why.
+        std::fprintf(stderr, "dorvex: cannot %s %s (%s): %s: computing the table instead\n",
+                     file.opened ? "read" : "open", name, path.c_str(), file.error.c_str());
         compute_table(wave, table);
         return TableSource::computed;
     }
@@ -85,8 +83,8 @@ void find_and_load_table(const platform::Machine& machine, const char* name, Wav
 }  // namespace
 
 void load_tables(const platform::Machine& machine, TrigTables& tables) {
-    find_and_load_table(machine, "sin.tab", Wave::sine, tables.sin);
-    find_and_load_table(machine, "cos.tab", Wave::cosine, tables.cos);
+    find_and_load_table(machine, sin_table_name, Wave::sine, tables.sin);
+    find_and_load_table(machine, cos_table_name, Wave::cosine, tables.cos);
 }
 
 }  // namespace dorvex

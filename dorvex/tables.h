@@ -11,11 +11,14 @@
 #include <string>
 
 #include "dorvex/trig.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace dorvex {
 
 enum class TableSource { file, short_file, computed };
+
+inline constexpr const char* sin_table_name = "sin.tab";
+inline constexpr const char* cos_table_name = "cos.tab";
 
 // Fills table from the file at path; name is the file's name for messages.
 TableSource load_table_file(const std::string& path, const char* name, Wave wave,

@@ -10,16 +10,18 @@
 #include <vector>
 
 #include "platform/bench/bench_front_end.h"
-#include "platform/config_file.h"
+#include "platform/run/config_file.h"
+#include "platform/machine/file_read.h"
+#include "platform/run/host_key_names.h"
 #include "platform/headless/headless_host.h"
-#include "platform/headless/stop_signal.h"
-#include "platform/install_dirs.h"
-#include "platform/input_script.h"
-#include "platform/options.h"
-#include "platform/recording/frame_outputs.h"
-#include "platform/recording/verify.h"
-#include "platform/session.h"
-#include "platform/sdl/window_front_end.h"
+#include "platform/run/stop_signal.h"
+#include "platform/run/install_dirs.h"
+#include "platform/run/input_script.h"
+#include "platform/run/options.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/headless/verify.h"
+#include "platform/run/session.h"
+#include "platform/window_module.h"
 #include "platform/xray/xray_outputs.h"
 
 namespace platform {
@@ -85,36 +87,56 @@ int with_standard_output_written(const char* name, int status) {
     return status == 0 ? bad_usage : status;
 }
 
+// Every file the run reads, besides those the options name: the config
+// file and the program's data files where they are found.
+void add_read_files(std::vector<NamedPath>& paths, const RunOptions& options, const Machine& machine,
+                    const Program& program) {
+    if (!options.config_path.empty())
+        paths.push_back({options.config_path == user_config_path() ? "the config file" : "--config",
+                         options.config_path, false});
+    for (std::string_view name : program.data_files())
+        if (machine.data_found(name))
+            paths.push_back({"the data file " + std::string(name), machine.data_path(name), false});
+}
+
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
+    set_host_scancode_lookup(window_scancode_from_module);
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
-    if (parsed.exit_status >= 0) {
-        std::fprintf(parsed.exit_status == 0 ? stdout : stderr, "%s\n", parsed.message.c_str());
+    if (parsed.exit_status == 0) {
+        std::printf("%s\n", parsed.message.c_str());
+        return 0;
+    }
+    if (parsed.exit_status > 0) {
+        // What a file or an argument held is shown, never obeyed by the terminal.
+        std::fprintf(stderr, "%s\n", printable(parsed.message).c_str());
         return parsed.exit_status;
     }
     const RunOptions& options = parsed.options;
+    Machine machine;
+    machine.set_vbe_version(options.vbe_version, options.vbe_present);
+    machine.set_data_folders(data_folders(argc > 0 ? argv[0] : nullptr));
     // Refused before anything is read or written, so no file is lost.
-    if (std::string clash = shared_output_problem(named_paths(options)); !clash.empty()) {
-        std::fprintf(stderr, "%s: %s\n", program.name(), clash.c_str());
+    std::vector<NamedPath> paths = named_paths(options);
+    add_read_files(paths, options, machine, program);
+    if (std::string clash = shared_output_problem(paths); !clash.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.name(), printable(clash).c_str());
         return bad_usage;
     }
     std::vector<InputEvent> script;
     if (!options.input_path.empty()) {
         ParsedScript loaded = load_input_script(options.input_path);
         if (!loaded.error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", program.name(), loaded.error.c_str());
+            std::fprintf(stderr, "%s: %s\n", program.name(), printable(loaded.error).c_str());
             return bad_usage;
         }
         script = std::move(loaded.events);
     }
 
-    Machine machine;
-    machine.set_vbe_version(options.vbe_version, options.vbe_present);
-    machine.set_data_folders(data_folders(argc > 0 ? argv[0] : nullptr));
     if (options.headless || options.bench_frames != 0 || !options.verify_path.empty()) catch_stop_signals();
     if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));
-    return run_window(machine, program, options, std::move(script));
+    return run_window_from_module(machine, program, options, std::move(script));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // run (session.h).
 #pragma once
 
-#include "platform/machine.h"
-#include "platform/options.h"
+#include "platform/machine/machine.h"
+#include "platform/run/options.h"
 
 namespace platform {
 

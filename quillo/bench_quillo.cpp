@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "quillo/quillo.h"
 
 namespace {

@@ -28,7 +28,7 @@ constexpr std::size_t glyph_width = 8;  // the kit's text is 8 x 16
 
 }  // namespace
 
-void build_pattern_table(Raster& raster, display::Random& random) {
+void build_pattern_table(Raster& raster, platform::Random& random) {
     for (uint32_t& entry : raster.pattern)
         entry = static_cast<uint32_t>(random.next() >> 8) << 24;
 }
@@ -91,9 +91,9 @@ void draw_cells(State& state, platform::PageView page, platform::Machine* machin
 // The port holds the last scan code, so only the most recent key acts and
 // it acts on every frame until the next key event. The port is read anew
 // for each test.
-bool read_keys(View& view, platform::Machine& machine) {
+bool apply_keys(View& view, platform::Machine& machine) {
     auto key = [&machine](uint8_t code) { return machine.inp(platform::port::keyboard_data) == code; };
-    if (key(make_code::esc)) return false;
+    if (key(make_code::esc)) return true;
     if (key(make_code::up)) view.travel += 1.0f;
     if (key(make_code::down)) view.travel += -1.0f;
     if (key(make_code::left)) {
@@ -106,7 +106,7 @@ bool read_keys(View& view, platform::Machine& machine) {
     }
     if (key(make_code::page_up)) view.eye_height += 1.0f;
     if (key(make_code::page_down)) view.eye_height -= 1.0f;
-    return true;
+    return false;
 }
 
 // Forward motion (negative vertical mickeys) adds travel; the division
@@ -140,7 +140,7 @@ platform::Step step(State& state, platform::Machine& machine) {
     project(state.grid, state.view, state.camera);
     draw_status_line(state, machine);
     draw_cells(state, display::draw_page(machine, state.raster.frame), &machine);
-    if (!read_keys(state.view, machine)) return platform::Step::exit(0);
+    if (apply_keys(state.view, machine)) return platform::Step::exit(0);
     read_mouse(state.view, machine);
     machine.dos_flush_and_read();  // keeps the type-ahead buffer from filling
     read_palette_key(state, machine);

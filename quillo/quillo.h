@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "display/random.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/machine/keys.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/random.h"
 #include "quillo/raster.h"
 #include "quillo/world.h"
 
@@ -36,12 +36,12 @@ struct State {
     Grid grid;
     CellMap map;
     int32_t palette_toggle = 0;  // 1: the next F1 frame loads the grey ramp
-    display::Random random;
+    platform::Random random;
     char status_line[status_line_size];
 };
 
 // Start-up tables, in their order of random draws.
-void build_pattern_table(Raster& raster, display::Random& random);
+void build_pattern_table(Raster& raster, platform::Random& random);
 // Display set-up and both tables. Status 1 when the machine has no VESA BIOS.
 platform::Step start(State& state, platform::Machine& machine);
 
@@ -50,8 +50,8 @@ void draw_status_line(State& state, platform::Machine& machine);
 // The cells' lines into page, the draw page's bytes; each line a stroke
 // while machine has a stroke log.
 void draw_cells(State& state, platform::PageView page, platform::Machine* machine = nullptr);
-// false when Esc was read: the frame ends there.
-bool read_keys(View& view, platform::Machine& machine);
+// The key table; true when Esc was read: the frame ends there.
+bool apply_keys(View& view, platform::Machine& machine);
 void read_mouse(View& view, platform::Machine& machine);
 void read_palette_key(State& state, platform::Machine& machine);
 // A mouse turn banks the picture against the turn; then the bank decays
@@ -65,6 +65,8 @@ class Quillo final : public platform::Program {
   public:
     const char* name() const override { return "quillo"; }
     platform::KeyTable controls() const override { return key_table; }
+    // Travels and turns, slowly, so its bank stays within the picture.
+    platform::BenchFlight bench_flight() const override { return {"Up", "Up", -4, -8, 0}; }
     const char* first_step() const override {
         return state_.palette_toggle == 1 ? "Press F1 to show the picture." : "Press F1 twice to show the picture.";
     }

@@ -17,8 +17,8 @@
 #include <cstdint>
 
 #include "display/frame_cycle.h"
-#include "platform/machine.h"
-#include "platform/xray/stroke_log.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/strokes.h"
 
 namespace quillo {
 

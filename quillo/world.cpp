@@ -138,7 +138,7 @@ void ground_lines(const CellGeometry& g, int m, int n, uint32_t col, LineList& o
 
 }  // namespace
 
-void fill_cell_map(CellMap& map, display::Random& random) {
+void fill_cell_map(CellMap& map, platform::Random& random) {
     for (uint8_t& cell : map.cells) cell = 0;
     for (int row = 0; row < map_width - 1; ++row)
         for (int column = 0; column < map_width - 1; ++column)

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "display/random.h"
+#include "platform/machine/random.h"
 
 namespace quillo {
 
@@ -71,7 +71,7 @@ struct CellLine {
 inline constexpr int max_cell_lines = 8;
 
 // Row by row, column by column, one draw a cell.
-void fill_cell_map(CellMap& map, display::Random& random);
+void fill_cell_map(CellMap& map, platform::Random& random);
 
 // End of a frame: the shifts and offsets from travel and heading.
 void update_camera(Camera& camera, const View& view);

@@ -50,7 +50,7 @@ platform::Step read_final_key(platform::Machine& machine) {
 
 }  // namespace
 
-void fill_pattern_table(Raster& raster, display::Random& random) {
+void fill_pattern_table(Raster& raster, platform::Random& random) {
     for (int32_t i = 0; i < filled_pattern_entries; ++i)
         raster.pattern[i] = static_cast<uint32_t>((random.next() >> 8) & 0x7F) << 24;
 }
@@ -89,7 +89,7 @@ platform::Step step(State& state, platform::Machine& machine) {
     flip(state.raster, machine);
     const platform::PageView page = display::draw_page(machine, state.raster.frame);
     TerrainLines lines{state.raster, page};
-    terrain::step_marking_when_logged(state.terrain, state.random, terrain::talpin_colour_mask, lines, machine);
+    terrain::step_marking_when_logged(state.terrain, state.random, terrain_colour_mask, lines, machine);
     {
         platform::Stroke stroke(&machine, platform::StrokeKind::relief, 0, 0, 0, 0, 0);  // the last line's kept runs
         store_kept_runs(state.raster, page);

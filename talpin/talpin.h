@@ -9,14 +9,16 @@
 #include <cstdint>
 #include <string>
 
-#include "terrain/terrain.h"
-#include "display/random.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/machine/keys.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/random.h"
 #include "talpin/raster.h"
+#include "terrain/terrain.h"
 
 namespace talpin {
 
+// The bits of the fourth draw a regenerated terrain cell keeps in its colour.
+inline constexpr uint32_t terrain_colour_mask = 0xFF7F;
 inline constexpr int16_t frames_to_run = 30000;
 // Filled pattern entries (0-598); the rest of the table stays 0.
 inline constexpr int32_t filled_pattern_entries = 599;
@@ -34,7 +36,7 @@ struct Controls {
 struct State {
     Raster raster;
     terrain::Terrain terrain;
-    display::Random random;
+    platform::Random random;
     Controls controls;
     int16_t frame_counter = 0;      // frames drawn, 0 to 30,000
     bool waiting_for_key = false;   // after the normal end
@@ -56,7 +58,7 @@ struct TerrainLines {
 };
 
 // Pattern entries 0-598 get one draw each, before the grid takes its draws.
-void fill_pattern_table(Raster& raster, display::Random& random);
+void fill_pattern_table(Raster& raster, platform::Random& random);
 
 // Display set-up, pattern table, grid, pattern pointer. Ends with status 1
 // when the machine has no VESA BIOS, since there is no display to draw on.
@@ -77,6 +79,9 @@ class Talpin : public platform::Program {
   public:
     const char* name() const override { return "talpin"; }
     platform::KeyTable controls() const override { return key_table; }
+    // Slides and steers, swinging back every few seconds so the terrain
+    // stays in view.
+    platform::BenchFlight bench_flight() const override { return {"Right", "Left", 3, 0, 150}; }
     const char* first_step() const override {
         return state_.controls.palette_toggle == 1 ? "Press F1 to show the picture."
                                                    : "Press F1 twice to show the picture.";

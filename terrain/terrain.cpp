@@ -5,7 +5,7 @@ namespace terrain {
 
 // Column by column; each cell takes two draws, jitter first. The height
 // draw is shifted so far that it is always 10, but it is still drawn.
-void fill_grid(Terrain& t, display::Random& random) {
+void fill_grid(Terrain& t, platform::Random& random) {
     for (int c = 0; c < grid_columns; ++c)
         for (int r = 0; r < grid_rows; ++r) {
             Cell& cell = t.grid[r][c];

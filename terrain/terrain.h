@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "display/random.h"
-#include "platform/machine.h"
-#include "platform/xray/stroke_log.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/random.h"
+#include "platform/machine/strokes.h"
 
 namespace terrain {
 
@@ -35,12 +35,8 @@ struct Terrain {
     uint32_t current_colour = 0;  // last line colour; brenna's model view writes it too
 };
 
-// The new colour of a regenerated cell: (third << 16) | (fourth & mask) | 0x800000.
-inline constexpr uint32_t brenna_colour_mask = 0xEF3F;
-inline constexpr uint32_t talpin_colour_mask = 0xFF7F;
-
 // Start-up fill of the grid, column by column, two draws a cell.
-void fill_grid(Terrain& terrain, display::Random& random);
+void fill_grid(Terrain& terrain, platform::Random& random);
 
 // Non-negative remainders, so the indices stay in range however the 16-bit
 // counters run.
@@ -53,12 +49,13 @@ inline int grid_column(int screen_column, int16_t column_offset) {
     return g < 0 ? g + grid_columns : g;
 }
 
-// One frame of the terrain: scroll, regenerate, project and draw.
-// Lines must offer:
+// One frame of the terrain: scroll, regenerate, project and draw. A
+// regenerated cell's colour is (third << 16) | (fourth & colour_mask) |
+// 0x800000, each program giving its own mask. Lines must offer:
 //   void begin_cell(uint32_t current_colour);  // before a cell's two lines
 //   void draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 template <class Lines>
-void step(Terrain& terrain, display::Random& random, uint32_t colour_mask, Lines& lines);
+void step(Terrain& terrain, platform::Random& random, uint32_t colour_mask, Lines& lines);
 
 // Lines with each one drawn marked as a relief stroke in the lines' mode
 // (Lines::mode, read at each line), for a frame the x-ray logs.
@@ -77,7 +74,7 @@ struct MarkedLines {
 // step, with its lines marked while the x-ray logs: the choice is made once
 // a frame, so the plain loop is the one that runs otherwise.
 template <class Lines>
-void step_marking_when_logged(Terrain& terrain, display::Random& random, uint32_t colour_mask, Lines& lines,
+void step_marking_when_logged(Terrain& terrain, platform::Random& random, uint32_t colour_mask, Lines& lines,
                               platform::Machine& machine) {
     if (platform::marking_strokes(&machine)) {
         MarkedLines<Lines> marked{lines, machine};

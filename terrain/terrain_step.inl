@@ -8,7 +8,7 @@ namespace terrain {
 
 namespace detail {
 
-inline void regenerate_row(Terrain& t, int row, display::Random& random, uint32_t colour_mask) {
+inline void regenerate_row(Terrain& t, int row, platform::Random& random, uint32_t colour_mask) {
     for (int g = 0; g < grid_columns; ++g) {
         Cell& cell = t.grid[row][g];
         int32_t first = random.next();
@@ -40,7 +40,7 @@ inline uint32_t colour_31_after(const Terrain& t, int row, int col) {
 }  // namespace detail
 
 template <class Lines>
-void step(Terrain& t, display::Random& random, uint32_t colour_mask, Lines& lines) {
+void step(Terrain& t, platform::Random& random, uint32_t colour_mask, Lines& lines) {
     t.row_scroll = static_cast<int16_t>(t.row_scroll + 1);  // 16-bit counter, wraps
     detail::regenerate_row(t, ring_row(ring_rows, t.row_scroll), random, colour_mask);
 

@@ -12,9 +12,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/recording/frame_outputs.h"
-#include "platform/session.h"
-#include "platform/input_script.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/run/session.h"
+#include "platform/run/input_script.h"
 
 namespace platform {
 
@@ -61,40 +61,22 @@ std::string bench_line(const char* program, const BenchSummary& s) {
     return line;
 }
 
-// Each program's way of flying on: the keys it holds and the mickeys of
-// every frame. brenna rolls and slides its terrain, talpin slides and
-// steers, both swinging back every few seconds so the terrain stays in
-// view; quillo travels and turns (slowly, so its bank stays within the
-// picture); dorvex flies forward and turns.
-std::vector<InputEvent> bench_flight(std::string_view program, uint64_t frames) {
-    struct Flight {
-        std::string_view program, key, back_key;
-        int dx, dy;
-        uint64_t swing;  // frames before the keys and the mouse swap; 0 never
-    };
-    static constexpr Flight flights[] = {
-        {"brenna", "Left", "Right", 8, 0, 150},
-        {"quillo", "Up", "Up", -4, -8, 0},
-        {"talpin", "Right", "Left", 3, 0, 150},
-        {"dorvex", "w", "w", -12, 0, 0},
-    };
+std::vector<InputEvent> bench_flight(const BenchFlight& flight, uint64_t frames) {
+    if (flight.key[0] == '\0') return {};
     constexpr uint64_t first = 4;  // after the palette toggle
-    for (const Flight& f : flights) {
-        if (f.program != program) continue;
-        std::string script = "1 down F1\n3 up F1\n4 down " + std::string(f.key) + "\n";
-        bool back = false;
-        for (uint64_t k = first; k <= frames; ++k) {
-            if (f.swing != 0 && k > first && (k - first) % f.swing == 0) {
-                script += std::to_string(k) + " up " + std::string(back ? f.back_key : f.key) + "\n";
-                back = !back;
-                script += std::to_string(k) + " down " + std::string(back ? f.back_key : f.key) + "\n";
-            }
-            const int sign = back ? -1 : 1;
-            script += std::to_string(k) + " mouse " + std::to_string(sign * f.dx) + " " + std::to_string(f.dy) + "\n";
+    const std::string key = flight.key, back_key = flight.back_key[0] ? flight.back_key : flight.key;
+    std::string script = "1 down F1\n3 up F1\n4 down " + key + "\n";
+    bool back = false;
+    for (uint64_t k = first; k <= frames; ++k) {
+        if (flight.swing != 0 && k > first && (k - first) % flight.swing == 0) {
+            script += std::to_string(k) + " up " + (back ? back_key : key) + "\n";
+            back = !back;
+            script += std::to_string(k) + " down " + (back ? back_key : key) + "\n";
         }
-        return parse_input_script(script, "bench flight").events;
+        const int sign = back ? -1 : 1;
+        script += std::to_string(k) + " mouse " + std::to_string(sign * flight.dx) + " " + std::to_string(flight.dy) + "\n";
     }
-    return {};
+    return parse_input_script(script, "bench flight").events;
 }
 
 namespace {
@@ -243,7 +225,7 @@ class RestartClock : public FrameSink {
 }  // namespace
 
 int run_bench(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script) {
-    if (options.input_path.empty()) script = bench_flight(program.name(), options.bench_frames);
+    if (options.input_path.empty()) script = bench_flight(program.bench_flight(), options.bench_frames);
     BenchHost host(options, std::move(script));
     Screenshots screenshots(options.screenshots);
     Session run(machine, program, host);

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "platform/bench/page_diff.h"
-#include "platform/frame_convert.h"
+#include "platform/run/frame_convert.h"
 #include "platform/headless/headless_host.h"
 
 namespace platform {
@@ -50,10 +50,11 @@ struct BenchSummary {
     std::size_t diffed_words = 0;  // of the last diffed frame
 };
 
-// The input --bench uses when no script is given: a held key and a mouse
-// that moves every frame, so the program turns and travels throughout
-// (none for a program it does not know).
-std::vector<InputEvent> bench_flight(std::string_view program, uint64_t frames);
+// The input --bench uses when no script is given: the program's own
+// flight (Program::bench_flight), a held key and a mouse that moves every
+// frame, so the program turns and travels throughout; none for a program
+// without one.
+std::vector<InputEvent> bench_flight(const BenchFlight& flight, uint64_t frames);
 
 // The one line above, for the program named.
 std::string bench_line(const char* program, const BenchSummary& summary);

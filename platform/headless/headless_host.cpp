@@ -1,15 +1,14 @@
 // The headless host: virtual time counted in shown frames, scripted input.
 #include "platform/headless/headless_host.h"
 
-#include "platform/keys.h"
+#include "platform/machine/keys.h"
 
 namespace platform {
 
 HeadlessHost::HeadlessHost(const RunOptions& options, std::vector<InputEvent> script)
     : script_(std::move(script)),
       frames_(options.frames),
-      refresh_hz_(static_cast<uint32_t>(options.refresh_hz)),
-      seed_(options.seed) {}
+      clock_{static_cast<uint32_t>(options.refresh_hz), options.seed} {}
 
 void HeadlessHost::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     (void)wait_retrace;  // virtual time: every frame lasts one period either way
@@ -19,11 +18,11 @@ void HeadlessHost::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) 
 }
 
 uint32_t HeadlessHost::clock_ticks(const Machine& machine) {
-    return static_cast<uint32_t>(machine.shown_frames() * 100u / refresh_hz_);
+    return clock_.clock_ticks(machine);
 }
 
 uint32_t HeadlessHost::time_of_day(const Machine& machine) {
-    return seed_ + static_cast<uint32_t>(machine.shown_frames() / refresh_hz_);
+    return clock_.time_of_day(machine);
 }
 
 bool HeadlessHost::in_retrace(Machine&) { return retrace_ = !retrace_; }

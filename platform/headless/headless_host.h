@@ -9,10 +9,11 @@
 
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/input_script.h"
-#include "platform/machine.h"
-#include "platform/options.h"
+#include "platform/machine/host.h"
+#include "platform/run/input_script.h"
+#include "platform/machine/machine.h"
+#include "platform/run/options.h"
+#include "platform/run/virtual_clock.h"
 
 namespace platform {
 
@@ -34,8 +35,7 @@ class HeadlessHost : public Host {
   private:
     ScriptPlayer script_;
     uint64_t frames_;
-    uint32_t refresh_hz_;
-    uint32_t seed_;
+    VirtualClock clock_;
     bool retrace_ = false;
 };
 

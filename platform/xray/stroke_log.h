@@ -2,7 +2,8 @@
 //
 // A stroke is one drawing call: a kit call (clear, line, text, put_pixel)
 // or one of a program's own rasterizer calls, marked at its call site with
-// a Stroke scope. While a log is attached to the machine, each outermost
+// a Stroke scope (platform/machine/strokes.h). The log is the machine's
+// draw observer while the x-ray looks: each outermost
 // stroke compares the page it draws on before and after and keeps the
 // bytes that changed; changes made between strokes become an "unmarked"
 // stroke of their own, so replaying every stroke's bytes over the pages as
@@ -15,40 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/strokes.h"
 
 namespace platform {
 
-enum class StrokeKind : uint8_t {
-    erase,     // a flip's erase of what was drawn two frames ago
-    clear,     // the kit's clear
-    relief,    // terrain lines
-    horizon,   // lines walked against a floating horizon
-    model,     // the model's edges
-    fill,      // a program's area fill
-    overlay,   // kit lines and a program's instruments
-    text,      // the kit's text
-    pixel,     // put_pixel calls in a row, one stroke
-    unmarked,  // page changes made outside any stroke
-};
-inline constexpr int stroke_kinds = 10;
 const char* stroke_kind_name(StrokeKind kind);
-
-// What a program's technique keeps in memory, read after every stroke
-// through the probe it gives the machine. Empty vectors: not kept.
-struct TechniqueState {
-    // Per page column: the row of the horizon there, -1 where nothing has
-    // been drawn yet.
-    std::vector<int16_t> horizon_rows;
-    // Per page row: the span limits [left, right] in columns; left > right
-    // where the span is empty.
-    std::vector<int16_t> span_left, span_right;
-    // The current page's erase list: segments held, and its size; -1 none.
-    int32_t erase_list_used = -1, erase_list_capacity = 0;
-    bool erase_list_holds_page = true;
-
-    bool operator==(const TechniqueState&) const = default;
-};
 
 struct ByteChange {
     uint32_t offset;  // from the start of the page
@@ -67,7 +40,7 @@ struct StrokeRecord {
     std::size_t state = 0;  // index into StrokeLog::states(); states().size() when none
 };
 
-class StrokeLog {
+class StrokeLog : public DrawObserver {
   public:
     // Starts a log of what is drawn from now on: both pages are copied as
     // they stand (the "before" picture).
@@ -77,8 +50,8 @@ class StrokeLog {
     bool logging() const { return logging_; }
 
     void begin_stroke(const Machine& machine, StrokeKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                      uint32_t colour, int32_t mode, const char* text = nullptr);
-    void end_stroke(const Machine& machine);
+                      uint32_t colour, int32_t mode, const char* text) override;
+    void end_stroke(const Machine& machine) override;
 
     const std::vector<StrokeRecord>& strokes() const { return strokes_; }
     const std::vector<ByteChange>& changes() const { return changes_; }
@@ -114,43 +87,5 @@ class StrokeLog {
     std::vector<TechniqueState> states_;
     TechniqueState scratch_;
 };
-
-// Marks one drawing call: `Stroke stroke(&machine, StrokeKind::relief, x1,
-// y1, x2, y2, colour, mode);` before it. Costs a null test when no log is
-// attached; a loop of many calls uses StrokeIf instead.
-class Stroke {
-  public:
-    Stroke(Machine* machine, StrokeKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
-           int32_t mode = 0, const char* text = nullptr)
-        : machine_(machine), log_(machine ? machine->stroke_log() : nullptr) {
-        if (log_) log_->begin_stroke(*machine, kind, x1, y1, x2, y2, colour, mode, text);
-    }
-    ~Stroke() {
-        if (log_) log_->end_stroke(*machine_);
-    }
-    Stroke(const Stroke&) = delete;
-    Stroke& operator=(const Stroke&) = delete;
-
-  private:
-    Machine* machine_;
-    StrokeLog* log_;
-};
-
-// A Stroke when Marked, nothing at all otherwise: a drawing loop compiled
-// both ways, and chosen once a frame with marking_strokes, costs nothing
-// while no log is attached.
-template <bool Marked>
-class StrokeIf : public Stroke {
-  public:
-    using Stroke::Stroke;
-};
-template <>
-class StrokeIf<false> {
-  public:
-    template <class... Args>
-    explicit StrokeIf(Args&&...) {}
-};
-
-inline bool marking_strokes(const Machine* machine) { return machine != nullptr && machine->stroke_log() != nullptr; }
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/output_file.h"
-#include "platform/picture.h"
-#include "platform/recording/gif_writer.h"
+#include "platform/run/output_file.h"
+#include "platform/run/picture.h"
+#include "platform/run/recording/gif_writer.h"
 #include "platform/xray/xray_picture.h"
 
 namespace platform {
@@ -61,12 +61,12 @@ std::string XrayOutputs::open(const XrayRequest& request, Machine& machine) {
 
 void XrayOutputs::start_logging(Machine& machine) {
     log_.begin(machine);
-    machine.set_stroke_log(&log_);
+    machine.set_draw_observer(&log_);
     logged_ = &machine;
 }
 
 void XrayOutputs::stop_logging() {
-    if (logged_ != nullptr) logged_->set_stroke_log(nullptr);
+    if (logged_ != nullptr) logged_->set_draw_observer(nullptr);
     logged_ = nullptr;
 }
 
@@ -119,14 +119,16 @@ void XrayOutputs::write(const Machine& machine) {
 }
 
 void XrayOutputs::finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) {
-    (void)end;
     if (!active()) return;
     stop_logging();
     if (!written_ && created_dir_) {
         std::error_code ec;
         std::filesystem::remove(request_.dir, ec);  // made for nothing: the run leaves no trace
     }
-    if (!written_ && errors_.empty())
+    // A program that ended by itself with a failure (no VESA BIOS, a bad
+    // model) keeps its own status and its one line, as with screenshots.
+    const bool program_failed = end.exited && end.status != 0;
+    if (!written_ && errors_.empty() && !program_failed)
         errors_.push_back("--xray: frame " + std::to_string(request_.frame) + " was never shown (the run ended at frame " +
                           std::to_string(machine.shown_frames()) + ")");
     errors.insert(errors.end(), errors_.begin(), errors_.end());

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/font.h"
+#include "platform/machine/font.h"
 
 namespace platform {
 

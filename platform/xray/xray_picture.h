@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "platform/run/picture.h"
 #include "platform/xray/stroke_log.h"
 
 namespace platform {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/headless/headless_host.h"
-#include "platform/input_script.h"
-#include "platform/session.h"
+#include "platform/run/input_script.h"
+#include "platform/run/session.h"
 #include "tests/timedemo/programs.h"
 
 namespace {

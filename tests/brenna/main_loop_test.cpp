@@ -8,7 +8,7 @@
 #include <string>
 
 #include "brenna/brenna.h"
-#include "platform/keys.h"
+#include "platform/machine/keys.h"
 #include "tests/support/state_copy.h"
 
 namespace {

@@ -12,7 +12,7 @@ uint32_t top_byte(uint8_t b) { return static_cast<uint32_t>(b) << 24; }
 
 TEST(PatternTable, StartsWithTheFixedBytesThenRunsOfTwoThreeAndFourThenSingles) {
     uint32_t table[brenna::pattern_entries];
-    display::Random random;
+    platform::Random random;
     brenna::fill_pattern_table(table, random);
 
     const uint8_t fixed[8] = {0x00, 0x02, 0x15, 0x2E, 0x7F, 0x3F, 0x6F, 0x7E};
@@ -50,7 +50,7 @@ TEST(PatternTable, StartsWithTheFixedBytesThenRunsOfTwoThreeAndFourThenSingles) 
 TEST(TerrainStartup, PatternFirstThenTheGridAndThePointerAtEntryZero) {
     auto raster = std::make_unique<brenna::Raster>();
     terrain::Terrain ground;
-    display::Random random;
+    platform::Random random;
     raster->pattern_pointer = 77;
     brenna::terrain_startup(*raster, ground, random);
     EXPECT_EQ(raster->pattern_pointer, 0);

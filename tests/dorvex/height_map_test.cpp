@@ -35,7 +35,7 @@ TEST(Displace, MeanPlusSpreadMinusDrawTruncated) {
 }
 
 TEST(Displace, DrawIsTwiceTheSpreadScaledByA15BitNumber) {
-    display::Random random;  // state 1: the first number is 16838
+    platform::Random random;  // state 1: the first number is 16838
     EXPECT_EQ(dorvex::displacement_draw(1703, random), 1750);  // 3406 * 16838 / 32768
     for (int i = 0; i < 10000; ++i) {
         const int32_t r = dorvex::displacement_draw(850, random);
@@ -49,7 +49,7 @@ class HeightMap : public ::testing::Test {
     uint8_t at(int x, int y) const { return height[static_cast<std::size_t>(y) * 512 + x]; }
     std::vector<uint8_t> build(uint32_t seed) {
         std::vector<uint8_t> h(dorvex::height_map_bytes, 0xAA);
-        display::Random random;
+        platform::Random random;
         random.seed(seed);
         dorvex::build_height_map(h.data(), random);
         return h;
@@ -62,7 +62,7 @@ class HeightMap : public ::testing::Test {
 // sub-square's inner edges and centre, in that order.
 TEST_F(HeightMap, FirstDrawsGoWhereTheOrderSays) {
     height = build(1);
-    display::Random r;
+    platform::Random r;
     const int32_t centre = dorvex::displace(4 * 128, 1703, 4, r);
     EXPECT_EQ(centre, 116);  // (512 + 1703 - 1750) / 4
     EXPECT_EQ(at(255, 255), centre);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dorvex/dorvex.h"
-#include "platform/keys.h"
+#include "platform/machine/keys.h"
 #include "test_support.h"
 #include "tests/support/state_copy.h"
 
@@ -123,7 +123,7 @@ TEST_F(Program, SetUpLeavesBothPagesClearedPageOneShownAndTheLandscapeSeeded) {
         for (uint32_t h : mesh.horizons.row) ASSERT_EQ(h, 600u);
 
     std::vector<uint8_t> expected(dorvex::height_map_bytes);
-    display::Random random;
+    platform::Random random;
     random.seed(1234);
     dorvex::build_height_map(expected.data(), random);
     const dorvex::Maps maps = dorvex::map_bytes(machine, state().maps);
@@ -277,7 +277,7 @@ TEST_F(Program, ExtendedFinalKeyEndsWithStatusZero) {
 // the original drew on the first. (dorvex reads no held key.)
 TEST_F(Program, ACopiedStateDrawsTheSameFramesOnAnotherMachine) {
     ASSERT_EQ(program->start(machine).kind, Step::Kind::running);
-    test_support::expect_copy_draws_alike(machine, state(), dorvex::step, dorvex::mode_800x600_linear,
+    test_support::expect_copy_draws_alike(machine, state(), dorvex::step, display::mode_800x600,
                                           platform::make_code::up, 30, 3);
 }
 

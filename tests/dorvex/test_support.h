@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dorvex/raster.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace dorvex_test {
 

@@ -9,8 +9,8 @@
 // - the events written back out as script lines parse to the same events.
 #include <string>
 
-#include "platform/input_script.h"
-#include "platform/keys.h"
+#include "platform/run/input_script.h"
+#include "platform/machine/keys.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

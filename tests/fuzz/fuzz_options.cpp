@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
+#include "platform/run/options.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

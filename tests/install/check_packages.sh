@@ -35,7 +35,7 @@ elsewhere() {
 
 # $1 executable, $2 folder: three frames headless, the last as a picture;
 # nothing on standard error (every data file found), an 800 x 600 or
-# 1024 x 768 PNG written.
+# 1024 x 768 PNG written; and the window module found.
 runs_from() {
   local exe=$1 folder=$2 name
   name=$(basename "$exe")
@@ -48,6 +48,9 @@ runs_from() {
   [ "$(head -c 8 "$folder/a.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
     fail "$name wrote no PNG in $folder"
   rm -f "$folder/a.png"
+  # --key names come from the window module: found where it was installed.
+  (cd "$folder" && "${as_user[@]}" "$exe" --headless --frames 1 --key Q=Esc >/dev/null 2>"$scratch/err.txt") ||
+    fail "$name did not find its window module: $(cat "$scratch/err.txt")"
 }
 
 # PNG width and height from its header.
@@ -100,6 +103,9 @@ for path in "${expected[@]}"; do
   grep -qx "$path" <<<"$contents" || fail "the .deb lacks $path"
 done
 grep -q "test\|bench\|fuzz" <<<"$(grep '^/usr/bin/' <<<"$contents")" && fail "the .deb installs test programs"
+# The window module, which the programs open for a window, by a path
+# relative to their own folder.
+grep -qE '^/usr/lib[^ ]*/vesa_suite/modules/vesa_suite_window\.so$' <<<"$contents" || fail "the .deb lacks the window module"
 
 # ---- the .deb unpacked into a scratch root -----------------------------------
 root=$scratch/root

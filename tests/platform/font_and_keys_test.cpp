@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "platform/font.h"
-#include "platform/keys.h"
-#include "platform/sdl/key_map.h"
+#include "platform/machine/font.h"
+#include "platform/machine/keys.h"
+#include "platform/window/key_map.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(KeyMap, EveryMappedKeyHasAScriptName) {
 
 }  // namespace
 
-#include "platform/frame_convert.h"
+#include "platform/run/frame_convert.h"
 
 namespace {
 

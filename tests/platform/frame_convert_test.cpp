@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/frame_convert.h"
+#include "platform/run/frame_convert.h"
 
 namespace {
 

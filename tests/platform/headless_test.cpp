@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/run.h"
 
 namespace {

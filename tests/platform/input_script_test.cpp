@@ -11,14 +11,36 @@
 #include <string>
 #include <thread>
 
-#include "platform/file_read.h"
-#include "platform/input_script.h"
-#include "platform/keys.h"
+#include "platform/machine/file_read.h"
+#include "platform/run/input_script.h"
+#include "platform/machine/keys.h"
 
 namespace {
 
 using platform::InputEvent;
 using Kind = platform::InputEvent::Kind;
+
+// What an error line quotes of a bad word: printable text as it is (UTF-8
+// too), every other byte as \xNN, at most 40 bytes and never half a
+// character; escaping it again changes nothing.
+TEST(Excerpt, IsPrintableShortAndWhole) {
+    const struct {
+        std::string word, quoted;
+    } cases[] = {
+        {"plain", "'plain'"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "'caf\xc3\xa9 \xe2\x82\xac'"},    // é and the euro sign stay
+        {"\x1b[2J\x07\x7f\t\n", "'\\x1b[2J\\x07\\x7f\\x09\\x0a'"},  // controls and DEL
+        {"\xc2\x9b" "1m", "'\\xc2\\x9b1m'"},                          // a C1 control (CSI) in UTF-8
+        {"\xff\xc3(\xed\xa0\x80\xc0\xaf", "'\\xff\\xc3(\\xed\\xa0\\x80\\xc0\\xaf'"},  // no UTF-8
+        {std::string(39, 'a') + "\xc3\xa9z", std::string("'").append(39, 'a').append("...'")},  // é is not cut in two
+        {std::string(45, 'b'), std::string("'").append(40, 'b').append("...'")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quoted);
+        EXPECT_EQ(platform::quoted_excerpt_of(c.word), c.quoted);
+        EXPECT_EQ(platform::printable(c.quoted), c.quoted);
+    }
+}
 
 TEST(InputScript, ParsesEveryKindOfEventWithCommentsAndBlankLines) {
     const char* text =

@@ -1,6 +1,6 @@
 // The keys a table row names, for on-screen keys: the names people read
 // in the table, the make codes the program reads.
-#include "platform/key_rows.h"
+#include "platform/run/key_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/machine/keys.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -477,6 +477,10 @@ TEST(DataFiles, TheCurrentFolderThenEachDataFolderInTurn) {
     for (const fs::path& folder : {here, first, second}) fs::create_directories(folder);
     for (const Case& c : cases)
         for (const fs::path& folder : c.holders) std::ofstream(folder / c.name) << "x";
+    // A link in a loop in the current folder is the user's file, to be named
+    // when it cannot be read, not passed over for the data folder's.
+    std::ofstream(first / "looped") << "x";
+    fs::create_symlink("looped", here / "looped");
     const fs::path previous = fs::current_path();
     fs::current_path(here);
     platform::Machine machine;
@@ -486,6 +490,8 @@ TEST(DataFiles, TheCurrentFolderThenEachDataFolderInTurn) {
         EXPECT_EQ(machine.data_path(c.name), c.found);
         EXPECT_EQ(machine.data_found(c.name), !c.holders.empty());
     }
+    EXPECT_EQ(machine.data_path("looped"), "looped");
+    EXPECT_TRUE(machine.data_found("looped"));
     EXPECT_EQ(machine.data_not_found("nowhere"),
               "nowhere: not found in the current folder, nor in " + first.string() + ", " + second.string());
     fs::current_path(previous);

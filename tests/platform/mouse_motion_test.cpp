@@ -1,6 +1,6 @@
 // The window's mouse sums: fractions carried, and every sum held at the
 // int32 limits instead of wrapping to the other sign.
-#include "platform/sdl/mouse_motion.h"
+#include "platform/window/mouse_motion.h"
 
 #include <gtest/gtest.h>
 

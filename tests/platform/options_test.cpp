@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
-#include "platform/version.h"
+#include "platform/run/options.h"
+#include "platform/run/version.h"
 
 namespace {
 

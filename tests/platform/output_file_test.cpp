@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "platform/run/output_file.h"
 
 namespace {
 
@@ -270,9 +270,13 @@ struct Pair {
 
 std::ostream& operator<<(std::ostream& os, const Pair& p) { return os << p.name; }
 
-platform::NamedPath out(const char* option, const char* path) { return {option, path, true, false}; }
-platform::NamedPath in(const char* option, const char* path) { return {option, path, false, false}; }
-platform::NamedPath folder_out(const char* option, const char* path) { return {option, path, true, true}; }
+platform::NamedPath out(const char* option, const char* path) { return {option, path, true, nullptr}; }
+platform::NamedPath in(const char* option, const char* path) { return {option, path, false, nullptr}; }
+platform::NamedPath folder_out(const char* option, const char* path) {
+    return {option, path, true, platform::capture_frame_name};
+}
+platform::NamedPath xray_out(const char* path) { return {"--xray", path, true, platform::xray_file_name}; }
+platform::NamedPath diff_out(const char* path) { return {"--diff-dir", path, true, platform::diff_picture_name}; }
 
 const Pair pairs[] = {
     {"SameName", out("--record", "file.gif"), out("--gif", "file.gif"), true},
@@ -285,6 +289,13 @@ const Pair pairs[] = {
     {"FrameFileInTheCaptureFolder", folder_out("--capture", "cap"), out("--screenshot 1", "cap/frame-000001.png"),
      true},
     {"OtherFileInTheCaptureFolder", folder_out("--capture", "cap"), out("--gif", "cap/run.gif"), false},
+    // Each folder the run fills clashes with the names it gives its own files.
+    {"PictureInTheXrayFolder", xray_out("cap"), out("--screenshot last", "cap/00003.png"), true},
+    {"StrokesInTheXrayFolder", xray_out("cap"), out("--gif", "cap/strokes.txt"), true},
+    {"OtherFileInTheXrayFolder", xray_out("cap"), out("--gif", "cap/run.gif"), false},
+    {"PictureInTheDiffFolder", diff_out("cap"), out("--screenshot 1", "./cap/frame-12-actual.png"), true},
+    {"EndPictureInTheDiffFolder", diff_out("cap"), out("--screenshot 1", "cap/end-diff.png"), true},
+    {"OtherPictureInTheDiffFolder", diff_out("cap"), out("--screenshot 1", "cap/frame-x-diff.png"), false},
     {"TwoFiles", out("--record", "file.gif"), out("--gif", "new.gif"), false},
     {"OneInputReadTwice", in("--input", "file.gif"), in("--verify", "link"), false},
     {"TwoFoldersOfOneName", folder_out("--capture", "cap"), folder_out("--diff-dir", "cap"), false},

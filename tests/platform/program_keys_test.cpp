@@ -11,10 +11,10 @@
 
 #include "brenna/brenna.h"
 #include "dorvex/dorvex.h"
-#include "platform/options.h"
+#include "platform/run/options.h"
 #include "platform/run.h"
-#include "platform/sdl/overlay.h"
-#include "platform/window_keys.h"
+#include "platform/window/overlay.h"
+#include "platform/run/window_keys.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/session.h"
+#include "platform/machine/machine.h"
+#include "platform/run/session.h"
 
 namespace {
 

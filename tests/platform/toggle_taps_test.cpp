@@ -1,6 +1,6 @@
 // One press of a toggle key, one one-frame tap, however the person holds
 // it; and each program's table names the toggles it has.
-#include "platform/toggle_taps.h"
+#include "platform/run/toggle_taps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "brenna/brenna.h"
 #include "dorvex/dorvex.h"
-#include "platform/keys.h"
-#include "platform/pending_input.h"
+#include "platform/machine/keys.h"
+#include "platform/run/pending_input.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
 

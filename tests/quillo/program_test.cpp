@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "platform/machine/keys.h"
+#include "platform/machine/machine.h"
 #include "quillo/quillo.h"
 #include "tests/support/state_copy.h"
 

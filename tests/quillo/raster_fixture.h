@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/frame_cycle.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "quillo/raster.h"
 
 namespace quillo_test {

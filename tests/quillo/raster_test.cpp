@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/random.h"
+#include "platform/machine/random.h"
 #include "raster_fixture.h"
 
 namespace {
@@ -299,7 +299,7 @@ TEST(QuilloRasterWalk, AWalkOffTheLeftOfItsRowsStoresAtTheEndOfThePreviousRows) 
 
 TEST(QuilloRasterErase, ErasingEveryDrawnLineRestoresTheBackground) {
     RasterPage page;
-    display::Random random;
+    platform::Random random;
     auto coordinate = [&random](int32_t spread) {
         int32_t v = random.next() - 16384;
         return static_cast<int32_t>(static_cast<int64_t>(v) * spread / 16384 + 400);
@@ -443,7 +443,7 @@ TEST(QuilloRasterHorizon, SteepLinesOverEachOtherStoreAndCloseAsTheRules) {
         SCOPED_TRACE(rows_a_column);
         RasterPage page;
         HorizonModel model;
-        display::Random random;
+        platform::Random random;
         for (int i = 0; i < 400; ++i) {
             const int32_t x2 = 100 + random.next() % 800, y2 = 300 + random.next() % 460;
             const int32_t y1 = 50 + random.next() % (y2 - 50);

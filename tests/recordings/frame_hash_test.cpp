@@ -6,7 +6,7 @@
 #include <numeric>
 #include <set>
 
-#include "platform/recording/frame_hash.h"
+#include "platform/run/recording/frame_hash.h"
 
 namespace {
 

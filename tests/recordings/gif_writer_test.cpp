@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/recording/gif_writer.h"
+#include "platform/run/recording/gif_writer.h"
 #include "test_pictures.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/recording/picture_store.h"
+#include "platform/run/recording/picture_store.h"
 #include "test_pictures.h"
 
 namespace {

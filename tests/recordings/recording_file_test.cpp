@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/recording/recording_file.h"
+#include "platform/run/recording/recording_file.h"
 
 namespace {
 

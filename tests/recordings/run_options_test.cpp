@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/options.h"
-#include "platform/recording/frame_outputs.h"
+#include "platform/run/options.h"
+#include "platform/run/recording/frame_outputs.h"
 #include "platform/run.h"
 #include "test_pictures.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/picture.h"
+#include "platform/run/picture.h"
 
 namespace recording_test {
 

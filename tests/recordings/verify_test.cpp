@@ -12,10 +12,10 @@
 #include <sstream>
 
 #include "platform/headless/headless_host.h"
-#include "platform/machine.h"
-#include "platform/recording/frame_outputs.h"
-#include "platform/recording/verify.h"
-#include "platform/session.h"
+#include "platform/machine/machine.h"
+#include "platform/run/recording/frame_outputs.h"
+#include "platform/headless/verify.h"
+#include "platform/run/session.h"
 #include "test_pictures.h"
 
 namespace {

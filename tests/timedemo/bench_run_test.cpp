@@ -10,8 +10,8 @@
 
 #include "platform/bench/bench_front_end.h"
 #include "platform/headless/headless_host.h"
-#include "platform/session.h"
-#include "platform/options.h"
+#include "platform/run/session.h"
+#include "platform/run/options.h"
 #include "tests/timedemo/programs.h"
 
 namespace {
@@ -127,7 +127,7 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
     plain_options.bench_frames = 0;
     plain_options.frames = frames;
     // The flight the bench flies when given no script.
-    std::vector<platform::InputEvent> flight = platform::bench_flight(GetParam(), frames);
+    std::vector<platform::InputEvent> flight = platform::bench_flight(timedemo_test::make_program(GetParam())->bench_flight(), frames);
     EXPECT_FALSE(flight.empty());
     // A plain headless run that ends at the same frame, for comparison.
     platform::HeadlessHost host(plain_options, std::move(flight));
@@ -159,7 +159,7 @@ TEST_P(BenchEveryProgram, FlightChangesThePictureFrameAfterFrame) {
     platform::RunOptions options;
     options.headless = true;
     options.frames = frames;
-    platform::HeadlessHost host(options, platform::bench_flight(GetParam(), frames));
+    platform::HeadlessHost host(options, platform::bench_flight(timedemo_test::make_program(GetParam())->bench_flight(), frames));
     Machine machine;
     timedemo_test::use_build_data(machine);
     auto program = timedemo_test::make_program(GetParam());

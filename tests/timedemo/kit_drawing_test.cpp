@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/font.h"
-#include "platform/machine.h"
+#include "platform/machine/font.h"
+#include "platform/machine/machine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/bench/bench_front_end.h"
 #include "platform/bench/page_diff.h"
 #include "platform/headless/headless_host.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tests/timedemo/programs.h"
 
 namespace {
@@ -60,7 +60,7 @@ TEST(PageDiff, ReplayRebuildsThePageFromItsCopyBefore) {
 class DiffingHost : public platform::HeadlessHost {
   public:
     DiffingHost(const char* program, uint64_t diffed)
-        : HeadlessHost(options(), platform::bench_flight(program, diffed)), diffed_(diffed) {}
+        : HeadlessHost(options(), platform::bench_flight(timedemo_test::make_program(program)->bench_flight(), diffed)), diffed_(diffed) {}
     void frame_shown(Machine& machine, uint64_t k, bool wait) override {
         HeadlessHost::frame_shown(machine, k, wait);
         const uint32_t size = machine.pitch() * static_cast<uint32_t>(machine.height());

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/keys.h"
-#include "platform/web/dom_key_map.h"
+#include "platform/machine/keys.h"
+#include "platform/page/dom_key_map.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "brenna/brenna.h"
 #include "dorvex/dorvex.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/xray/stroke_log.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
@@ -31,14 +31,14 @@ class LoggingHost : public platform::NullHost {
     void frame_shown(Machine& machine, uint64_t k, bool) override {
         if (k_ != 0 && k == k_) {
             log.end(machine);
-            machine.set_stroke_log(nullptr);
+            machine.set_draw_observer(nullptr);
             shown_page = machine.visible_page();
             const uint8_t* page = machine.page_bytes(shown_page);
             shown.assign(page, page + static_cast<std::size_t>(machine.width()) * machine.height());
         }
         if (k_ != 0 && k + 1 == k_) {
             log.begin(machine);
-            machine.set_stroke_log(&log);
+            machine.set_draw_observer(&log);
         }
         const uint8_t* page = machine.page_bytes(machine.visible_page());
         frames.emplace_back(page, page + static_cast<std::size_t>(machine.width()) * machine.height());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/xray/stroke_log.h"
 #include "platform/xray/xray_picture.h"
 
@@ -108,10 +108,10 @@ TEST_P(StrokeLogCase, KeepsEachStrokesChangedBytesAndReplaysToThePages) {
     m.set_active_page(0);
     StrokeLog log;
     log.begin(m);
-    m.set_stroke_log(&log);
+    m.set_draw_observer(&log);
     c.draw(m);
     log.end(m);
-    m.set_stroke_log(nullptr);
+    m.set_draw_observer(nullptr);
 
     const auto& strokes = log.strokes();
     ASSERT_EQ(strokes.size(), c.kinds.size());
@@ -139,7 +139,7 @@ TEST(StrokeLog, TextStrokeNamesItsStringAndChangesTheGlyphsSetPixels) {
     ASSERT_TRUE(m.set_mode(mode_800x600, 1, 1, 2));
     StrokeLog log;
     log.begin(m);
-    m.set_stroke_log(&log);
+    m.set_draw_observer(&log);
     m.text(0, 0, "AB", 9);
     log.end(m);
     ASSERT_EQ(log.strokes().size(), 1u);
@@ -156,7 +156,7 @@ TEST(StrokeLog, WithoutALogAStrokeDrawsNothingAndTheKitDrawsAsEver) {
     ASSERT_TRUE(plain.set_mode(mode_800x600, 1, 1, 2));
     StrokeLog log;
     log.begin(logged);
-    logged.set_stroke_log(&log);
+    logged.set_draw_observer(&log);
     for (Machine* m : {&logged, &plain}) {
         Stroke stroke(m, StrokeKind::model, 0, 0, 0, 0, 0);
         m->line(3, 4, 500, 300, 17);
@@ -182,7 +182,7 @@ TEST(XrayPainter, HighlightsTheCurrentStrokeOverTheDimmedPictureBefore) {
     m.line(0, 100, 99, 100, white);
     StrokeLog log;
     log.begin(m);
-    m.set_stroke_log(&log);
+    m.set_draw_observer(&log);
     m.line(0, 200, 99, 200, white);     // stroke 1
     m.clear(grey);                      // stroke 2
     m.line(0, 300, 99, 300, white);     // stroke 3

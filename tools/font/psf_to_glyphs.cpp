@@ -127,7 +127,7 @@ void write_table(std::FILE* out, const std::vector<uint8_t>& d, const Font& font
     std::vector<uint32_t> codes = decode_utf8(cp437);
     auto replacement = font.glyph_of.find(0xFFFD);
     std::fprintf(out, "// Generated at build time from %s; do not edit.\n", source);
-    std::fprintf(out, "#include \"platform/font.h\"\n\nnamespace platform {\n\nnamespace {\n\n");
+    std::fprintf(out, "#include \"platform/machine/font.h\"\n\nnamespace platform {\n\nnamespace {\n\n");
     std::fprintf(out, "const uint8_t glyphs[256][16] = {\n");
     for (int c = 0; c < 256; ++c) {
         auto found = font.glyph_of.find(codes[c]);

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "platform/run.h"
 
 namespace {

@@ -1,0 +1,415 @@
+// The browser front end: the page's canvas, keyboard and pointer in place
+// of the window, and platform::run for the browser build.
+//
+// Time: the page's animation frames only tick the loop; the program runs
+// one shown frame per period of the emulated refresh (60 Hz unless the
+// page says otherwise), counted from the page's clock, so a 144 Hz monitor
+// runs it no faster. A hidden tab, or the pause key, holds it between
+// frames. The machine's clock follows shown frames, as when the window
+// records, so every session replays headless to the same pictures.
+//
+// Input: the page's events are queued and reach the machine only at a
+// shown frame (stamped with it) or during a key wait, the points where the
+// headless runner applies scripted input. Every event and the hash of
+// every shown frame are kept, so the session so far can be saved as a
+// recording at any time.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine/keys.h"
+#include "platform/page/dom_key_map.h"
+#include "platform/page/page_glue.h"
+#include "platform/page/page_verify.h"
+#include "platform/run.h"
+#include "platform/run/key_rows.h"
+#include "platform/run/options.h"
+#include "platform/run/pending_input.h"
+#include "platform/run/picture.h"
+#include "platform/run/recording/frame_hash.h"
+#include "platform/run/recording/recording_file.h"
+#include "platform/run/session.h"
+#include "platform/run/toggle_taps.h"
+#include "platform/run/virtual_clock.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* data_folder = "/data";
+constexpr int bad_usage = 2;
+// After a stall (a busy machine, a debugger, a tab coming back) of more
+// than this the run goes on from now rather than racing through the frames
+// it missed; below it every frame the clock asks for is run, however high
+// the emulated rate.
+constexpr double longest_catch_up_ms = 70.0;
+// A program pass that shows no frame is cheap; this many without one hands
+// control back to the page so it stays responsive.
+constexpr int most_steps_per_frame = 100000;
+
+class PageSession : public Host {
+  public:
+    PageSession(Program& program, const RunOptions& options)
+        : program_(program), hz_(options.refresh_hz), clock_{static_cast<uint64_t>(options.refresh_hz), options.seed},
+          run_(machine_, program, *this), taps_(program.controls(), options.raw_keys) {
+        machine_.set_vbe_version(options.vbe_version, options.vbe_present);
+        machine_.set_data_folder(data_folder);
+        header_.program = program.name();
+        header_.seed = options.seed;
+        header_.refresh_hz = options.refresh_hz;
+        header_.vbe_present = options.vbe_present;
+        header_.vbe_version = options.vbe_version;
+        header_.build = build_identity();
+    }
+
+    void tick(double now_ms);
+
+    // ---- from the page ----------------------------------------------------
+    bool key(const char* dom_code, bool down, bool shifted);
+    // A key by its make code (the page's on-screen keys).
+    void key_scan(uint8_t scan, bool down, bool shifted);
+    void mouse_move(int dx, int dy) { push({0, InputEvent::Kind::mouse_move, 0, 0, dx, dy, 0, false}); }
+    void mouse_button(int bit, bool down);
+    void set_paused(bool paused);
+    void advance() { advance_ = paused_ && !ended_; }
+    void set_hidden(bool hidden) {
+        hidden_ = hidden;
+        counting_ = false;
+    }
+    // The picture on the screen now, whatever the state: running, paused or ended.
+    void take_screenshot();
+    // Writes the session so far as a recording; returns an error or "".
+    std::string save_recording(const std::string& path) const;
+    bool palette_black() const;
+    uint64_t shown_frames() const { return machine_.shown_frames(); }
+    bool ended() const { return ended_; }
+
+    // ---- Host: the run calls these ---------------------------------------------
+    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override;
+    uint32_t clock_ticks(const Machine& machine) override {
+        return clock_.clock_ticks(machine);
+    }
+    uint32_t time_of_day(const Machine& machine) override {
+        return clock_.time_of_day(machine);
+    }
+    bool in_retrace(Machine&) override { return retrace_ = !retrace_; }
+    // The page never blocks: input that came during the wait goes in, and
+    // without a key the page gets control back until more input comes.
+    void deliver_key(Machine&) override { apply_pending(machine_.shown_frames() + 1, true); }
+
+  private:
+    void run_frame();
+    void end();
+    void present();
+    void report_state();
+    void push(InputEvent event);
+    void push_key(InputEvent event);
+    void apply_pending(uint64_t stamp, bool stop_at_key);
+
+    // What a saved recording holds, in the order it happened.
+    struct LogEntry {
+        enum class Kind { event, frame, note } kind;
+        InputEvent event;
+        uint64_t frame = 0, hash = 0;
+        const char* note = nullptr;
+    };
+    void note(const char* word) { log_.push_back({LogEntry::Kind::note, {}, machine_.shown_frames(), 0, word}); }
+
+    Program& program_;
+    Machine machine_;
+    int hz_;
+    VirtualClock clock_;  // time follows shown frames, as headless
+    Session run_;
+    RecordingHeader header_;
+    bool retrace_ = false;
+
+    bool ended_ = false;
+    int status_ = 0;
+    uint64_t end_hash_ = 0;
+
+    bool counting_ = false;    // false: frame slots are counted afresh from the next tick
+    double epoch_ms_ = 0;      // when frame slot 0 began
+    int64_t slots_run_ = 0;    // frame slots run since epoch_ms_
+    bool hidden_ = false, paused_ = false, advance_ = false;
+    std::string last_state_, last_hint_;
+
+    PendingInput pending_;
+    ToggleTaps taps_;
+    KeysDown keys_down_;
+    std::vector<LogEntry> log_;
+    std::vector<uint8_t> rgba_;
+};
+
+void PageSession::tick(double now_ms) {
+    bool running = !hidden_ && !ended_ && (!paused_ || advance_);
+    if (running && paused_) {
+        advance_ = false;
+        note("advance");
+        run_frame();
+    } else if (running) {
+        if (!counting_) {
+            counting_ = true;
+            // Frame slots start half a period before the animation frames,
+            // so a monitor at the emulated rate runs one frame per tick
+            // however its ticks jitter.
+            epoch_ms_ = now_ms - 500.0 / hz_;
+            slots_run_ = 0;
+        }
+        int64_t due = static_cast<int64_t>((now_ms - epoch_ms_) * hz_ / 1000.0) + 1 - slots_run_;
+        const int64_t most = std::max<int64_t>(4, static_cast<int64_t>(longest_catch_up_ms * hz_ / 1000.0));
+        if (due > most) {
+            slots_run_ += due - 1;
+            due = 1;
+        }
+        for (; due > 0 && !ended_; --due, ++slots_run_) run_frame();
+    }
+    present();
+    report_state();
+}
+
+// Runs the program until it shows one more frame, waits for a key that has
+// not come, or ends.
+void PageSession::run_frame() {
+    uint64_t before = machine_.shown_frames();
+    for (int i = 0; i < most_steps_per_frame && !ended_ && machine_.shown_frames() == before; ++i) {
+        if (run_.waiting_for_key()) {
+            // As the window does: input arriving during the wait is
+            // stamped with the frame after the last one shown.
+            apply_pending(before + 1, true);
+            if (!machine_.key_waiting()) return;
+        }
+        if (!run_.advance()) end();
+    }
+}
+
+void PageSession::end() {
+    ended_ = true;
+    run_.finish();
+    status_ = run_.end().status;
+    end_hash_ = picture_hash(capture_screen(machine_));
+}
+
+void PageSession::frame_shown(Machine& machine, uint64_t k, bool) {
+    log_.push_back({LogEntry::Kind::frame, {}, k, picture_hash(capture_screen(machine)), nullptr});
+    apply_pending(k, false);
+}
+
+// The page makes the PNG (its deflate is the browser's).
+void PageSession::take_screenshot() {
+    Picture picture = capture_screen(machine_);
+    page_screenshot(picture.pixels.data(), &picture.palette[0][0], picture.width, picture.height,
+                    static_cast<double>(machine_.shown_frames()));
+}
+
+void PageSession::set_paused(bool paused) {
+    if (paused == paused_ || ended_) return;
+    paused_ = paused;
+    advance_ = false;
+    counting_ = false;
+    note(paused ? "pause" : "resume");
+}
+
+bool PageSession::palette_black() const {
+    if (machine_.text_mode()) return false;
+    const uint8_t* dac = machine_.dac();
+    for (int i = 0; i < 256 * 3; ++i)
+        if (dac[i] != 0) return false;
+    return true;
+}
+
+std::string PageSession::save_recording(const std::string& path) const {
+    RecordingWriter writer;
+    std::string error = writer.open(path, header_);
+    if (!error.empty()) return error;
+    for (const LogEntry& entry : log_) {
+        switch (entry.kind) {
+            case LogEntry::Kind::event: writer.event(entry.event); break;
+            case LogEntry::Kind::frame: writer.frame(entry.frame, entry.hash); break;
+            case LogEntry::Kind::note: writer.note(entry.note, entry.frame); break;
+        }
+    }
+    RecordingEnd end;
+    end.frame = machine_.shown_frames();
+    end.exited = ended_;
+    end.status = status_;
+    end.hash = end_hash_;
+    writer.end(end);
+    return writer.finish();
+}
+
+// ---- picture ---------------------------------------------------------------
+
+void PageSession::present() {
+    Picture picture = capture_screen(machine_);
+    std::size_t count = picture.pixels.size();
+    rgba_.resize(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t* rgb = picture.palette[picture.pixels[i]];
+        uint8_t* out = &rgba_[i * 4];
+        out[0] = rgb[0];
+        out[1] = rgb[1];
+        out[2] = rgb[2];
+        out[3] = 255;
+    }
+    page_present(rgba_.data(), picture.width, picture.height);
+}
+
+void PageSession::report_state() {
+    std::string state = ended_ ? "ended with status " + std::to_string(status_)
+                        : paused_ ? "paused"
+                        : run_.waiting_for_key() ? "waiting for a key"
+                                                                                                    : "running";
+    if (state != last_state_) {
+        last_state_ = state;
+        page_state(state.c_str());
+    }
+    // What to press to see a picture, from where the program stands.
+    std::string hint = program_.first_step();
+    if (hint != last_hint_) {
+        last_hint_ = hint;
+        page_hint(hint.c_str());
+    }
+}
+
+// ---- input -------------------------------------------------------------------
+
+void PageSession::push(InputEvent event) {
+    if (!ended_) pending_.push(event);
+}
+
+bool PageSession::key(const char* dom_code, bool down, bool shifted) {
+    uint8_t scan = set1_make_code_for_dom(dom_code);
+    if (scan == 0) return false;
+    key_scan(scan, down, shifted);
+    return true;
+}
+
+void PageSession::key_scan(uint8_t scan, bool down, bool shifted) {
+    scan &= 0x7F;
+    if (!keys_down_.goes_in(scan, down)) return;
+    if (down) push_key({0, InputEvent::Kind::key_down, scan, dos_code_for(scan, shifted), 0, 0, 0, false});
+    else push_key({0, InputEvent::Kind::key_up, scan, 0, 0, 0, 0, false});
+}
+
+// A person's key, after one press of a toggle key became one tap.
+void PageSession::push_key(InputEvent event) {
+    ToggleTaps::Given given = taps_.given(event);
+    for (int i = 0; i < given.count; ++i) push(given.events[i]);
+}
+
+void PageSession::mouse_button(int bit, bool down) {
+    if (bit < 0 || bit > 2) return;
+    push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
+}
+
+// The page's input goes in as the window's does (pending_input.h), and
+// into the log a saved recording is made from.
+void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) {
+    pending_.apply(machine_, stamp, stop_at_key, [this, stamp](const InputEvent& event) {
+        log_.push_back({LogEntry::Kind::event, event, stamp, 0, nullptr});
+    });
+}
+
+std::unique_ptr<PageSession> session;
+std::unique_ptr<PageVerify> verifying;
+// The longest the page is kept from its events by one slice of a replay.
+constexpr double verify_slice_ms = 40;
+
+// Once the program has ended the picture stands: the loop stops, the
+// session stays for a recording to be saved.
+// What page_keys hands the page: the program's first step and its key table.
+std::string page_keys_text(const Program& program) {
+    std::string text = program.first_step();
+    for (const KeyHelp& key : program.controls()) {
+        text += std::string("\n") + key.keys + "\t" + key.does + "\t";
+        for (const RowKey& named : keys_on_row(key)) text += named.name + ":" + std::to_string(named.scan) + " ";
+    }
+    return text;
+}
+
+void verify_slice() {
+    // Between slices the page has its events: timeouts, not animation
+    // frames, so a hidden tab goes on verifying.
+    static bool timed = false;
+    if (!timed) timed = emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 0) == 0;
+    bool done = verifying->run_slice(verify_slice_ms);
+    page_progress(verifying->progress());
+    if (!done) return;
+    emscripten_cancel_main_loop();
+    page_verified(verifying->verdict().text.c_str(), verifying->verdict().status);
+}
+
+void tick_session() {
+    session->tick(emscripten_get_now());
+    if (session->ended()) emscripten_cancel_main_loop();
+}
+
+}  // namespace
+
+// The page passes its settings as options (the URL's refresh, seed, vbe,
+// verify); the program's main hands over here.
+int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
+    ParsedOptions parsed = parse_options(argc, argv, program.name(), with_program_keys(help, program));
+    if (parsed.exit_status >= 0) {
+        page_verified(parsed.message.c_str(), parsed.exit_status == 0 ? 0 : bad_usage);
+        return parsed.exit_status;
+    }
+    const RunOptions& options = parsed.options;
+    if (!options.verify_path.empty()) {
+        verifying = std::make_unique<PageVerify>(program, options.verify_path, data_folder);
+        // As the session below: main's frame, and the program, stay alive.
+        emscripten_set_main_loop(verify_slice, 0, 1);
+        return 0;
+    }
+    page_keys(page_keys_text(program).c_str());
+    session = std::make_unique<PageSession>(program, options);
+    // Never returns: main's frame, and the program in it, stay alive while
+    // the page runs the loop.
+    emscripten_set_main_loop(tick_session, 0, 1);
+    return 0;
+}
+
+}  // namespace platform
+
+// ---- what the page's script calls ------------------------------------------
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE int page_key(const char* dom_code, int down, int shifted) {
+    return platform::session && platform::session->key(dom_code, down != 0, shifted != 0) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void page_mouse_move(int dx, int dy) {
+    if (platform::session) platform::session->mouse_move(dx, dy);
+}
+EMSCRIPTEN_KEEPALIVE void page_mouse_button(int bit, int down) {
+    if (platform::session) platform::session->mouse_button(bit, down != 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_set_paused(int paused) {
+    if (platform::session) platform::session->set_paused(paused != 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_advance() {
+    if (platform::session) platform::session->advance();
+}
+EMSCRIPTEN_KEEPALIVE void page_set_hidden(int hidden) {
+    if (platform::session) platform::session->set_hidden(hidden != 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_request_screenshot() {
+    if (platform::session) platform::session->take_screenshot();
+}
+EMSCRIPTEN_KEEPALIVE void page_key_scan(int scan, int down) {
+    if (platform::session && scan > 0 && scan < 0x80) platform::session->key_scan(static_cast<uint8_t>(scan), down != 0, false);
+}
+EMSCRIPTEN_KEEPALIVE double page_shown_frames() {
+    return platform::session ? static_cast<double>(platform::session->shown_frames()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int page_palette_black() { return platform::session && platform::session->palette_black(); }
+// Writes the recording at path in the page's file system; 0 on success.
+EMSCRIPTEN_KEEPALIVE int page_save_recording(const char* path) {
+    return platform::session && platform::session->save_recording(path).empty() ? 0 : 1;
+}
+}

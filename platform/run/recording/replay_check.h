@@ -1,0 +1,76 @@
+// What every replay of a recording checks, natively (--verify) and in the
+// browser page: which recordings can be replayed and how, the output that
+// compares each shown frame with the hash kept for it, and the judgement
+// of how the replay ended.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/run/options.h"
+#include "platform/run/picture.h"
+#include "platform/run/recording/recording_file.h"
+#include "platform/run/session.h"
+
+namespace platform {
+
+// How to replay a recording: a program that ended by itself must end at the
+// same point again, so the replay may go one frame past the recorded end,
+// and must not.
+struct ReplayPlan {
+    uint64_t last_frame = 0;
+    bool expect_exit = false;
+    RunOptions options;  // headless, with the recording's seed, refresh and frames
+};
+
+// The plan for replaying recording (read from path) with program; an error
+// line (another program's recording, or one with nothing to check) or "".
+std::string plan_replay(const Recording& recording, const char* program, const std::string& path,
+                        ReplayPlan& plan);
+
+// The output that checks each shown frame against the recording. It ends
+// the run at the first difference (or, given the frames whose pictures are
+// kept, at the next of those, for the diff pictures) and when the replay
+// goes past the recorded end.
+class ReplayChecker : public FrameSink {
+  public:
+    ReplayChecker(const Recording& recording, uint64_t last_frame, std::vector<uint64_t> kept_pictures = {})
+        : recording_(recording), last_frame_(last_frame), kept_(std::move(kept_pictures)) {}
+
+    void frame_shown(Machine& machine, uint64_t k) override;
+
+    uint64_t first_bad() const { return first_bad_; }
+    // The frame actual() shows: first_bad(), or the next one with a kept picture.
+    uint64_t picture_frame() const { return picture_frame_; }
+    const Picture& actual() const { return actual_; }
+    bool overran() const { return overran_; }
+    std::size_t checked() const { return checked_; }
+    // "frame K differs from the recording: hash H, recorded R".
+    std::string difference_line() const;
+
+  private:
+    void end_with(Machine& machine, Picture picture);
+
+    const Recording& recording_;
+    uint64_t last_frame_;
+    std::vector<uint64_t> kept_;
+    std::size_t next_ = 0, checked_ = 0;
+    uint64_t first_bad_ = 0, expected_hash_ = 0, actual_hash_ = 0, picture_frame_ = 0;
+    Picture actual_;
+    bool overran_ = false;
+};
+
+// How a replay's end differs from the recorded one: one line ("" when it
+// matches), and whether it is the screen left at the end that differs.
+struct EndDifference {
+    std::string line;
+    bool screen_left = false;
+};
+
+// After a replay in which no frame differed. shown: the frames the replay
+// showed; final_hash: the hash of the screen it left.
+EndDifference end_difference(const Recording& recording, const ReplayPlan& plan, const ReplayChecker& checker,
+                           const RunEnd& end, uint64_t shown, uint64_t final_hash);
+
+}  // namespace platform

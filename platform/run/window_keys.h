@@ -1,0 +1,24 @@
+// The keys the window keeps for itself, as --help and the window's help
+// list them. None of them (nor an Alt or Ctrl used with them) reaches the
+// program or a recording.
+#pragma once
+
+#include "platform/machine/key_help.h"
+
+namespace platform {
+
+inline constexpr KeyHelp window_key_table[] = {
+    {"F10", "this help on / off"},
+    {"F12", "screenshot (PROGRAM-0001.png, ...)", "in the current folder, never over an existing file"},
+    {"Ctrl+F12", "start / stop a GIF (PROGRAM-0001.gif, ...)", "beside the screenshots"},
+    {"Pause or F11", "pause / resume; while paused, . runs one frame"},
+    {"F8", "x-ray the next frame; F8 or Esc leaves",
+     "its strokes one by one: Right / Left step, Space plays or stops, Up / Down change the speed, "
+     "Home / End go to the first / last stroke"},
+    {"F9 (held)", "fast forward"},
+    {"Alt+Enter", "fullscreen on / off"},
+    {"Click", "capture the mouse"},
+    {"Ctrl+F10 or middle button", "release the mouse"},
+};
+
+}  // namespace platform

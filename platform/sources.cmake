@@ -1,0 +1,20 @@
+# The source lists of the platform's layers, one place for the native build
+# (each layer's CMakeLists.txt) and the browser build (platform/page), which
+# takes the portable lists alone: what needs libpng, zlib, giflib, SDL or a
+# config file of its own is in the native lists.
+set(suite_platform ${CMAKE_CURRENT_LIST_DIR})
+set(platform_machine_sources
+  ${suite_platform}/machine/machine.cpp ${suite_platform}/machine/keys.cpp ${suite_platform}/machine/file_read.cpp)
+set(platform_run_sources
+  ${suite_platform}/run/session.cpp ${suite_platform}/run/options.cpp ${suite_platform}/run/host_key_names.cpp
+  ${suite_platform}/run/input_script.cpp ${suite_platform}/run/key_rows.cpp ${suite_platform}/run/toggle_taps.cpp
+  ${suite_platform}/run/stop_signal.cpp ${suite_platform}/run/picture.cpp
+  ${suite_platform}/run/output_file.cpp ${suite_platform}/run/version.cpp
+  ${suite_platform}/run/recording/frame_hash.cpp ${suite_platform}/run/recording/recording_file.cpp
+  ${suite_platform}/run/recording/replay_check.cpp)
+set(platform_run_native_sources
+  ${suite_platform}/run/config_file.cpp ${suite_platform}/run/png_libpng.cpp ${suite_platform}/run/frame_convert.cpp
+  ${suite_platform}/run/recording/picture_store.cpp ${suite_platform}/run/recording/gif_writer.cpp
+  ${suite_platform}/run/recording/frame_outputs.cpp)
+set(platform_headless_sources ${suite_platform}/headless/headless_host.cpp)
+set(platform_headless_native_sources ${suite_platform}/headless/verify.cpp)

@@ -1,0 +1,18 @@
+// The window module's two entry points, looked up by name by the run
+// (platform/window_module.h) once it opens this module: the window host,
+// and SDL's key position names for --key. C names, so that the lookup
+// needs no mangled ones.
+#include "platform/window/window_module.h"
+
+#include "platform/window/window_front_end.h"
+
+extern "C" {
+
+int vesa_suite_run_window(platform::Machine& machine, platform::Program& program,
+                          const platform::RunOptions& options, std::vector<platform::InputEvent>& script) {
+    return platform::run_window(machine, program, options, std::move(script));
+}
+
+int vesa_suite_window_scancode(const std::string& name) { return platform::window_scancode_by_name(name); }
+
+}  // extern "C"
