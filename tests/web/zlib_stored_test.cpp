@@ -1,6 +1,6 @@
 // The browser build's zlib stand-in: what it packs any zlib unpacks, and it
 // unpacks what zlib packs, at any level; a cut or foreign stream is refused.
-#include "platform/web/zlib_stored.h"
+#include "platform/page/zlib_stored.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
