@@ -18,3 +18,5 @@ set(platform_run_native_sources
   ${suite_platform}/run/recording/frame_outputs.cpp)
 set(platform_headless_sources ${suite_platform}/headless/headless_host.cpp)
 set(platform_headless_native_sources ${suite_platform}/headless/verify.cpp)
+set(platform_xray_sources
+  ${suite_platform}/xray/stroke_log.cpp ${suite_platform}/xray/xray_picture.cpp ${suite_platform}/xray/xray_replay.cpp)

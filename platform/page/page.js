@@ -307,7 +307,8 @@ function play(program) {
                                           : 'Click the picture to give it the mouse; Esc frees it. F10 shows the keys.';
   $('hint').querySelector('h2').textContent = program;
   const help = $('help');
-  help.innerHTML = '<h2></h2><ul id="program-keys"></ul><h2>Page</h2><ul id="page-keys"></ul>';
+  help.innerHTML = '<h2></h2><ul id="program-keys"></ul><h2>Page</h2><ul id="page-keys"></ul>' +
+                   '<h2>X-ray</h2><ul id="xray-keys"></ul><ul id="help-xray-legend" class="legend"></ul>';
   help.querySelector('h2').textContent = program;
   function listKeys(list, lines) {
     for (const line of lines) {
@@ -319,6 +320,7 @@ function play(program) {
   listKeys('page-keys', pageKeys);
   // From the program as it starts: its first step, then "KEYS\tWHAT\tCODES" a line.
   function keys(text) {
+    xrayHelp();
     const [first, ...entries] = text.split('\n');
     hint(first);
     const rows = entries.map((entry) => entry.split('\t'));
@@ -346,6 +348,29 @@ function play(program) {
     help.hidden = !help.hidden;
     hintCheckedAt = -1e9;
     updateHint();
+  }
+  // The x-ray (F8): its keys, as the window lists them, and what its
+  // colours mean, in the help and beside the picture while it is on.
+  function xrayHelp() {
+    const [row, ...legend] = Module.ccall('page_xray_help', 'string', [], []).split('\n');
+    const [keys, does, more] = row.split('\t');
+    listKeys('xray-keys', [keys + ': ' + does + (more ? '; ' + more : '')]);
+    for (const list of [help.querySelector('#help-xray-legend'), $('xray-legend')]) {
+      for (const entry of legend) {
+        const [what, colour] = entry.split('\t');
+        const item = document.createElement('li'), swatch = document.createElement('span');
+        swatch.className = 'swatch';
+        swatch.style.background = colour;
+        item.append(swatch, what);
+        list.appendChild(item);
+      }
+    }
+  }
+  function xray(text) {
+    $('xray').hidden = text === '';
+    $('xray-info').textContent = text;
+    // The legend only while the strokes are shown, not while the frame is logged.
+    $('xray-legend').hidden = !/^x-ray of/.test(text);
   }
   let noticeTimer = 0;
   function notice(text) {
@@ -505,6 +530,12 @@ function play(program) {
       return;
     }
     if (pageKey(e)) {
+      e.preventDefault();
+      return;
+    }
+    // F8, and while the x-ray replays every key, are the x-ray's.
+    if (!e.ctrlKey && !e.altKey && !e.metaKey && Module.ccall('page_xray_key', 'number', ['string', 'number'],
+                                                               [e.code, e.repeat ? 1 : 0])) {
       e.preventDefault();
       return;
     }
@@ -702,7 +733,7 @@ function play(program) {
     arguments: args,
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
-    page: {present, state, screenshot, verified: refused, keys, hint},
+    page: {present, state, screenshot, verified: refused, keys, hint, xray},
   };
   loadProgram(program);
 }

@@ -13,9 +13,15 @@
 // headless runner applies scripted input. Every event and the hash of
 // every shown frame are kept, so the session so far can be saved as a
 // recording at any time.
+//
+// The x-ray: F8 logs the next frame and holds the program at its show, as
+// in the window (platform/xray/xray_replay.h); each animation frame then
+// steps the replay and shows its picture, until F8 or Esc lets the program
+// go on.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <deque>
@@ -37,6 +43,8 @@
 #include "platform/run/session.h"
 #include "platform/run/toggle_taps.h"
 #include "platform/run/virtual_clock.h"
+#include "platform/run/window_keys.h"
+#include "platform/xray/xray_replay.h"
 
 namespace platform {
 
@@ -87,6 +95,8 @@ class PageSession : public Host {
     // Writes the session so far as a recording; returns an error or "".
     std::string save_recording(const std::string& path) const;
     bool palette_black() const;
+    // A key for the x-ray: F8, or any while it replays; true when it took it.
+    bool xray_key(const char* dom_code, bool repeat);
     uint64_t shown_frames() const { return machine_.shown_frames(); }
     bool ended() const { return ended_; }
 
@@ -137,7 +147,8 @@ class PageSession : public Host {
     double epoch_ms_ = 0;      // when frame slot 0 began
     int64_t slots_run_ = 0;    // frame slots run since epoch_ms_
     bool hidden_ = false, paused_ = false, advance_ = false;
-    std::string last_state_, last_hint_;
+    std::string last_state_, last_hint_, last_xray_;
+    XrayReplay xray_;
 
     PendingInput pending_;
     ToggleTaps taps_;
@@ -147,6 +158,13 @@ class PageSession : public Host {
 };
 
 void PageSession::tick(double now_ms) {
+    if (xray_.replaying()) {
+        xray_.tick();
+        counting_ = false;  // as after a pause: the run goes on from when the x-ray ends
+        present();
+        report_state();
+        return;
+    }
     bool running = !hidden_ && !ended_ && (!paused_ || advance_);
     if (running && paused_) {
         advance_ = false;
@@ -167,7 +185,7 @@ void PageSession::tick(double now_ms) {
             slots_run_ += due - 1;
             due = 1;
         }
-        for (; due > 0 && !ended_; --due, ++slots_run_) run_frame();
+        for (; due > 0 && !ended_ && !xray_.replaying(); --due, ++slots_run_) run_frame();
     }
     present();
     report_state();
@@ -198,6 +216,13 @@ void PageSession::end() {
 void PageSession::frame_shown(Machine& machine, uint64_t k, bool) {
     log_.push_back({LogEntry::Kind::frame, {}, k, picture_hash(capture_screen(machine)), nullptr});
     apply_pending(k, false);
+    // A replay that begins here holds the program after this step (tick).
+    xray_.frame_shown(machine, k);
+}
+
+bool PageSession::xray_key(const char* dom_code, bool repeat) {
+    if (ended_) return false;
+    return xray_.on_key_down(set1_make_code_for_dom(dom_code), repeat);
 }
 
 // The page makes the PNG (its deflate is the browser's).
@@ -246,7 +271,7 @@ std::string PageSession::save_recording(const std::string& path) const {
 // ---- picture ---------------------------------------------------------------
 
 void PageSession::present() {
-    Picture picture = capture_screen(machine_);
+    Picture picture = xray_.replaying() ? xray_.picture() : capture_screen(machine_);
     std::size_t count = picture.pixels.size();
     rgba_.resize(count * 4);
     for (std::size_t i = 0; i < count; ++i) {
@@ -262,12 +287,19 @@ void PageSession::present() {
 
 void PageSession::report_state() {
     std::string state = ended_ ? "ended with status " + std::to_string(status_)
+                        : xray_.replaying() ? "x-ray"
                         : paused_ ? "paused"
                         : run_.waiting_for_key() ? "waiting for a key"
                                                                                                     : "running";
     if (state != last_state_) {
         last_state_ = state;
         page_state(state.c_str());
+    }
+    // The x-ray's line, "" when it is off.
+    std::string xray = xray_.info();
+    if (xray != last_xray_) {
+        last_xray_ = xray;
+        page_xray(xray.c_str());
     }
     // What to press to see a picture, from where the program stands.
     std::string hint = program_.first_step();
@@ -406,6 +438,24 @@ EMSCRIPTEN_KEEPALIVE void page_key_scan(int scan, int down) {
 }
 EMSCRIPTEN_KEEPALIVE double page_shown_frames() {
     return platform::session ? static_cast<double>(platform::session->shown_frames()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int page_xray_key(const char* dom_code, int repeat) {
+    return platform::session && platform::session->xray_key(dom_code, repeat != 0) ? 1 : 0;
+}
+// For the page's help: the window's F8 row, "KEYS\tWHAT\tMORE", then the
+// legend of the overlays' colours, "WHAT\t#RRGGBB" a line.
+EMSCRIPTEN_KEEPALIVE const char* page_xray_help() {
+    static std::string text;
+    if (text.empty()) {
+        for (const platform::KeyHelp& row : platform::window_key_table)
+            if (std::string(row.keys) == "F8") text = std::string(row.keys) + "\t" + row.does + "\t" + row.detail;
+        for (const platform::XrayLegendEntry& entry : platform::xray_legend()) {
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "#%02x%02x%02x", entry.rgb[0], entry.rgb[1], entry.rgb[2]);
+            text += std::string("\n") + entry.what + "\t" + colour;
+        }
+    }
+    return text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int page_palette_black() { return platform::session && platform::session->palette_black(); }
 // Writes the recording at path in the page's file system; 0 on success.

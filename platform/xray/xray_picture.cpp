@@ -30,6 +30,10 @@ uint8_t cube_entry(int r, int g, int b) {
     return static_cast<uint8_t>(36 * level(r) + 6 * level(g) + level(b));
 }
 
+// The technique's marks: the floating horizon, the span limits.
+constexpr uint8_t horizon_rgb[3] = {255, 255, 0};
+constexpr uint8_t span_rgb[3] = {0, 255, 160};
+
 void overlay_palette(uint8_t palette[256][3]) {
     std::memset(palette, 0, 256 * 3);
     for (int i = 0; i < 216; ++i) {
@@ -39,8 +43,10 @@ void overlay_palette(uint8_t palette[256][3]) {
     }
     for (int k = 0; k < stroke_kinds; ++k)
         std::memcpy(palette[xray_colour::kind_first + k], kind_rgb[k], 3);
-    const uint8_t own[][3] = {{255, 255, 0}, {0, 255, 160}, {255, 255, 255}, {0, 0, 0}};
-    for (int i = 0; i < 4; ++i) std::memcpy(palette[xray_colour::horizon_curve + i], own[i], 3);
+    std::memcpy(palette[xray_colour::horizon_curve], horizon_rgb, 3);
+    std::memcpy(palette[xray_colour::span_limit], span_rgb, 3);
+    const uint8_t text[][3] = {{255, 255, 255}, {0, 0, 0}};
+    for (int i = 0; i < 2; ++i) std::memcpy(palette[xray_colour::text + i], text[i], 3);
 }
 
 void put(Picture& out, int x, int y, uint8_t colour) {
@@ -64,6 +70,20 @@ void caption(Picture& out, int x, int y, const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<XrayLegendEntry> xray_legend() {
+    static const char* const words[stroke_kinds] = {
+        "erase",        "clear", "relief", "horizon walk", "model", "fill", "overlay", "text", "pixels",
+        "unmarked (drawn outside any marked call)"};
+    std::vector<XrayLegendEntry> legend;
+    auto add = [&legend](const char* what, const uint8_t (&rgb)[3]) {
+        legend.push_back({what, {rgb[0], rgb[1], rgb[2]}});
+    };
+    for (int k = 0; k < stroke_kinds; ++k) add(words[k], kind_rgb[k]);
+    add("the floating horizon (quillo, dorvex)", horizon_rgb);
+    add("the aircraft's span limits (brenna)", span_rgb);
+    return legend;
+}
 
 std::string describe_stroke(const StrokeLog& log, std::size_t n) {
     const std::vector<StrokeRecord>& strokes = log.strokes();

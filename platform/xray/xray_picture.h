@@ -24,6 +24,14 @@ inline constexpr uint8_t text = 232;
 inline constexpr uint8_t text_shadow = 233;
 }  // namespace xray_colour
 
+// What the overlays' colours mean, for a legend beside the picture: the
+// current stroke's colour for each kind, then the technique's marks.
+struct XrayLegendEntry {
+    const char* what;
+    uint8_t rgb[3];
+};
+std::vector<XrayLegendEntry> xray_legend();
+
 // What a line of text says about stroke n (1-based) of the log.
 std::string describe_stroke(const StrokeLog& log, std::size_t n);
 
