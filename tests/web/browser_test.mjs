@@ -639,6 +639,52 @@ async function testSharpAtRatio2(browser, base) {
         `canvas ${size[0]} wide, ${shown.width} shown, ${foreign} blurred pixels`);
 }
 
+// F8 x-rays the next frame as the window does: the program holds while
+// its strokes replay under the x-ray's keys (none reaches the program), the
+// line says where it stands, the legend is beside it; the strokes are the
+// ones the native --xray logs of that frame, and the recording verifies.
+async function testXray(browser, base) {
+  const page = await openProgram(browser, base, 'quillo');
+  await pause(page);
+  await showPicture(page, 'quillo');
+  const info = () => page.evaluate(() => document.getElementById('xray').hidden ? '' :
+                                           document.getElementById('xray-info').textContent);
+  await page.keyboard.press('F8');
+  await advance(page, 2);
+  const frame = await page.evaluate(() => session.frame());
+  await page.waitForFunction(() => session.state() === 'x-ray', {timeout});
+  const seen = [];
+  for (const key of ['End', 'Home', 'ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowUp']) {
+    const before = await info();
+    await page.keyboard.press(key);
+    await page.waitForFunction((b) => document.getElementById('xray-info').textContent !== b, {timeout}, before);
+    seen.push((await info()).replace(/ \(.*$/, ''));
+  }
+  await page.keyboard.press('KeyA');  // the program's key (any key) is the x-ray's now
+  const legend = await page.evaluate(() => document.querySelectorAll('#xray-legend li').length);
+  await page.keyboard.press('F8');
+  const left = await stateBecomes(page, 'paused') && await info() === '';
+  const recording = await page.evaluate(() => session.recording());
+  await closePage(page);
+  const total = Number(/\/(\d+) /.exec(seen[0])?.[1]);
+  const expected = [`x-ray of frame ${frame}: stroke ${total}/${total} stopped`, `stroke 0/${total} stopped`,
+                    `stroke 1/${total} stopped`, `stroke 2/${total} stopped`, `stroke 1/${total} stopped`, `stroke 1/${total} stopped`];
+  const recordingPath = path.join(scratch, 'quillo-xray.rec'), xrayDir = path.join(scratch, 'quillo-xray');
+  fs.writeFileSync(recordingPath, recording);
+  const replay = native('quillo', ['--verify', recordingPath]);
+  const xray = native('quillo', ['--headless', '--input', recordingPath, '--frames', String(frame),
+                                 '--xray', `${frame}:${xrayDir}`]);
+  const strokes = xray.status !== 0 ? []
+    : fs.readFileSync(path.join(xrayDir, 'strokes.txt'), 'utf8').split('\n').filter((l) => /^\d/.test(l));
+  const speed = (line) => Number(/ x(\d+)$/.exec(line)?.[1]);
+  check(seen.every((line, i) => line.includes(expected[i])) && speed(seen[5]) > speed(seen[4]) && legend >= 10 && left,
+        'F8 in the page x-rays the next frame: End, Home, Right, Left step it, Up speeds it, F8 leaves',
+        seen.join(' | ') + ` (legend ${legend}, left ${left})`);
+  check(replay.status === 0 && total > 0 && strokes.length === total && !/ down (Up|A|Right|End)$/m.test(recording),
+        "the page's x-ray has the native --xray strokes of that frame; its keys stay out of the recording",
+        `${replay.out.trim()}; ${xray.out.trim()}; ${strokes.length} native strokes, ${total} in the page`);
+}
+
 // Shift+F12 starts a video of the picture and the bar's button stops it;
 // the WebM downloaded plays in the browser, the picture's shape a whole
 // number of times its size, not black.
@@ -742,6 +788,7 @@ try {
   await testPhone(browser, base);
   await testSharpAtRatio2(browser, base);
   await testVideo(browser, base);
+  await testXray(browser, base);
   await testPolish(browser, base);
   await testOpensFromFile(browser);
   await testOpensFromFile(browser);
