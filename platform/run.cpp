@@ -22,6 +22,7 @@
 #include "platform/headless/verify.h"
 #include "platform/run/session.h"
 #include "platform/window_module.h"
+#include "platform/failure_box.h"
 #include "platform/xray/xray_outputs.h"
 
 namespace platform {
@@ -99,6 +100,17 @@ void add_read_files(std::vector<NamedPath>& paths, const RunOptions& options, co
             paths.push_back({"the data file " + std::string(name), machine.data_path(name), false});
 }
 
+// A run without --headless, --verify, --bench, --help or --version opens a
+// window (as a desktop launcher starts it).
+bool window_wanted(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        for (const char* other : {"--headless", "--verify", "--bench", "--help", "-h", "--version"})
+            if (arg == other || arg.rfind(std::string(other) + "=", 0) == 0) return false;
+    }
+    return true;
+}
+
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
     set_host_scancode_lookup(window_scancode_from_module);
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
@@ -147,7 +159,8 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
     // end, which can then say why a write failed.
     static char answer_buffer[1 << 16];
     std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
-    return with_standard_output_written(program.name(), run_parsed(argc, argv, program, help));
+    FailureBox failure_box(program.name(), window_wanted(argc, argv));
+    return failure_box.finish(with_standard_output_written(program.name(), run_parsed(argc, argv, program, help)));
 }
 
 }  // namespace platform

@@ -4,9 +4,10 @@
 # config file of its own is in the native lists.
 set(suite_platform ${CMAKE_CURRENT_LIST_DIR})
 set(platform_machine_sources
-  ${suite_platform}/machine/machine.cpp ${suite_platform}/machine/keys.cpp ${suite_platform}/machine/file_read.cpp)
+  ${suite_platform}/machine/machine.cpp ${suite_platform}/machine/keys.cpp ${suite_platform}/machine/file_read.cpp
+  ${suite_platform}/machine/nearest_name.cpp)
 set(platform_run_sources
-  ${suite_platform}/run/session.cpp ${suite_platform}/run/options.cpp ${suite_platform}/run/host_key_names.cpp
+  ${suite_platform}/run/session.cpp ${suite_platform}/run/options.cpp ${suite_platform}/run/help_layout.cpp ${suite_platform}/run/host_key_names.cpp
   ${suite_platform}/run/input_script.cpp ${suite_platform}/run/key_rows.cpp ${suite_platform}/run/toggle_taps.cpp
   ${suite_platform}/run/stop_signal.cpp ${suite_platform}/run/picture.cpp
   ${suite_platform}/run/output_file.cpp ${suite_platform}/run/version.cpp

@@ -77,4 +77,8 @@ int window_scancode_from_module(const std::string& name) {
     return scancode ? scancode(name) : 0;
 }
 
+void show_message_box_from_module(const std::string& title, const std::string& text) {
+    if (auto show = entry<MessageBoxEntry>(message_box_entry_name)) show(title, text);
+}
+
 }  // namespace platform

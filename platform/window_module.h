@@ -23,4 +23,9 @@ int run_window_from_module(Machine& machine, Program& program, const RunOptions&
 // none, and when the module cannot be opened.
 int window_scancode_from_module(const std::string& name);
 
+// Shows text in the window's message box (a failure a person started from
+// a launcher would otherwise never see); nothing when the module cannot be
+// opened or there is no display.
+void show_message_box_from_module(const std::string& title, const std::string& text);
+
 }  // namespace platform

@@ -15,6 +15,7 @@ play_packages=(
 package_packages=(
   dpkg-dev file         # cpack's .deb: dpkg-shlibdeps computes the dependencies
   desktop-file-utils man-db groff-base   # checks on the installed desktop entries and man pages
+  appstream             # appstreamcli validates the software centres' entries
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev

@@ -24,10 +24,16 @@ Examples:
 TEXT
 }
 case "${1:-}" in -h|--help) usage; exit 0;; esac
-tools/deps.sh play
 program=${1:-brenna}
 [ $# -gt 0 ] && shift
-case "$program" in brenna|quillo|dorvex|talpin) ;; *) echo "play.sh: unknown program '$program' (brenna, quillo, dorvex or talpin; --help tells more)" >&2; exit 2;; esac
+case "$program" in
+  brenna|quillo|dorvex|talpin) ;;
+  *) . tools/nearest_name.sh
+     echo "play.sh: unknown program '$program'$(did_you_mean "$program" brenna quillo dorvex talpin)" \
+          "(brenna, quillo, dorvex or talpin); see --help" >&2
+     exit 2;;
+esac
+tools/deps.sh play
 
 # A new tree builds only the programs (no test libraries needed); a tree
 # that tools/test.sh configured keeps its tests.

@@ -11,7 +11,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 action=${1:-serve}
-case "$action" in serve|build|test) ;; *) echo "web.sh: unknown action '$action' (serve, build or test)" >&2; exit 2;; esac
+case "$action" in
+  serve|build|test) ;;
+  *) . tools/nearest_name.sh
+     echo "web.sh: unknown action '$action'$(did_you_mean "$action" serve build test) (serve, build or test)" >&2
+     exit 2;;
+esac
 tools/deps.sh
 
 missing=()

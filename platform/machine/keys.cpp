@@ -3,6 +3,9 @@
 #include "platform/machine/keys.h"
 
 #include <array>
+#include <vector>
+
+#include "platform/machine/nearest_name.h"
 
 namespace platform {
 
@@ -87,6 +90,12 @@ std::optional<KeyCodes> key_by_name(std::string_view name) {
         if (key.name == name)
             return KeyCodes{key.scan, key.buffered ? dos_code(key.scan, key.ascii) : uint16_t{0}};
     return std::nullopt;
+}
+
+std::string near_key_name(std::string_view typed) {
+    std::vector<std::string_view> names;
+    for (const NamedKey& key : named_keys) names.push_back(key.name);
+    return did_you_mean(typed, names);
 }
 
 std::string_view key_name(uint8_t scan, bool shifted) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -36,6 +37,10 @@ struct KeyCodes {
 // A key name as scripts write it ("Esc", "PgUp", "a", "Q" ...). A capital
 // letter is the letter's key with Shift: same make code, upper-case ASCII.
 std::optional<KeyCodes> key_by_name(std::string_view name);
+
+// " (did you mean PgUp?)" when a key's name is near typed, else "": for
+// the message that refuses an unknown name.
+std::string near_key_name(std::string_view typed);
 
 // The script name of a key press, given its make code and whether Shift
 // was held (letters only). Empty when the key has no name.

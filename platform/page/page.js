@@ -26,6 +26,33 @@ function download(bytes, fileName, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
+// The program nearest to a mistyped name, as the command line's hints judge
+// it (platform/nearest_name.h), or null.
+function nearestProgram(typed) {
+  const a = typed.toLowerCase();
+  const allowed = a.length <= 4 ? 1 : a.length <= 8 ? 2 : 3;
+  let best = null, bestEdits = allowed + 1;
+  for (const name of programs) {
+    let edits;
+    if (a.length >= 3 && a.length < name.length && name.startsWith(a)) {
+      edits = 1;
+    } else {
+      const d = Array.from({length: a.length + 1}, (_, i) => [i, ...Array(name.length).fill(0)]);
+      for (let j = 0; j <= name.length; ++j) d[0][j] = j;
+      for (let i = 1; i <= a.length; ++i) {
+        for (let j = 1; j <= name.length; ++j) {
+          d[i][j] = Math.min(d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] === name[j - 1] ? 0 : 1));
+          if (i > 1 && j > 1 && a[i - 1] === name[j - 2] && a[i - 2] === name[j - 1])
+            d[i][j] = Math.min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+      }
+      edits = d[a.length][name.length];
+    }
+    if (edits < bestEdits) [best, bestEdits] = [name, edits];
+  }
+  return best;
+}
+
 // Served, the program's wasm is a file of its own, compiled as it streams
 // in; opened from a file, where nothing can be fetched, it comes inside a
 // script (NAME.wasm.js) instead.
@@ -743,7 +770,9 @@ if (name === null) {
   $('list').hidden = false;
 } else if (!programs.includes(name)) {
   acceptDroppedRecordings(null);
-  report('no program called ' + name + ' here', 2);
+  const near = nearestProgram(name);
+  report('no program called ' + name + ' here' +
+         (near ? ' (did you mean ' + near + '?)' : ' (' + programs.slice(0, -1).join(', ') + ' or ' + programs.at(-1) + ')'), 2);
   $('list').hidden = false;
 } else if (params.get('verify') !== null) {
   acceptDroppedRecordings(null);

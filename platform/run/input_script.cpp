@@ -55,7 +55,7 @@ std::string parse_event(const std::vector<std::string_view>& w, InputEvent& even
     if (kind == "down" || kind == "up") {
         if (w.size() < 3) return "missing key after " + quoted(kind);
         std::optional<KeyCodes> key = key_by_name(w[2]);
-        if (!key) return "unknown key " + quoted(w[2]);
+        if (!key) return "unknown key " + quoted(w[2]) + near_key_name(w[2]);
         event.kind = kind == "down" ? InputEvent::Kind::key_down : InputEvent::Kind::key_up;
         event.scan = key->scan;
         event.dos_code = kind == "down" ? key->dos_code : uint16_t{0};

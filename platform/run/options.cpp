@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include "platform/machine/keys.h"
 #include "platform/run/host_key_names.h"
 #include "platform/run/window_keys.h"
+#include "platform/run/help_layout.h"
+#include "platform/machine/nearest_name.h"
 
 namespace platform {
 
@@ -96,9 +99,10 @@ std::string one_line(std::string text) {
 }
 
 // One "  KEYS  what they do; detail" a line: the man page's entries.
-void append_key_entries(std::string& text, KeyTable table) {
+// The window's table names its files after the program (program_name).
+void append_key_entries(std::string& text, KeyTable table, const char* program_name = "") {
     for (const KeyHelp& key : table) {
-        text += std::string("  ") + key.keys + "  " + key.does;
+        text += std::string("  ") + key.keys + "  " + with_program_name(key.does, program_name);
         if (*key.detail) text += std::string("; ") + key.detail;
         text += "\n";
     }
@@ -142,13 +146,81 @@ constexpr OptionRule option_rules[] = {
     {"--gif-to", needs, "--gif"},
 };
 
+// --help's groups of options, in the order a person looks for them: the
+// window first, then recordings, then the runs without a window. An option
+// no group names is listed under the last, so none is ever left out.
+struct OptionGroup {
+    const char* title;
+    std::vector<const char*> options;
+};
+const OptionGroup option_groups[] = {
+    {"Window options", {"--fullscreen", "--scale", "--scaling", "--config", "--vsync", "--speed", "--raw-keys",
+                        "--mouse-scale", "--key"}},
+    {"Recording options", {"--record", "--record-pictures", "--verify", "--diff-dir", "--capture", "--gif",
+                           "--gif-fps", "--gif-from", "--gif-to"}},
+    {"Testing options (without a window)", {"--headless", "--frames", "--refresh", "--seed", "--vbe",
+                                             "--screenshot", "--input", "--bench", "--xray", "--xray-every",
+                                             "--xray-gif"}},
+    {"Other options", {"--help", "--version"}},
+};
+
+// "  --scale N  what it does": an option as its group lists it.
+// Under its group's title a window option's "Window: " goes without saying.
+std::string option_entry(const CLI::Option& option) {
+    std::string term = option.get_name(false, true);  // "-h,--help"
+    if (option.get_type_size() != 0 && !option.get_type_name().empty()) term += " " + option.get_type_name();
+    std::string description = option.get_description();
+    if (description.rfind("Window: ", 0) == 0) description.erase(0, 8);
+    if (!description.empty()) description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
+    return "  " + term + "  " + description + "\n";
+}
+
+std::string options_help(const CLI::App& app) {
+    std::vector<const CLI::Option*> left = app.get_options();
+    std::string text;
+    for (const OptionGroup& group : option_groups) {
+        text += std::string("\n") + group.title + ":\n";
+        for (const char* name : group.options) {
+            auto found = std::find_if(left.begin(), left.end(),
+                                      [&](const CLI::Option* o) { return o->check_name(name); });
+            if (found == left.end()) continue;
+            text += option_entry(**found);
+            left.erase(found);
+        }
+        if (&group == &option_groups[std::size(option_groups) - 1])
+            for (const CLI::Option* option : left) text += option_entry(*option);
+    }
+    return text;
+}
+
+// The long names of app's options without their "--".
+std::vector<std::string> option_names(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::Option* option : app.get_options())
+        for (const std::string& name : option->get_lnames()) names.push_back(name);
+    return names;
+}
+
+// What the first argument nothing took is: a mistyped option (with the
+// nearest one named), or a word where none was wanted.
+std::string unexpected_argument(const CLI::App& app, const std::string& argument) {
+    if (argument.size() < 2 || argument[0] != '-')
+        return quoted_excerpt_of(argument) + " is not an option (options begin with --); see --help";
+    std::string typed = argument.substr(argument.find_first_not_of('-'));
+    typed = typed.substr(0, typed.find('='));
+    const std::vector<std::string> names = option_names(app);
+    const std::vector<std::string_view> known(names.begin(), names.end());
+    const std::string near = nearest_name(typed, known);
+    const std::string hint = near.empty() ? "" : " (did you mean --" + near + "?)";
+    return quoted_excerpt_of(argument.substr(0, argument.find('='))) + " is not an option" + hint + "; see --help";
+}
+
 }  // namespace
 
 // Sections are unindented lines ending in ':'; entries are "  TERM  TEXT";
 // lines of text are indented by two and examples by six (the man page
 // generator reads the same layout).
-std::string help_footer(const char* program_name, const ProgramHelp& help) {
-    const std::string name = program_name;
+std::string help_keys(const char* program_name, const ProgramHelp& help) {
     std::string text;
     if (!help.keys.empty() || *help.first_step) {
         text += "Keys:\n";
@@ -157,11 +229,24 @@ std::string help_footer(const char* program_name, const ProgramHelp& help) {
         text += "\n";
     }
     text += "Window keys:\n";
-    append_key_entries(text, window_key_table);
-    if (*help.files) text += std::string("\nFiles:\n") + help.files +
-    std::string("  Each data file is read from the current folder if it is there (your own copy wins),\n"
-                        "  else from the data folder beside the executable, else from ") + SUITE_RELATIVE_DATA_DIR +
-            " beside it,\n  else from " SUITE_INSTALLED_DATA_DIR ".\n";
+    append_key_entries(text, window_key_table, program_name);
+    return text;
+}
+
+std::string help_footer(const char* program_name, const ProgramHelp& help) {
+    const std::string name = program_name;
+    std::string text;
+    text += "Files:\n"
+            "  ~/.config/vesa_suite/config  options a window run reads first, NAME = VALUE a line, "
+            "a [" + name + "] section for this program alone; --config names another\n";
+    if (*help.files)
+        text += std::string(help.files) +
+                "  Each data file is read from the current folder if it is there (your own copy wins), "
+                "else from the data folder beside the executable, else from " SUITE_RELATIVE_DATA_DIR
+                " beside it, else from " SUITE_INSTALLED_DATA_DIR ".\n";
+    text += "\nEnvironment:\n"
+            "  XDG_CONFIG_HOME  the folder of the config file, in place of ~/.config\n"
+            "  COLUMNS  the width --help is wrapped to (else the terminal's, else 80)\n";
     text += "\nExit status:\n";
     text += help.statuses;
     text += "  1  a missing or malformed data file; with --verify, a frame that differs\n"
@@ -177,6 +262,21 @@ std::string help_footer(const char* program_name, const ProgramHelp& help) {
             "      " + name + " --verify session.rec\n";
     return text;
 }
+
+namespace {
+
+// The whole of --help: what the program is, its keys and the window's, the
+// options by group, then files, exit statuses and examples; laid out for
+// the terminal.
+std::string help_text(const CLI::App& app, const char* program_name, const ProgramHelp& help) {
+    std::string text = app.get_description() + "\nUsage: " + program_name + " [OPTIONS]\n\n";
+    text += help_keys(program_name, help);
+    text += options_help(app);
+    text += "\n" + help_footer(program_name, help);
+    return lay_out_help(text, help_columns());
+}
+
+}  // namespace
 
 bool parse_vbe_version(const std::string& text, uint16_t& bcd) {
     std::size_t dot = text.find('.');
@@ -201,7 +301,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
                      "uns in a window; --headless runs without one, deterministically",
                  program_name};
     app.set_version_flag("--version", version_line(program_name), "Print the version and exit");
-    app.footer(help_footer(program_name, help));
+    app.allow_extras();  // reported below, with the nearest name
     std::string vbe = "3.0";
     std::vector<std::string> screenshots;
     std::string xray;
@@ -297,11 +397,16 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         return parsed;
     } catch (const CLI::CallForHelp&) {
         parsed.exit_status = 0;
-        parsed.message = app.help();
+        parsed.message = help_text(app, program_name, help);
         return parsed;
     } catch (const CLI::ParseError& e) {
         parsed.exit_status = bad_usage;
         parsed.message = std::string(program_name) + ": " + one_line(e.what());
+        return parsed;
+    }
+    if (!app.remaining().empty()) {
+        parsed.exit_status = bad_usage;
+        parsed.message = std::string(program_name) + ": " + unexpected_argument(app, app.remaining().front());
         return parsed;
     }
 
@@ -332,7 +437,9 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
             return refuse("--key: " + quoted_excerpt_of(from) + " is a window key, which never reaches the program");
         if (to != "none") {
             std::optional<KeyCodes> key = key_by_name(to);
-            if (!key) return refuse("--key: " + quoted_excerpt_of(to) + " is not a machine key (e.g. Esc, Left, KpPlus, or none)");
+            if (!key)
+                return refuse("--key: " + quoted_excerpt_of(to) + " is not a machine key" + near_key_name(to) +
+                              " (e.g. Esc, Left, KpPlus, or none)");
             remap.scan = key->scan;
         }
         o.key_remaps.push_back(remap);

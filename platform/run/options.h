@@ -99,7 +99,9 @@ struct OptionOrigins {
 ParsedOptions parse_options(int argc, const char* const* argv, const char* program_name,
                             const ProgramHelp& help = {}, const OptionOrigins& origins = {});
 
-// The text after the options in --help: keys, files, exit statuses, examples.
+// The text before the options in --help: the program's keys, the window's.
+std::string help_keys(const char* program_name, const ProgramHelp& help);
+// The text after the options in --help: files, exit statuses, examples.
 std::string help_footer(const char* program_name, const ProgramHelp& help);
 
 // Every path the options name, written or read, for the check that no

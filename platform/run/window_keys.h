@@ -3,6 +3,9 @@
 // program or a recording.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/machine/key_help.h"
 
 namespace platform {
@@ -20,5 +23,16 @@ inline constexpr KeyHelp window_key_table[] = {
     {"Click", "capture the mouse"},
     {"Ctrl+F10 or middle button", "release the mouse"},
 };
+
+// text with PROGRAM (the table's stand-in for the program's name) replaced
+// by program, as --help and the window's help box show it.
+inline std::string with_program_name(std::string_view text, std::string_view program) {
+    std::string out(text);
+    constexpr std::string_view stand_in = "PROGRAM";
+    if (program.empty()) return out;
+    for (std::size_t at = out.find(stand_in); at != std::string::npos; at = out.find(stand_in, at + program.size()))
+        out.replace(at, stand_in.size(), program);
+    return out;
+}
 
 }  // namespace platform

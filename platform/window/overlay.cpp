@@ -50,7 +50,7 @@ namespace {
 // its own column. A box too narrow for two columns (a window shrunk by
 // hand) runs each entry on as "KEYS: what", its further lines indented.
 void append_key_table(std::vector<std::string>& lines, KeyTable table, std::size_t key_width,
-                      std::size_t columns) {
+                      std::size_t columns, const std::string& program_name = "") {
     // The text column wraps at a reading width, however wide the window.
     constexpr std::size_t gap = 2, narrowest_text = 16, widest_text = 48;
     const bool beside = key_width + gap + narrowest_text <= columns;
@@ -60,7 +60,8 @@ void append_key_table(std::vector<std::string>& lines, KeyTable table, std::size
         std::string keys = key.keys;
         if (beside) keys.resize(indent, ' ');
         else keys += ": ";
-        std::vector<std::string> text = wrap_lines(beside ? key.does : keys + key.does, text_width);
+        const std::string does = with_program_name(key.does, program_name);
+        std::vector<std::string> text = wrap_lines(beside ? does : keys + does, text_width);
         lines.push_back(beside ? keys + text[0] : text[0]);
         for (std::size_t i = 1; i < text.size(); ++i) lines.push_back(std::string(indent, ' ') + text[i]);
     }
@@ -83,7 +84,7 @@ std::vector<std::string> help_box_lines(const std::string& program_name, KeyTabl
     append_key_table(lines, program_keys, key_width, columns);
     if (!program_keys.empty()) lines.push_back("");
     lines.push_back("Window keys:");
-    append_key_table(lines, window_key_table, key_width, columns);
+    append_key_table(lines, window_key_table, key_width, columns, program_name);
     return lines;
 }
 

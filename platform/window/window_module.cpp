@@ -1,8 +1,10 @@
-// The window module's two entry points, looked up by name by the run
+// The window module's entry points, looked up by name by the run
 // (platform/window_module.h) once it opens this module: the window host,
-// and SDL's key position names for --key. C names, so that the lookup
-// needs no mangled ones.
+// SDL's key position names for --key, and its message box. C names, so
+// that the lookup needs no mangled ones.
 #include "platform/window/window_module.h"
+
+#include <SDL2/SDL_messagebox.h>
 
 #include "platform/window/window_front_end.h"
 
@@ -14,5 +16,9 @@ int vesa_suite_run_window(platform::Machine& machine, platform::Program& program
 }
 
 int vesa_suite_window_scancode(const std::string& name) { return platform::window_scancode_by_name(name); }
+
+void vesa_suite_message_box(const std::string& title, const std::string& text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
+}
 
 }  // extern "C"

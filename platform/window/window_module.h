@@ -20,6 +20,10 @@ inline constexpr const char* run_window_entry_name = "vesa_suite_run_window";
 using WindowScancodeEntry = int (*)(const std::string& name);
 inline constexpr const char* window_scancode_entry_name = "vesa_suite_window_scancode";
 
+// SDL's simple message box, for a failure (failure_box.h).
+using MessageBoxEntry = void (*)(const std::string& title, const std::string& text);
+inline constexpr const char* message_box_entry_name = "vesa_suite_message_box";
+
 inline constexpr const char* window_module_file = "vesa_suite_window.so";
 
 }  // namespace platform

@@ -44,6 +44,9 @@ Outcome run_program(const std::string& executable, const std::vector<std::string
         dup2(none, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // A failed window run would show its message in a box on a display.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         execv(executable.c_str(), argv.data());
         _exit(127);
     }

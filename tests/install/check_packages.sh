@@ -83,6 +83,9 @@ tgz=$(ls "$scratch"/packages/*.tar.gz)
 [ "$(dpkg-deb -f "$deb" Package)" = vesa-suite ] || fail "package name: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
+# No made-up addresses: the packager sets the maintainer, and there is no home page yet.
+grep -q "example\.\(org\|com\)" <<<"$(dpkg-deb -f "$deb")" && fail "the control file names example.org: $(dpkg-deb -f "$deb")"
+[ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "a Homepage field: $(dpkg-deb -f "$deb" Homepage)"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no Description field"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libsdl2 libpng16 zlib1g libgif; do
@@ -96,7 +99,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
 expected=(/usr/share/vesa_suite/X29.geo /usr/share/vesa_suite/sin.tab /usr/share/vesa_suite/cos.tab
           /usr/share/doc/vesa_suite/README.md /usr/share/doc/vesa_suite/LICENSE)
 for p in "${programs[@]}"; do
-  expected+=(/usr/bin/$p /usr/share/applications/$p.desktop /usr/share/man/man6/$p.6.gz)
+  expected+=(/usr/bin/$p /usr/share/applications/$p.desktop /usr/share/man/man6/$p.6.gz
+             /usr/share/metainfo/io.github.vesa_suite.$p.metainfo.xml)
   for size in 48 128 256; do expected+=(/usr/share/icons/hicolor/${size}x${size}/apps/$p.png); done
 done
 for path in "${expected[@]}"; do
@@ -129,20 +133,42 @@ for p in "${programs[@]}"; do
   for key in "Exec=$p" "Icon=$p" "Name=" "Comment=" "Categories="; do
     grep -q "^$key" "$entry" || fail "$entry lacks $key"
   done
+  # The software centres' entry: valid, launching the desktop entry.
+  metainfo=$root/usr/share/metainfo/io.github.vesa_suite.$p.metainfo.xml
+  if command -v appstreamcli >/dev/null; then
+    out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "$metainfo does not validate: $out"
+  else
+    echo "note: appstreamcli is missing (tools/deps.sh package installs it); $p's metainfo not validated"
+  fi
+  grep -q "<launchable type=\"desktop-id\">$p.desktop</launchable>" "$metainfo" ||
+    fail "$metainfo does not launch $p.desktop"
   # The man page: renders without a warning, with the sections --help has.
   page=$root/usr/share/man/man6/$p.6.gz
   warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
   [ -z "$warnings" ] || fail "$page: $warnings"
   text=$(zcat "$page" | groff -man -Tutf8 -P-c 2>/dev/null | sed 's/.\x08//g')
-  headings=(NAME SYNOPSIS OPTIONS KEYS "WINDOW KEYS" "EXIT STATUS" EXAMPLES)
-  case $p in brenna|dorvex) headings+=(FILES) ;; esac  # the two with data files
+  headings=(NAME SYNOPSIS KEYS "WINDOW KEYS" "WINDOW OPTIONS" "RECORDING OPTIONS" "TESTING OPTIONS" FILES
+            ENVIRONMENT "EXIT STATUS" EXAMPLES "SEE ALSO")
   for heading in "${headings[@]}"; do
     grep -q "^$heading" <<<"$text" || fail "$p's man page has no $heading"
+  done
+  for named in XDG_CONFIG_HOME vesa_suite/config; do
+    grep -q "$named" <<<"$text" || fail "$p's man page does not name $named"
+  done
+  case $p in brenna) data=X29.geo ;; dorvex) data=sin.tab ;; *) data="" ;; esac  # the two with data files
+  [ -z "$data" ] || grep -q "$data" <<<"$text" || fail "$p's man page does not name $data"
+  for other in "${programs[@]}"; do
+    [ "$other" = "$p" ] || grep -q "$other(6)" <<<"$text" || fail "$p's man page does not name $other(6)"
   done
   for option in $("$root/usr/bin/$p" --help | sed -n 's/^  \(--[a-z-]*\).*/\1/p'); do
     grep -q -- "$option" <<<"$text" || fail "$p's man page lacks $option"
   done
 done
+
+# At 48 pixels each icon can be seen (not a near-black square) and told from the others.
+icons=()
+for p in "${programs[@]}"; do icons+=("$root/usr/share/icons/hicolor/48x48/apps/$p.png"); done
+python3 "$(dirname "$0")/icons_apart.py" "${icons[@]}" >"$scratch/icons.txt" || fail "the 48-pixel icons: $(grep FAIL "$scratch/icons.txt" | tr '\n' ' ')"
 
 # A missing data file names every place looked in, the installed folder too.
 mv "$root/usr/share/vesa_suite" "$root/usr/share/vesa_suite.away"

@@ -141,14 +141,16 @@ TEST(Options, HelpEndsWithTheProgramsOwnSections) {
     EXPECT_EQ(p.exit_status, 0);
     EXPECT_EQ(p.message.rfind("prog: a test; runs in a window", 0), 0u) << p.message;
     std::size_t at = 0;
-    for (const char* part : {"Options:\n", "Keys:\n  Press F1.\n  F1  the palette; twice\n", "Window keys:\n",
-                             "Files:\n  A.DAT  the data\n", "Exit status:\n  7  always\n", "  2  ", "Examples:\n",
+    for (const char* part : {"Keys:\n  Press F1.\n  F1  the palette; twice\n", "Window keys:\n", "prog-0001.png",
+                             "Window options:\n  --fullscreen", "Recording options:\n", "Testing options",
+                             "Files:\n", "  A.DAT", "Environment:\n  XDG_CONFIG_HOME", "Exit status:\n",
+                             "  7    always\n", "  2  ", "Examples:\n",
                              "      prog --headless --frames 3 --screenshot last:a.png\n"}) {
         std::size_t found = p.message.find(part, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << part;
         if (found != std::string::npos) at = found;
     }
-    EXPECT_EQ(platform::parse_options(2, args, "prog").message.find("Files:"), std::string::npos)
+    EXPECT_EQ(platform::parse_options(2, args, "prog").message.find("Each data file"), std::string::npos)
         << "a program without data files lists none";
 }
 

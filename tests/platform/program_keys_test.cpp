@@ -53,7 +53,7 @@ TEST(ProgramKeys, HelpAndTheWindowsBoxListEveryEntryOfTheOneTable) {
         SCOPED_TRACE(program->name());
         ASSERT_FALSE(program->controls().empty());
         const std::string help = help_of(*program);
-        EXPECT_NE(help.find(std::string("Keys:\n  ") + program->first_step() + "\n"), std::string::npos)
+        EXPECT_NE(words_of(help).find(words_of(std::string("Keys: ") + program->first_step())), std::string::npos)
             << "--help opens the keys with the window's first hint";
         // The box of a window at 800 pixels, and of one shrunk to 30 columns.
         for (std::size_t columns : {std::size_t{96}, std::size_t{30}}) {
@@ -66,8 +66,13 @@ TEST(ProgramKeys, HelpAndTheWindowsBoxListEveryEntryOfTheOneTable) {
                     SCOPED_TRACE(key.keys);
                     EXPECT_EQ(std::string_view(key.keys).find("  "), std::string_view::npos)
                         << "two spaces end an entry's term in --help";
-                    EXPECT_NE(help.find(std::string("\n  ") + key.keys + "  " + key.does), std::string::npos);
-                    EXPECT_NE(box_words.find(words_of(key.keys) + words_of(key.does)), std::string::npos);
+                    // --help aligns and wraps the entries, and runs on with "; detail".
+                    std::string entry = words_of(key.keys) + words_of(platform::with_program_name(key.does, program->name()));
+                    entry.pop_back();
+                    EXPECT_NE(words_of(help).find(entry), std::string::npos);
+                    EXPECT_NE(box_words.find(words_of(key.keys) +
+                                             words_of(platform::with_program_name(key.does, program->name()))),
+                              std::string::npos);
                     if (*key.detail) {
                         EXPECT_EQ(box_words.find(words_of(key.detail)), std::string::npos) << "details are --help's";
                     }

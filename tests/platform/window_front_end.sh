@@ -37,6 +37,11 @@
 #   window_front_end.sh scale_clamp PROGRAM WORK_FOLDER WIDTH HEIGHT
 #     --scale 16 is cut to the largest factor that fits the desktop: the
 #     window settles at WIDTH x HEIGHT, with one note on stderr.
+#   window_front_end.sh failure_box BRENNA WORK_FOLDER
+#     Started as a launcher starts it (standard error not a terminal), a
+#     window run that fails (a bad config line; the model missing) says so
+#     on standard error at once and in a message box, which Return closes;
+#     the status is the run's. A headless run that fails shows no box.
 # Exit 0 when it holds, 1 when not, 77 (skipped) without Xvfb or xdotool.
 set -euo pipefail
 case_name=$1
@@ -249,8 +254,52 @@ scale_clamp() {
     { echo "not one note about the scale:"; cat "$session_out"; exit 1; }
 }
 
+# The box, focused: the top-level window titled with the program's name
+# alone (the program's own window adds to it). SDL names the box in UTF-8
+# alone, which xdotool's name search passes over, so each is asked.
+box_focused() {
+  local w
+  for w in $(xdotool search --onlyvisible --maxdepth 1 --class ''); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] || continue
+    window=$w
+    try_focus && return 0
+  done
+  return 1
+}
+
+failure_box() {
+  local bare=$work/bare
+  mkdir -p "$work/home/vesa_suite" "$bare"
+  printf '%s\n' "scale = 1" "fulscreen = true" > "$work/home/vesa_suite/config"
+  # A copy with no data folder beside it (the model is nowhere), and the
+  # window module it opens.
+  cp "$program" "$(dirname "$program")/vesa_suite_window.so" "$bare/"
+  local run expected
+  for run in config model; do
+    if [ "$run" = config ]; then
+      expected="config:2: '--fulscreen' is not an option (did you mean --fullscreen?)"
+      XDG_CONFIG_HOME=$work/home ASAN_OPTIONS=$window_asan "$program" > "$session_out" 2>&1 &
+    else
+      expected="X29.geo: not found in the current folder"
+      (cd "$bare" && XDG_CONFIG_HOME=$work/none ASAN_OPTIONS=$window_asan exec "./$name" --scale 1 > "$session_out" 2>&1) &
+    fi
+    session=$!
+    wait_until "the message on standard error" said "$expected"
+    wait_until "the message box" box_focused
+    session_ended && { echo "$run: the run ended with no box up"; exit 1; }
+    xdotool key Return
+    ends_with $([ "$run" = config ] && echo 2 || echo 1)
+    window=
+  done
+  local status=0
+  XDG_CONFIG_HOME=$work/home timeout 30 "$program" --headless --frames 1 --config "$work/home/vesa_suite/config" \
+    > "$session_out" 2>&1 || status=$?
+  [ "$status" -eq 2 ] || { echo "the headless run ended with $status, not 2 (a box left up?)"; exit 1; }
+}
+
 case "$case_name" in
   screenshot_names) screenshot_names ;;
+  failure_box) failure_box ;;
   first_minute) first_minute ;;
   scale_clamp) scale_clamp "$4" "$5" ;;
   scaling) scaling "$4" "$5" "$6" "$7" "$8" ;;

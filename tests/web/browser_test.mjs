@@ -237,15 +237,19 @@ async function testBadSettings(browser, base) {
   const cases = [
     ['refresh=0', "brenna: --refresh: '0' is not a whole number from 1 to 1000"],
     ['vbe=9', "brenna: --vbe: '9' is not a version such as 2.0, or none"],
+    ['program=brena', 'no program called brena here (did you mean brenna?)'],
+    ['program=nothing', 'no program called nothing here (brenna, quillo, dorvex or talpin)'],
   ];
   for (const [setting, expected] of cases) {
     const page = await newPage(browser);
-    await page.goto(`${base}/index.html?program=brenna&${setting}`);
+    await page.goto(`${base}/index.html?${setting.startsWith('program=') ? '' : 'program=brenna&'}${setting}`);
     await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
     const [result, status, seen] = await page.evaluate(() => {
       const element = document.getElementById('result'), box = element.getBoundingClientRect();
       return [element.textContent, Number(element.dataset.status),
-              box.top >= 0 && box.bottom <= innerHeight && session.state() === 'not started'];
+              // No session at all when no program is named.
+              box.top >= 0 && box.bottom <= innerHeight &&
+                  (typeof session === 'undefined' || session.state() === 'not started')];
     });
     check(result === expected && status === 2 && seen,
           `the page refuses ${setting} as the command line does, in view`, `${result} (in view: ${seen})`);
@@ -331,8 +335,10 @@ async function testLongVerification(browser, base) {
 async function testPictureAfterF1(browser, base, program) {
   const page = await openProgram(browser, base, program);
   const listed = await page.evaluate(() => Array.from(document.querySelectorAll('#program-keys li'), (li) => li.textContent));
-  const help = native(program, ['--help']).out;
-  const unlisted = listed.filter((line) => !help.includes('\n  ' + line.replace(': ', '  ')));
+  // --help aligns and wraps its entries: compared word by word.
+  const words = (text) => text.replace(/:/g, ' ').split(/\s+/).filter((w) => w).join(' ');
+  const help = words(native(program, ['--help']).out);
+  const unlisted = listed.filter((line) => !help.includes(words(line)));
   check(listed.length > 0 && unlisted.length === 0, `${program}: the page's help lists the keys --help lists`,
         listed.length === 0 ? 'no keys listed' : unlisted.join(' | '));
   await pause(page);

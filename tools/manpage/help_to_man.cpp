@@ -1,10 +1,12 @@
 // Writes a program's man page from its own --help and --version, so that the
 // two cannot drift apart.
-//   help_to_man PROGRAM SECTION OUT
+//   help_to_man PROGRAM SECTION OUT [SEE_ALSO...]
+// (SEE_ALSO: the pages to name at the end, as "NAME(SECTION)".)
 // The help text's layout: "NAME: summary; more", "Usage: ...", then
 // sections, each an unindented line ending in ':', made of entries
 // ("  TERM  TEXT", two spaces or more between), lines of text (indented by
-// two) and example commands (indented by six).
+// two) and example commands (indented by six). --help is asked for
+// unwrapped (a wide COLUMNS), one entry a line; groff wraps the page.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,12 +102,12 @@ class Page {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: help_to_man PROGRAM SECTION OUT\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: help_to_man PROGRAM SECTION OUT [SEE_ALSO...]\n");
         return 2;
     }
     const std::string program = argv[1], section = argv[2];
-    const std::string help = output_of(quoted(program) + " --help");
+    const std::string help = output_of("COLUMNS=100000 " + quoted(program) + " --help");
     std::string version = output_of(quoted(program) + " --version");
     if (help.empty() || version.empty()) {
         std::fprintf(stderr, "help_to_man: %s gave no --help or --version\n", program.c_str());
@@ -133,6 +135,16 @@ int main(int argc, char** argv) {
         else out.line(line);
     }
     out.finish();
+    if (argc > 4) {
+        page << ".SH \"SEE ALSO\"\n";
+        for (int i = 4; i < argc; ++i) {
+            const std::string see = argv[i];
+            const std::size_t paren = see.find('(');
+            const char* comma = i + 1 < argc ? "," : "";
+            if (paren == std::string::npos) page << ".BR " << roff(see) << " " << comma << "\n";
+            else page << ".BR " << roff(see.substr(0, paren)) << " " << roff(see.substr(paren)) << comma << "\n";
+        }
+    }
     page << ".SH VERSION\n" << roff(version) << "\n";
 
     std::ofstream file(argv[3], std::ios::binary);
