@@ -80,8 +80,8 @@ std::vector<XrayLegendEntry> xray_legend() {
         legend.push_back({what, {rgb[0], rgb[1], rgb[2]}});
     };
     for (int k = 0; k < stroke_kinds; ++k) add(words[k], kind_rgb[k]);
-    add("the floating horizon (quillo, dorvex)", horizon_rgb);
-    add("the aircraft's span limits (brenna)", span_rgb);
+    add("the floating horizon (a curve)", horizon_rgb);
+    add("span limits (a point at each end of a row)", span_rgb);
     return legend;
 }
 
