@@ -117,6 +117,7 @@ endforeach()
 install(TARGETS platform_window LIBRARY DESTINATION ${SUITE_INSTALL_MODULE_DIR})
 install(FILES ${SUITE_DATA_DIR}/X29.geo ${SUITE_DATA_DIR}/sin.tab ${SUITE_DATA_DIR}/cos.tab
         DESTINATION ${SUITE_INSTALL_DATA_DIR})
+install(TARGETS suite_video LIBRARY DESTINATION ${SUITE_INSTALL_MODULE_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${SUITE_INSTALL_DOC_DIR})
 
 # Packages. Debian names take no underscore: the package is vesa-suite.

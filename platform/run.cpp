@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/headless/verify.h"
 #include "platform/run/session.h"
+#include "platform/video/video_writer.h"
 #include "platform/window_module.h"
 #include "platform/failure_box.h"
 #include "platform/xray/xray_outputs.h"
@@ -66,11 +68,19 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
+    VideoOutput video;  // --video
+    if (!options.video_path.empty()) {
+        if (error = video.open(video_request_from(options)); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+            return bad_usage;
+        }
+    }
     Screenshots screenshots(options.screenshots);
     HeadlessHost host(options, std::move(script));
     Session run(machine, program, host);
     run.add_output(screenshots);
     run.add_output(outputs);
+    run.add_output(video);
     run.add_output(xray);
     return run.run_to_end();
 }
@@ -124,6 +134,9 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
         return parsed.exit_status;
     }
     const RunOptions& options = parsed.options;
+    // Before any input is read, so that a stalled stream stops too. The
+    // window's library turns SIGINT and SIGTERM into a close.
+    catch_stop_signals(options.headless || options.bench_frames != 0 || !options.verify_path.empty());
     Machine machine;
     machine.set_vbe_version(options.vbe_version, options.vbe_present);
     machine.set_data_folders(data_folders(argc > 0 ? argv[0] : nullptr));
@@ -138,13 +151,14 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
     if (!options.input_path.empty()) {
         ParsedScript loaded = load_input_script(options.input_path);
         if (!loaded.error.empty()) {
+            if (caught_stop_signal() != 0)
+                return stopped_while(program.name(), "reading the input script " + stream_name(options.input_path));
             std::fprintf(stderr, "%s: %s\n", program.name(), printable(loaded.error).c_str());
             return bad_usage;
         }
         script = std::move(loaded.events);
     }
 
-    if (options.headless || options.bench_frames != 0 || !options.verify_path.empty()) catch_stop_signals();
     if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
     if (options.headless) return run_headless(machine, program, options, std::move(script));
@@ -159,8 +173,18 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
     // end, which can then say why a write failed.
     static char answer_buffer[1 << 16];
     std::setvbuf(stdout, answer_buffer, _IOFBF, sizeof answer_buffer);
+    ignore_write_signals();
     FailureBox failure_box(program.name(), window_wanted(argc, argv));
-    return failure_box.finish(with_standard_output_written(program.name(), run_parsed(argc, argv, program, help)));
+    int status;
+    try {
+        status = run_parsed(argc, argv, program, help);
+    } catch (const std::bad_alloc&) {
+        // Every output under way was abandoned on the way here (its
+        // temporary removed, the old file kept).
+        std::fprintf(stderr, "%s: out of memory\n", program.name());
+        status = bad_usage;
+    }
+    return failure_box.finish(with_standard_output_written(program.name(), status));
 }
 
 }  // namespace platform

@@ -16,7 +16,8 @@ set(platform_run_sources
 set(platform_run_native_sources
   ${suite_platform}/run/config_file.cpp ${suite_platform}/run/png_libpng.cpp ${suite_platform}/run/frame_convert.cpp
   ${suite_platform}/run/recording/picture_store.cpp ${suite_platform}/run/recording/gif_writer.cpp
-  ${suite_platform}/run/recording/frame_outputs.cpp)
+  ${suite_platform}/run/recording/frame_outputs.cpp ${suite_platform}/run/recording/made_folders.cpp
+  ${suite_platform}/run/suite_module.cpp)
 set(platform_headless_sources ${suite_platform}/headless/headless_host.cpp)
 set(platform_headless_native_sources ${suite_platform}/headless/verify.cpp)
 set(platform_xray_sources

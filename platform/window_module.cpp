@@ -1,22 +1,12 @@
-// The window module is looked for beside the executable (the build tree),
-// in the installed module folder of the executable's own prefix (so an
-// unpacked tarball works wherever it is), then in the module folder this
-// build was configured for.
+// The window module's entry points, opened as suite_module.h says.
 #include "platform/window_module.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <filesystem>
 
+#include "platform/run/suite_module.h"
 #include "platform/window/window_module.h"
-
-#ifndef SUITE_RELATIVE_MODULE_DIR
-#define SUITE_RELATIVE_MODULE_DIR "../lib/vesa_suite/modules"
-#endif
-#ifndef SUITE_INSTALLED_MODULE_DIR
-#define SUITE_INSTALLED_MODULE_DIR "/usr/local/lib/vesa_suite/modules"
-#endif
 
 namespace platform {
 
@@ -31,23 +21,9 @@ struct WindowModule {
 
 const WindowModule& window_module() {
     static const WindowModule module = [] {
-        namespace fs = std::filesystem;
-        WindowModule opened;
-        std::error_code ec;
-        fs::path folder = fs::read_symlink("/proc/self/exe", ec).parent_path();
-        for (const fs::path& path : {folder / window_module_file,
-                                     (folder / SUITE_RELATIVE_MODULE_DIR / window_module_file).lexically_normal(),
-                                     fs::path(SUITE_INSTALLED_MODULE_DIR) / window_module_file}) {
-            if (!fs::exists(path, ec)) continue;
-            opened.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (opened.handle != nullptr) return opened;
-            const char* why = dlerror();
-            opened.error = why ? why : path.string() + ": cannot be opened";
-            return opened;
-        }
-        opened.error = std::string("the window module ") + window_module_file + " is not beside the program nor in " +
-                       SUITE_INSTALLED_MODULE_DIR + "; run with --headless";
-        return opened;
+        SuiteModule opened = open_suite_module(window_module_file, "the window module");
+        if (!opened.found) opened.error += "; run with --headless";
+        return WindowModule{opened.handle, opened.error};
     }();
     return module;
 }

@@ -10,6 +10,7 @@ mode=${1:-test}
 play_packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev   # --video
   console-setup-linux   # the console font the kit's 8 x 16 glyphs come from
 )
 package_packages=(

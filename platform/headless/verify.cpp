@@ -3,6 +3,8 @@
 
 #include "platform/machine/file_read.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "platform/run/recording/recording_file.h"
 #include "platform/run/recording/replay_check.h"
 #include "platform/run/session.h"
+#include "platform/run/stop_signal.h"
 
 namespace platform {
 
@@ -102,8 +105,15 @@ VerifyRequest verify_request_from(const RunOptions& options) {
 
 int verify_recording(Machine& machine, Program& program, const VerifyRequest& request) {
     const char* name = program.name();
-    ParsedRecording parsed = load_recording(request.recording_path);
+    // A regular file is read twice, its frame lines only the second time,
+    // as the replay reaches them; a stream is read once and kept.
+    struct stat st {};
+    const bool reread = request.recording_path != "-" && stat(request.recording_path.c_str(), &st) == 0 &&
+                        S_ISREG(st.st_mode);
+    ParsedRecording parsed = load_recording(request.recording_path, !reread);
     if (!parsed.error.empty()) {
+        if (caught_stop_signal() != 0)
+            return stopped_while(name, "reading the recording " + stream_name(request.recording_path));
         std::fprintf(stderr, "%s: %s\n", name, parsed.error.c_str());
         return parsed.unproven ? differs : bad_recording;
     }
@@ -130,7 +140,8 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     std::string pictures = pictures_path_for(request.recording_path);
     bool have_pictures = !request.diff_dir.empty() && std::filesystem::exists(pictures);
     ReplayChecker checker(recording, plan.last_frame,
-                          have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{});
+                          have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{},
+                          reread ? request.recording_path : std::string{});
     Screenshots screenshots(request.screenshots);
     Session run(machine, program, host);
     run.add_output(screenshots);
@@ -139,6 +150,10 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     int run_status = run.run_to_end();
     // Checked as far as it went; the outputs were finished there.
     if (run.end().stop_signal != 0) return run_status;
+    if (!checker.reread_error().empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, checker.reread_error().c_str());
+        return bad_recording;
+    }
     Picture final_screen = capture_screen(machine);
 
     std::vector<std::string> lines;

@@ -3,6 +3,8 @@
 #include "platform/machine/file_read.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,33 @@
 namespace platform {
 
 namespace {
+
+int (*stream_stop)() = nullptr;
+
+// Waits until fd has something to read, or a signal the run stops for
+// comes: false then. Every signal is held back between the look at the
+// stop and the wait, which lets them in again, so none slips between.
+bool wait_readable(int fd) {
+#ifdef __EMSCRIPTEN__
+    (void)fd;  // the page's files are all there, and no signal comes
+    return true;
+#else
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    bool readable = false;
+    for (;;) {
+        if (stream_stop != nullptr && stream_stop() != 0) break;
+        struct pollfd wanted = {fd, POLLIN, 0};
+        int n = ppoll(&wanted, 1, nullptr, &before);
+        if (n < 0 && errno == EINTR) continue;
+        readable = true;  // data, its end, or an error the read will tell
+        break;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return readable;
+#endif
+}
 
 const char* kind_of(mode_t mode) {
     if (S_ISDIR(mode)) return "it is a directory";
@@ -145,6 +174,8 @@ std::string quoted_excerpt_of(std::string_view word) {
     return quoted;
 }
 
+void set_stream_stop(int (*stop)()) { stream_stop = stop; }
+
 std::string stream_name(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 LineReader::LineReader(const std::string& path) {
@@ -152,13 +183,16 @@ LineReader::LineReader(const std::string& path) {
         fd_ = STDIN_FILENO;
         return;
     }
-    // A FIFO is read as the stream it is: the open waits for a writer.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // A FIFO is read as the stream it is: the reads wait for a writer. The
+    // open does not (a stop signal could not end it); the first wait, in
+    // poll, does, which sees nothing until a writer writes or leaves.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         error_ = std::strerror(errno);
         return;
     }
     owns_fd_ = true;
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     struct stat st {};
     if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) error_ = std::strerror(EISDIR);
 }
@@ -174,6 +208,11 @@ bool LineReader::fill() {
         start_ = 0;
     }
     for (;;) {
+        if (!wait_readable(fd_)) {
+            stopped_ = true;
+            error_ = "the read was stopped";
+            return false;
+        }
         ssize_t n = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

@@ -49,6 +49,10 @@ std::string quoted_excerpt_of(std::string_view word);
 // What messages call a stream: its path, or "standard input" for "-".
 std::string stream_name(const std::string& path);
 
+// What a stream waiting for its writer asks, to know whether to stop
+// waiting: non-zero stops the read (the run caught a stop signal).
+void set_stream_stop(int (*stop)());
+
 class LineReader {
   public:
     // The longest line a script or recording may hold, and the most lines:
@@ -69,6 +73,8 @@ class LineReader {
     bool next(std::string_view& line);
     const std::string& error() const { return error_; }
     bool beyond_bound() const { return beyond_bound_; }
+    // The read ended because the stream stop said so (set_stream_stop).
+    bool stopped() const { return stopped_; }
     std::size_t line_number() const { return line_number_; }
 
   private:
@@ -78,6 +84,7 @@ class LineReader {
     bool owns_fd_ = false;
     bool at_end_ = false;
     bool beyond_bound_ = false;
+    bool stopped_ = false;
     std::string error_;
     std::size_t line_number_ = 0;
     char buffer_[2 * max_line + 2];

@@ -14,6 +14,7 @@
 
 #include "platform/run/install_dirs.h"
 #include "platform/run/version.h"
+#include "platform/run/video_formats.h"
 #include "platform/run/recording/picture_store.h"
 
 #include "platform/machine/keys.h"
@@ -108,6 +109,22 @@ void append_key_entries(std::string& text, KeyTable table, const char* program_n
     }
 }
 
+// --video's name and the quality and clip it is given (what they need is
+// in option_rules).
+std::string video_problem(const CLI::App& app, const RunOptions& o) {
+    if (o.video_path.empty()) return "";
+    const VideoFormat* format = video_format_of(o.video_path);
+    if (!format) return "--video: " + quoted_excerpt_of(o.video_path) + " does not end in .mkv, .mp4 or .webm";
+    if (app.count("--video-quality") > 0 && format->quality.highest == 0)
+        return std::string("--video-quality: ") + format->name + " is lossless and takes no quality";
+    if (app.count("--video-quality") > 0 && o.video_quality > format->quality.highest)
+        return "--video-quality: " + std::string(format->name) + " takes 0 to " +
+               std::to_string(format->quality.highest) + ", not " + std::to_string(o.video_quality);
+    if (o.video_to != 0 && o.video_to < o.video_from)
+        return "--video-to " + std::to_string(o.video_to) + " comes before --video-from " + std::to_string(o.video_from);
+    return "";
+}
+
 // What one option needs, or cannot go with, when it is given (on the
 // command line or in a config file). The first rule a run breaks refuses
 // it: "OPTION needs OTHER" or "OPTION cannot go with OTHER" and the reason.
@@ -144,6 +161,10 @@ constexpr OptionRule option_rules[] = {
     {"--gif-fps", needs, "--gif"},
     {"--gif-from", needs, "--gif"},
     {"--gif-to", needs, "--gif"},
+    {"--video-quality", needs, "--video"},
+    {"--video-from", needs, "--video"},
+    {"--video-to", needs, "--video"},
+    {"--video", clashes, "--bench"},
 };
 
 // --help's groups of options, in the order a person looks for them: the
@@ -157,7 +178,8 @@ const OptionGroup option_groups[] = {
     {"Window options", {"--fullscreen", "--scale", "--scaling", "--config", "--vsync", "--speed", "--raw-keys",
                         "--mouse-scale", "--key"}},
     {"Recording options", {"--record", "--record-pictures", "--verify", "--diff-dir", "--capture", "--gif",
-                           "--gif-fps", "--gif-from", "--gif-to"}},
+                           "--gif-fps", "--gif-from", "--gif-to", "--video", "--video-quality",
+                           "--video-from", "--video-to"}},
     {"Testing options (without a window)", {"--headless", "--frames", "--refresh", "--seed", "--vbe",
                                              "--screenshot", "--input", "--bench", "--xray", "--xray-every",
                                              "--xray-gif"}},
@@ -380,6 +402,18 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("K")->check(whole_number(1, 1000000000000u));
     app.add_option("--gif-to", o.gif_to, "With --gif: end the GIF at shown frame K (default: the run's last)")
         ->type_name("K")->check(whole_number(1, 1000000000000u));
+    app.add_option("--video", o.video_path,
+                   "Write every shown frame as a video at the emulated rate: FILE.mkv lossless (FFV1, the "
+                   "screenshots' colours exactly), FILE.mp4 (H.264) or FILE.webm (VP9) for sharing")
+        ->type_name("FILE");
+    app.add_option("--video-quality", o.video_quality,
+                   "With --video FILE.mp4 or FILE.webm: 0 (best) to 51 for .mp4 (default 18), 0 to 63 for "
+                   ".webm (default 31)")
+        ->type_name("Q")->check(whole_number(0, 63));
+    app.add_option("--video-from", o.video_from, "With --video: start the video at shown frame K (default 1)")
+        ->type_name("K")->check(whole_number(1, 1000000000000u));
+    app.add_option("--video-to", o.video_to, "With --video: end the video at shown frame K (default: the run's last)")
+        ->type_name("K")->check(whole_number(1, 1000000000000u));
     app.add_option("--xray", xray,
                    "Headless: record the drawing of shown frame K stroke by stroke into DIR (strokes.txt, "
                    "NNNNN.png after each stroke)")
@@ -418,7 +452,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     // An empty name is no file at all, not "this output is off".
     const std::pair<const char*, const std::string*> path_options[] = {
         {"--input", &o.input_path},     {"--record", &o.record_path},   {"--verify", &o.verify_path},
-        {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path},
+        {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path}, {"--video", &o.video_path},
         {"--xray-gif", &o.xray_gif}};
     for (const auto& [option, path] : path_options)
         if (app.count(option) > 0 && path->empty()) return refuse(std::string(option) + ": the path is empty");
@@ -481,6 +515,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     if (o.gif_to != 0 && o.gif_to < o.gif_from)
         return refuse(from("--gif-to") + "--gif-to " + std::to_string(o.gif_to) + " comes before --gif-from " +
                       std::to_string(o.gif_from));
+    if (std::string problem = video_problem(app, o); !problem.empty()) return refuse(from("--video") + problem);
     if (!o.record_path.empty() && o.frames > max_recording_frames)
         return refuse(from("--frames") + "--frames: a recording holds at most " + std::to_string(max_recording_frames) +
                       " frames, so --record cannot go with " + std::to_string(o.frames));
@@ -498,6 +533,7 @@ std::vector<NamedPath> named_paths(const RunOptions& o) {
     add("--record", o.record_path, true);
     if (o.record_pictures != 0) add("--record-pictures", pictures_path_for(o.record_path), true);
     add("--gif", o.gif_path, true);
+    add("--video", o.video_path, true);
     add("--capture", o.capture_dir, true, capture_frame_name);
     add("--xray", o.xray_dir, true, xray_file_name);
     add("--xray-gif", o.xray_gif, true);

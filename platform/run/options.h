@@ -58,6 +58,10 @@ struct RunOptions {
     int gif_fps = 50;               // GIF pictures a second
     uint64_t gif_from = 1;          // the first shown frame the GIF takes
     uint64_t gif_to = 0;            // the last; 0: the run's last
+    std::string video_path;         // every shown frame as a video (.mkv, .mp4, .webm)
+    int video_quality = -1;         // .mp4 and .webm: the encoder's quality; -1: its default
+    uint64_t video_from = 1;        // the first shown frame the video takes
+    uint64_t video_to = 0;          // the last; 0: the run's last
     // Headless x-ray of one frame's drawing, stroke by stroke.
     uint64_t xray_frame = 0;        // 0: none
     std::string xray_dir;

@@ -61,6 +61,10 @@ bool Session::settle() {
     if (machine_.end_requested()) {
         end_.exited = false;
         end_.status = machine_.end_status();
+        // A host that ended the run for a stop signal while it waited
+        // between frames (the window, paused or waiting for a key).
+        if (int signal = caught_stop_signal(); end_.stop_signal == 0 && signal != 0 && end_.status == 128 + signal)
+            end_.stop_signal = signal;
         over_ = true;
     } else if (step_.kind == Step::Kind::exit) {
         end_.exited = true;
@@ -73,6 +77,9 @@ bool Session::settle() {
 int Session::finish() {
     if (!finished_) {
         finished_ = true;
+        // A stop that came after the last frame's look (while an output
+        // wrote it, or as the run ended) still stops the run.
+        if (end_.stop_signal == 0 && caught_stop_signal() != 0) end_.stop_signal = caught_stop_signal();
         for (FrameSink* sink : sinks_) sink->finish(machine_, end_, errors_);
         machine_.set_host(nullptr);
         const char* name = program_.name();

@@ -55,6 +55,12 @@
 #include "platform/window/pacing_clock.h"
 #include "platform/window/presenter.h"
 #include "platform/window/xray_view.h"
+#include "platform/video/video_writer.h"
+#include "platform/run/stop_signal.h"
+#include "platform/machine/keys.h"
+#include "platform/run/pending_input.h"
+#include "platform/window/display_loss.h"
+#include "platform/window/mouse_motion.h"
 
 namespace platform {
 
@@ -202,6 +208,7 @@ class Window : public Host {
 };
 
 Window::~Window() {
+    if (display_lost()) return;  // nothing to tear down on a dead display
     for (Layer* layer : {&hint_layer_, &help_layer_, &notice_layer_})
         if (layer->texture) SDL_DestroyTexture(layer->texture);
     presenter_.release();
@@ -229,6 +236,7 @@ std::string Window::open() {
     renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
     presenter_.attach(renderer_, options_.scaling);
+    watch_display(window_);
     RecordingHeader header = recording_header_for(name_.c_str(), options_, time_of_day_at_start_);
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
@@ -329,7 +337,7 @@ void Window::linger_on_messages(Machine& machine) {
     if (machine.end_requested() || !machine.text_mode() || !console_unread_) return;
     lingering_ = waiting_for_key_ = true;
     update_title();
-    while (!linger_key_) {
+    while (!linger_key_ && !display_lost() && caught_stop_signal() == 0) {
         present(machine);
         SDL_WaitEventTimeout(nullptr, 100);
         pump_events(machine);
@@ -647,6 +655,9 @@ void Window::capture_mouse(bool on) {
 
 
 void Window::pump_events(Machine& machine) {
+    // The display went away, or a stop signal came (display_loss.h, stop_signal.h).
+    if (display_lost()) closed_ = true;
+    if (int signal = caught_stop_signal(); signal != 0 && !machine.end_requested()) machine.request_end(128 + signal);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -790,16 +801,30 @@ int run_window(Machine& machine, Program& program, const RunOptions& options, st
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
+    VideoOutput video;  // --video: encoded on its own thread, so the window keeps its pace
+    if (!options.video_path.empty()) {
+        if (error = video.open(video_request_from(options)); !error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
+            return bad_usage;
+        }
+    }
     Screenshots screenshots(options.screenshots);
     Session run(machine, program, window);
     run.add_output(screenshots);
     run.add_output(outputs);
+    run.add_output(video);
     run.start();
     while (run.advance()) {
     }
     window.linger_on_messages(machine);
     window.stop_capture();
-    return run.finish();
+    int status = run.finish();
+    if (const char* lost = display_lost()) {
+        std::fprintf(stderr, "%s: %s; the run ended at frame %llu\n", program.name(), lost,
+                     static_cast<unsigned long long>(machine.shown_frames()));
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 }  // namespace platform

@@ -6,18 +6,24 @@
 
 #include <SDL2/SDL_messagebox.h>
 
+#include "platform/run/stop_signal.h"
+#include "platform/window/display_loss.h"
 #include "platform/window/window_front_end.h"
 
 extern "C" {
 
 int vesa_suite_run_window(platform::Machine& machine, platform::Program& program,
                           const platform::RunOptions& options, std::vector<platform::InputEvent>& script) {
+    // The module holds its own copy of the run's state, the stop signal
+    // caught among it: its own handlers note the signals the window reads.
+    platform::catch_stop_signals(false);
     return platform::run_window(machine, program, options, std::move(script));
 }
 
 int vesa_suite_window_scancode(const std::string& name) { return platform::window_scancode_by_name(name); }
 
 void vesa_suite_message_box(const std::string& title, const std::string& text) {
+    if (platform::display_lost()) return;  // no display to show it on; the line went to standard error
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 

@@ -2,6 +2,8 @@
 // (offset, value) pairs, the technique's state read after each stroke.
 #include "platform/xray/stroke_log.h"
 
+#include <new>
+
 #include <cstring>
 
 namespace platform {
@@ -64,9 +66,32 @@ void StrokeLog::end(const Machine& machine) {
     depth_ = 0;
 }
 
+// Strokes are marked from destructors and from deep inside the programs'
+// drawing: memory running out there gives the log up (out_of_memory())
+// instead of throwing through them.
+void StrokeLog::give_up() {
+    logging_ = false;
+    out_of_memory_ = true;
+    depth_ = 0;
+    for (auto* pages : {&current_, &before_})
+        for (std::vector<uint8_t>& page : *pages) std::vector<uint8_t>().swap(page);
+    std::vector<StrokeRecord>().swap(strokes_);
+    std::vector<ByteChange>().swap(changes_);
+    std::vector<TechniqueState>().swap(states_);
+}
+
 void StrokeLog::begin_stroke(const Machine& machine, StrokeKind kind, int32_t x1, int32_t y1, int32_t x2,
                              int32_t y2, uint32_t colour, int32_t mode, const char* text) {
     if (!logging_ || depth_++ > 0) return;
+    try {
+        open_stroke(machine, kind, x1, y1, x2, y2, colour, mode, text);
+    } catch (const std::bad_alloc&) {
+        give_up();
+    }
+}
+
+void StrokeLog::open_stroke(const Machine& machine, StrokeKind kind, int32_t x1, int32_t y1, int32_t x2,
+                            int32_t y2, uint32_t colour, int32_t mode, const char* text) {
     ensure_pages(machine);
     if (page_size_ == 0) return;
     // put_pixel after put_pixel is one stroke. A pixel stroke looks only at
@@ -100,8 +125,12 @@ void StrokeLog::begin_stroke(const Machine& machine, StrokeKind kind, int32_t x1
 
 void StrokeLog::end_stroke(const Machine& machine) {
     if (!logging_ || depth_ == 0 || --depth_ > 0 || page_size_ == 0) return;
-    if (open_.kind == StrokeKind::pixel) take_pixel(machine);
-    else take_changes(machine, open_.page, open_);
+    try {
+        if (open_.kind == StrokeKind::pixel) take_pixel(machine);
+        else take_changes(machine, open_.page, open_);
+    } catch (const std::bad_alloc&) {
+        give_up();
+    }
     reopened_ = false;
 }
 

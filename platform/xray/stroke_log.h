@@ -48,6 +48,8 @@ class StrokeLog : public DrawObserver {
     // Ends it: a last look at both pages for changes after the last stroke.
     void end(const Machine& machine);
     bool logging() const { return logging_; }
+    // Memory ran out while logging: the log was dropped.
+    bool out_of_memory() const { return out_of_memory_; }
 
     void begin_stroke(const Machine& machine, StrokeKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       uint32_t colour, int32_t mode, const char* text) override;
@@ -70,11 +72,15 @@ class StrokeLog : public DrawObserver {
   private:
     // Records the changes to page p since the last look as a stroke.
     void take_changes(const Machine& machine, int page, StrokeRecord record);
+    void open_stroke(const Machine& machine, StrokeKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     uint32_t colour, int32_t mode, const char* text);
+    void give_up();
     void read_state(const Machine& machine, StrokeRecord& record);
     void ensure_pages(const Machine& machine);
     void take_pixel(const Machine& machine);
 
     bool logging_ = false;
+    bool out_of_memory_ = false;
     int depth_ = 0;
     StrokeRecord open_;
     bool reopened_ = false;  // open_ is the last pixel stroke, taken up again

@@ -7,6 +7,7 @@
 #include "platform/run/output_file.h"
 #include "platform/run/picture.h"
 #include "platform/run/recording/gif_writer.h"
+#include "platform/run/stop_signal.h"
 #include "platform/xray/xray_picture.h"
 
 namespace platform {
@@ -50,9 +51,7 @@ std::string xray_picture_name(std::size_t n) {
 std::string XrayOutputs::open(const XrayRequest& request, Machine& machine) {
     request_ = request;
     if (!active()) return {};
-    std::error_code ec;
-    created_dir_ = !std::filesystem::exists(request.dir, ec);
-    std::filesystem::create_directories(request.dir, ec);
+    std::error_code ec = made_.make(request.dir);
     if (ec || !std::filesystem::is_directory(request.dir))
         return "--xray: cannot make the folder " + request.dir + (ec ? ": " + ec.message() : ": it is not a folder");
     if (request.frame == 1) start_logging(machine);
@@ -84,6 +83,10 @@ void XrayOutputs::frame_shown(Machine& machine, uint64_t k) {
 
 void XrayOutputs::write(const Machine& machine) {
     namespace fs = std::filesystem;
+    if (log_.out_of_memory()) {
+        errors_.push_back("--xray: out of memory while logging the strokes of frame " + std::to_string(request_.frame));
+        return;
+    }
     if (machine.text_mode() || log_.page_size() == 0) {
         errors_.push_back("--xray: frame " + std::to_string(request_.frame) +
                           " shows the text screen, which has no strokes");
@@ -94,8 +97,12 @@ void XrayOutputs::write(const Machine& machine) {
     auto add_error = [&](const std::string& error) {
         if (!error.empty() && errors_.empty()) errors_.push_back(error);
     };
-    add_error(write_text((fs::path(request_.dir) / "strokes.txt").string(),
-                         stroke_lines(log_, request_.frame, page)));
+    auto written = [&](const std::string& file, const std::string& error) {
+        if (error.empty()) files_.push_back(file);
+        add_error(error);
+    };
+    const std::string strokes = (fs::path(request_.dir) / "strokes.txt").string();
+    written(strokes, write_text(strokes, stroke_lines(log_, request_.frame, page)));
     XrayPainter painter(log_, page, shown.palette);
     GifWriter gif;
     if (!request_.gif_path.empty()) add_error(gif.open(request_.gif_path, 50, 50));
@@ -104,31 +111,41 @@ void XrayOutputs::write(const Machine& machine) {
     uint64_t gif_frame = 0;
     for (std::size_t n = 0; n <= total && errors_.empty(); ++n) {
         if (n % request_.every != 0 && n != total) continue;
+        // A stop signal ends the run within a picture; the x-ray, not
+        // whole, is dropped (the run's stop line says where it ended).
+        if (caught_stop_signal() != 0) {
+            stopped_ = true;
+            return;
+        }
         painter.go_to(n);
         painter.page_picture(picture);
-        add_error(write_png((fs::path(request_.dir) / xray_picture_name(n)).string(), picture));
+        const std::string file = (fs::path(request_.dir) / xray_picture_name(n)).string();
+        written(file, write_png(file, picture));
         if (gif.is_open()) {
             painter.overlay_picture(picture);
             gif.add(++gif_frame, picture);
         }
     }
-    if (gif.is_open()) {
+    if (gif.is_open() && errors_.empty()) {  // else it is abandoned, keeping any old file
         gif.add(gif_frame + 100, picture);  // the finished frame stays up for two seconds
-        add_error(gif.finish());
+        written(request_.gif_path, gif.finish());
     }
 }
 
 void XrayOutputs::finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) {
     if (!active()) return;
     stop_logging();
-    if (!written_ && created_dir_) {
+    // A failed x-ray is taken back whole: half of one explains nothing.
+    if (!errors_.empty() || stopped_) {
         std::error_code ec;
-        std::filesystem::remove(request_.dir, ec);  // made for nothing: the run leaves no trace
+        for (const std::string& file : files_) std::filesystem::remove(file, ec);
     }
+    files_.clear();
+    made_.take_back();  // folders made for nothing: the run leaves no trace
     // A program that ended by itself with a failure (no VESA BIOS, a bad
     // model) keeps its own status and its one line, as with screenshots.
     const bool program_failed = end.exited && end.status != 0;
-    if (!written_ && errors_.empty() && !program_failed)
+    if (!written_ && errors_.empty() && !program_failed && end.stop_signal == 0)
         errors_.push_back("--xray: frame " + std::to_string(request_.frame) + " was never shown (the run ended at frame " +
                           std::to_string(machine.shown_frames()) + ")");
     errors.insert(errors.end(), errors_.begin(), errors_.end());

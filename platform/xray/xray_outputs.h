@@ -11,6 +11,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/run/session.h"
+#include "platform/run/recording/made_folders.h"
 #include "platform/xray/stroke_log.h"
 
 namespace platform {
@@ -32,7 +33,10 @@ class XrayOutputs : public FrameSink {
     XrayOutputs() = default;
     XrayOutputs(const XrayOutputs&) = delete;
     XrayOutputs& operator=(const XrayOutputs&) = delete;
-    ~XrayOutputs() override { stop_logging(); }
+    ~XrayOutputs() override {
+        stop_logging();
+        made_.take_back();
+    }
 
     // Makes the folder; begins the log at once when frame 1 is asked for.
     // Returns an error or "".
@@ -53,7 +57,9 @@ class XrayOutputs : public FrameSink {
     XrayRequest request_;
     StrokeLog log_;
     bool written_ = false;
-    bool created_dir_ = false;
+    bool stopped_ = false;  // a stop signal came while it was written
+    MadeFolders made_;
+    std::vector<std::string> files_;  // written so far, taken back when the x-ray fails
     std::vector<std::string> errors_;
 };
 

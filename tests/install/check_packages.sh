@@ -53,6 +53,17 @@ runs_from() {
     fail "$name did not find its window module: $(cat "$scratch/err.txt")"
 }
 
+# The program finds its video encoder module from where it is installed.
+writes_video() {
+  local exe=$1 folder=$2
+  if ! (cd "$folder" && "${as_user[@]}" "$exe" --headless --frames 3 --video a.mkv 2>"$scratch/err.txt"); then
+    fail "$exe wrote no video from $folder: $(cat "$scratch/err.txt")"
+    return
+  fi
+  [ "$(head -c 4 "$folder/a.mkv" | od -An -tx1 | tr -d ' \n')" = 1a45dfa3 ] || fail "$exe wrote no Matroska file"
+  rm -f "$folder/a.mkv"
+}
+
 # PNG width and height from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'; }
 
@@ -88,7 +99,7 @@ grep -q "example\.\(org\|com\)" <<<"$(dpkg-deb -f "$deb")" && fail "the control 
 [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "a Homepage field: $(dpkg-deb -f "$deb" Homepage)"
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no Description field"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsdl2 libpng16 zlib1g libgif; do
+for library in libc6 libsdl2 libpng16 zlib1g libgif libavcodec libavformat libswscale; do
   grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -qi "gtest\|benchmark" <<<"$depends" && fail "Depends names a test library: $depends"
@@ -107,6 +118,7 @@ for path in "${expected[@]}"; do
   grep -qx "$path" <<<"$contents" || fail "the .deb lacks $path"
 done
 grep -q "test\|bench\|fuzz" <<<"$(grep '^/usr/bin/' <<<"$contents")" && fail "the .deb installs test programs"
+grep -q '^/usr/lib/.*vesa_suite/modules/suite_video.so$' <<<"$contents" || fail "the .deb lacks the video encoder module"
 # The window module, which the programs open for a window, by a path
 # relative to their own folder.
 grep -qE '^/usr/lib[^ ]*/vesa_suite/modules/vesa_suite_window\.so$' <<<"$contents" || fail "the .deb lacks the window module"
@@ -114,6 +126,7 @@ grep -qE '^/usr/lib[^ ]*/vesa_suite/modules/vesa_suite_window\.so$' <<<"$content
 # ---- the .deb unpacked into a scratch root -----------------------------------
 root=$scratch/root
 dpkg -x "$deb" "$root"
+writes_video "$root/usr/bin/brenna" "$(elsewhere deb-video)"
 for p in "${programs[@]}"; do
   runs_from "$root/usr/bin/$p" "$(elsewhere deb)"
   [ "$("$root/usr/bin/$p" --version)" = "$(cd "$build" && ./"$p" --version)" ] || fail "$p --version differs"
@@ -188,6 +201,7 @@ for p in "${programs[@]}"; do
   runs_from "$top/bin/$p" "$(elsewhere tgz)"
 done
 # Started through a link elsewhere (as from ~/bin), it still finds its data.
+writes_video "$top/bin/quillo" "$(elsewhere tgz-video)"
 ln -s "$top/bin/dorvex" "$scratch/linked-dorvex"
 runs_from "$scratch/linked-dorvex" "$(elsewhere link)"
 

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +45,9 @@ fs::path folder_for(const std::string& name) {
 // FOLDER.out and FOLDER.err beside it.
 class Launch {
   public:
-    Launch(const std::string& exe, const std::vector<std::string>& args, const fs::path& folder) : folder_(folder) {
+    // stdout_fd: a descriptor for standard output in place of FOLDER.out.
+    Launch(const std::string& exe, const std::vector<std::string>& args, const fs::path& folder, int stdout_fd = -1)
+        : folder_(folder) {
         std::vector<std::string> all = {exe};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -55,7 +59,8 @@ class Launch {
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&files, stdout_fd, 1);
+        else posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
         if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -80,6 +85,13 @@ class Launch {
         return true;
     }
     void signal(int number) { kill(pid_, number); }
+    // The run has path open (a FIFO it waits on).
+    bool has_open(const fs::path& path) const {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec))
+            if (fs::read_symlink(fd.path(), ec) == path) return true;
+        return false;
+    }
     // The exit status once it has ended (at most a minute); -1 if killed
     // or never started.
     int status() {
@@ -177,6 +189,8 @@ TEST(StopSignal, EndsAtTheNextFrameWithEveryOutputFinished) {
         {"headless-term", SIGTERM, {"--headless"}},  // quillo runs until Esc: only the signal ends it
         {"bench-term", SIGTERM, {"--bench", "100000000"}},
         {"verify-int", SIGINT, {"--verify", "long.rec"}},
+        {"headless-hup", SIGHUP, {"--headless"}},  // the terminal closed
+        {"headless-quit", SIGQUIT, {"--headless"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +214,7 @@ TEST(StopSignal, EndsAtTheNextFrameWithEveryOutputFinished) {
 
         std::smatch m;
         const std::string err = run.err();
-        const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
+        const std::string name = std::string("SIG") + sigabbrev_np(c.signal);
         ASSERT_TRUE(std::regex_match(err, m, std::regex("quillo: stopped by " + name + " at frame ([0-9]+)\n"))) << err;
         const int k = std::stoi(m[1]);
         EXPECT_GE(k, 3);
@@ -225,6 +239,142 @@ TEST(StopSignal, EndsAtTheNextFrameWithEveryOutputFinished) {
         EXPECT_EQ(verify.status(), 0) << verify.out() << verify.err();
         EXPECT_EQ(verify.out(), "verified " + std::to_string(k) + " frames\n");
     }
+}
+
+// SIGTERM while the x-ray is written (seconds of pictures, here for the
+// run's last frame): the run stops within a picture, with 128 + N, and
+// the x-ray, not whole, is dropped with its folder.
+TEST(StopSignal, DuringAnXrayWriteStopsWithinAPicture) {
+    fs::path folder = folder_for("stop-xray");
+    Launch run(QUILLO_EXE, {"--headless", "--frames", "3", "--xray", "3:xr"}, folder);
+    ASSERT_TRUE(run.wait_until([&] { return fs::exists(folder / "xr" / "00001.png"); })) << run.err();
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.status(), 128 + SIGTERM) << run.err();
+    EXPECT_EQ(run.err(), "quillo: stopped by SIGTERM at frame 3\n");
+    EXPECT_TRUE(names_in(folder).empty());
+}
+
+// A stream whose writer has stopped writing: the run waits on it, and a
+// stop signal ends the wait at once, with nothing written.
+TEST(StopSignal, EndsTheWaitOnAStalledStream) {
+    const struct {
+        const char* name;
+        int signal;
+        std::vector<std::string> args;
+        const char* reading;
+        bool writer;  // else no writer ever comes
+    } cases[] = {
+        {"verify-fifo-term", SIGTERM, {"--verify", "stream"}, "the recording stream", true},
+        {"input-fifo-int", SIGINT, {"--headless", "--input", "stream", "--record", "run.rec"}, "the input script stream",
+         true},
+        {"verify-no-writer-term", SIGTERM, {"--verify", "stream"}, "the recording stream", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = folder_for(std::string("stalled-") + c.name);
+        ASSERT_EQ(mkfifo((folder / "stream").c_str(), 0600), 0);
+        std::set<std::string> before = names_in(folder);
+        Launch run(QUILLO_EXE, c.args, folder);
+        // The reader has the FIFO open, so its handlers are in.
+        ASSERT_TRUE(run.wait_until([&] { return run.has_open(fs::canonical(folder / "stream")); })) << run.err();
+        int writer = c.writer ? open((folder / "stream").c_str(), O_WRONLY | O_NONBLOCK) : -1;
+        if (c.writer) {
+            ASSERT_GE(writer, 0);
+            const std::string start = "# a few lines, then nothing\n1 down F1\n";
+            ASSERT_EQ(write(writer, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        }
+        run.signal(c.signal);
+        EXPECT_EQ(run.status(), 128 + c.signal) << run.err();
+        if (writer >= 0) close(writer);
+        EXPECT_EQ(run.err(), std::string("quillo: stopped by SIG") + sigabbrev_np(c.signal) + " while reading " +
+                                 c.reading + "\n");
+        EXPECT_EQ(names_in(folder), before);
+    }
+}
+
+// Limits the run meets as write errors: one line, status 2, and no
+// temporary left; each run under /bin/sh for its ulimit.
+TEST(Limits, AreWriteErrorsWithOneLine) {
+    const struct {
+        const char* name;
+        const char* limit;  // a ulimit for the run, or "" for a standard output whose reader is gone
+        std::vector<std::string> args;
+        const char* line;  // a regular expression
+        std::set<std::string> left;
+    } cases[] = {
+        {"file-size", "ulimit -f 16", {"--headless", "--frames", "3000", "--record", "run.rec", "--gif", "run.gif"},
+         "quillo: cannot write recording run.rec: File too large\n", {"run.gif"}},  // the GIF fits
+        {"closed-pipe", "", {"--headless", "--frames", "300", "--record", "/dev/stdout", "--gif", "run.gif"},
+         "quillo: cannot write recording /dev/stdout: Broken pipe\n", {"run.gif"}},
+        {"help-closed-pipe", "", {"--help"}, "quillo: cannot write to standard output: Broken pipe\n", {}},
+        // Five: the sanitizers' memory probe needs a pipe of its own.
+        {"descriptors", "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 5",
+         {"--headless", "--frames", "5", "--record", "run.rec", "--record-pictures", "1", "--gif", "run.gif"},
+         "quillo: cannot write run.gif: Too many open files\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = folder_for(std::string("limit-") + c.name);
+        int out = -1;
+        std::vector<std::string> args = c.args;
+        std::string exe = QUILLO_EXE;
+        if (*c.limit) {
+            args.insert(args.begin(), {"-c", std::string(c.limit) + " && exec \"$0\" \"$@\"", QUILLO_EXE});
+            exe = "/bin/sh";
+        } else {
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            close(ends[0]);  // nobody will read
+            out = ends[1];
+        }
+        Launch run(exe, args, folder, out);
+        if (out >= 0) close(out);
+        EXPECT_EQ(run.status(), 2) << run.err();
+        EXPECT_TRUE(std::regex_match(run.err(), std::regex(c.line))) << run.err();
+        EXPECT_EQ(names_in(folder), c.left);
+    }
+}
+
+// A refused or failed run leaves the folder as it found it: the folders
+// it made for outputs go again, with the folders above them.
+TEST(Refused, LeavesTheFolderAsItFoundIt) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {"xray-never-reached", {"--frames", "3", "--xray", "9:p/q"},
+         "quillo: --xray: frame 9 was never shown (the run ended at frame 3)\n"},
+        {"capture-then-refused", {"--frames", "3", "--capture", "new/sub", "--xray", "2:planted/x"},
+         "quillo: --xray: cannot make the folder planted/x: Not a directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = folder_for(std::string("refused-") + c.name);
+        std::ofstream(folder / "planted") << "a file";
+        std::vector<std::string> args = {"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Launch run(QUILLO_EXE, args, folder);
+        EXPECT_EQ(run.status(), 2);
+        EXPECT_EQ(run.err(), c.line);
+        EXPECT_EQ(names_in(folder), std::set<std::string>{"planted"});
+    }
+}
+
+// A recording cut short before its end line proves its frames, not the
+// run: the check says so and fails.
+TEST(CutShort, ARecordingWithoutItsEndLineIsIncomplete) {
+    fs::path folder = folder_for("cut-short");
+    ASSERT_EQ(run_to_end(QUILLO_EXE, {"--headless", "--frames", "5", "--record", "whole.rec"}, folder), 0);
+    std::string whole = read_file(folder / "whole.rec");
+    const std::size_t end = whole.rfind("#@ end 5 stopped\n");
+    ASSERT_NE(end, std::string::npos);
+    std::ofstream(folder / "cut.rec") << whole.substr(0, end);
+    Launch verify(QUILLO_EXE, {"--verify", "cut.rec"}, folder);
+    EXPECT_EQ(verify.status(), 1);
+    EXPECT_EQ(verify.out(),
+              "quillo: incomplete: the 5 frames checked match, but the end line is missing, so the run's end is not "
+              "proven\n");
 }
 
 }  // namespace

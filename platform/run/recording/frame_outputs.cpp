@@ -34,8 +34,7 @@ std::string capture_name(uint64_t frame) {
 
 std::string FrameOutputs::open(const OutputRequest& request, const RecordingHeader& header) {
     if (!request.capture_dir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(request.capture_dir, ec);
+        std::error_code ec = made_.make(request.capture_dir);
         if (ec || !std::filesystem::is_directory(request.capture_dir))
             return "--capture: cannot make the folder " + request.capture_dir;
         capture_dir_ = request.capture_dir;

@@ -18,6 +18,7 @@
 #include "platform/run/recording/gif_writer.h"
 #include "platform/run/recording/picture_store.h"
 #include "platform/run/recording/recording_file.h"
+#include "platform/run/recording/made_folders.h"
 
 namespace platform {
 
@@ -41,6 +42,12 @@ std::string capture_name(uint64_t frame);
 
 class FrameOutputs : public FrameSink {
   public:
+    FrameOutputs() = default;
+    FrameOutputs(const FrameOutputs&) = delete;
+    FrameOutputs& operator=(const FrameOutputs&) = delete;
+    // A capture folder made for a run that put nothing in it goes again.
+    ~FrameOutputs() override { made_.take_back(); }
+
     // Creates the files and folders asked for; returns an error or "".
     std::string open(const OutputRequest& request, const RecordingHeader& header);
     bool active() const { return recorder_.is_open() || !capture_dir_.empty() || gif_.is_open(); }
@@ -67,6 +74,7 @@ class FrameOutputs : public FrameSink {
     PictureStoreWriter pictures_;
     uint64_t pictures_every_ = 0;
     std::string capture_dir_;
+    MadeFolders made_;
     GifWriter gif_;
     uint64_t gif_from_ = 1, gif_to_ = UINT64_MAX;
     std::string gif_path_;

@@ -58,7 +58,8 @@ std::string frames_missing(uint64_t first, uint64_t last) {
 // parser, the "#@" lines are read here too.
 class RecordingParser {
   public:
-    explicit RecordingParser(std::string_view name) : name_(name), script_(name) {}
+    explicit RecordingParser(std::string_view name, bool keep_frames = true)
+        : name_(name), script_(name), keep_frames_(keep_frames) {}
 
     bool add_line(std::string_view line, std::size_t line_number) {
         if (!error_.empty()) return false;
@@ -182,7 +183,7 @@ class RecordingParser {
             if (f.frame > max_recording_frames)
                 return "frame " + std::to_string(f.frame) + " is beyond " + std::to_string(max_recording_frames) +
                        ", the most a recording holds";
-            const uint64_t last = r_.frames.empty() ? 0 : r_.frames.back().frame;
+            const uint64_t last = r_.frame_lines;
             if (f.frame != last + 1) {
                 unproven_ = true;
                 if (f.frame > last + 1)
@@ -191,7 +192,8 @@ class RecordingParser {
                 if (f.frame == last) return "frame " + std::to_string(f.frame) + " a second time";
                 return "frame " + std::to_string(f.frame) + " comes after frame " + std::to_string(last);
             }
-            r_.frames.push_back(f);
+            if (keep_frames_) r_.frames.push_back(f);
+            ++r_.frame_lines;
             return {};
         }
         if (kind == "end") {
@@ -207,7 +209,7 @@ class RecordingParser {
                 ok = false;
             }
             if (!ok) return "end needs a frame and 'stopped', or 'exit STATUS HASH' (STATUS 0 to 255)";
-            const uint64_t last = r_.frames.empty() ? 0 : r_.frames.back().frame;
+            const uint64_t last = r_.frame_lines;
             if (end.frame != last) {
                 unproven_ = true;
                 return "the end names frame " + std::to_string(end.frame) + ", but the last frame line is frame " +
@@ -225,6 +227,7 @@ class RecordingParser {
     Seen seen_;
     std::string error_;
     bool unproven_ = false;
+    bool keep_frames_ = true;
 };
 
 }  // namespace
@@ -253,8 +256,8 @@ ParsedRecording parse_recording(std::string_view text, std::string_view name) {
     return parser.take();
 }
 
-ParsedRecording load_recording(const std::string& path) {
-    RecordingParser parser(stream_name(path));
+ParsedRecording load_recording(const std::string& path, bool keep_frames) {
+    RecordingParser parser(stream_name(path), keep_frames);
     return parse_lines(path, parser, "recording");
 }
 

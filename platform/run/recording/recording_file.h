@@ -59,7 +59,8 @@ struct RecordingEnd {
 
 struct Recording {
     RecordingHeader header;
-    std::vector<FrameHash> frames;     // increasing frame numbers
+    std::vector<FrameHash> frames;     // frames 1, 2, 3 ... (empty when read without them)
+    uint64_t frame_lines = 0;          // the frame lines read: frames 1 to frame_lines
     std::optional<RecordingEnd> end;   // missing when the recorder was cut off
     std::vector<InputEvent> events;
 };
@@ -89,7 +90,9 @@ std::string vbe_text(bool present, uint16_t bcd);
 // lines, and its frame lines run 1, 2, 3 ... to the frame its end names.
 ParsedRecording parse_recording(std::string_view text, std::string_view name);
 // A file, a FIFO or standard input ("-"), read as a stream of lines.
-ParsedRecording load_recording(const std::string& path);
+// Without keep_frames the frame lines are checked and counted but not
+// kept (a replay of a file reads them again as it goes: ReplayChecker).
+ParsedRecording load_recording(const std::string& path, bool keep_frames = true);
 
 // Writes a recording as the run goes, as OutputFile writes: a regular file
 // is written under a temporary name and appears under its own name only

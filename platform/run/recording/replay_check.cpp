@@ -2,8 +2,11 @@
 #include "platform/run/recording/replay_check.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/run/recording/frame_hash.h"
+#include "platform/machine/file_read.h"
+#include "platform/run/input_script.h"
 
 namespace platform {
 
@@ -13,10 +16,9 @@ std::string plan_replay(const Recording& recording, const char* program, const s
         return path + " is a recording of " + recording.header.program + ", not of " + program;
     // A run that ends before its first frame (a program that refuses the
     // machine) is checked by its end alone.
-    if (recording.frames.empty() && !(recording.end && recording.end->exited))
+    if (recording.frame_lines == 0 && !(recording.end && recording.end->exited))
         return path + ": holds no frame hashes to check";
-    plan.last_frame = std::max(recording.frames.empty() ? 0 : recording.frames.back().frame,
-                               recording.end ? recording.end->frame : 0);
+    plan.last_frame = std::max(recording.frame_lines, recording.end ? recording.end->frame : 0);
     plan.expect_exit = recording.end && recording.end->exited;
     plan.options = RunOptions{};
     plan.options.headless = true;
@@ -38,13 +40,16 @@ void ReplayChecker::frame_shown(Machine& machine, uint64_t k) {
         if (k == picture_frame_) end_with(machine, capture_screen(machine));
         return;
     }
-    const std::vector<FrameHash>& frames = recording_.frames;
-    if (next_ >= frames.size() || frames[next_].frame != k) return;
+    FrameHash expected;
+    if (!next_frame(k, expected)) {
+        if (!reread_error_.empty()) machine.request_end(0);
+        return;
+    }
     Picture picture = capture_screen(machine);
     uint64_t hash = picture_hash(picture);
-    if (hash != frames[next_].hash) {
+    if (hash != expected.hash) {
         first_bad_ = k;
-        expected_hash_ = frames[next_].hash;
+        expected_hash_ = expected.hash;
         actual_hash_ = hash;
         auto kept = std::lower_bound(kept_.begin(), kept_.end(), k);
         picture_frame_ = kept != kept_.end() && *kept <= last_frame_ ? *kept : k;
@@ -52,6 +57,39 @@ void ReplayChecker::frame_shown(Machine& machine, uint64_t k) {
     }
     checked_ = ++next_;
 }
+
+bool ReplayChecker::next_frame(uint64_t k, FrameHash& expected) {
+    const std::vector<FrameHash>& frames = recording_.frames;
+    if (next_ < frames.size()) {
+        if (frames[next_].frame != k) return false;
+        expected = frames[next_];
+        return true;
+    }
+    if (reread_ == nullptr || next_ >= recording_.frame_lines || k != next_ + 1) return false;
+    // The file is read again, frame line by frame line: it was checked
+    // whole before the replay, so anything else means it changed since.
+    std::string_view line;
+    while (reread_->next(line)) {
+        std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line.substr(first, 2) != "#@") continue;
+        std::vector<std::string_view> words = split_words(line.substr(first + 2));
+        if (words.empty() || words[0] != "frame") continue;
+        uint64_t frame = 0;
+        auto [end, ec] = std::from_chars(words.size() == 3 ? words[1].data() : nullptr,
+                                         words.size() == 3 ? words[1].data() + words[1].size() : nullptr, frame);
+        if (words.size() == 3 && ec == std::errc{} && end == words[1].data() + words[1].size() && frame == k &&
+            parse_hash_text(words[2], expected.hash)) {
+            expected.frame = k;
+            return true;
+        }
+        break;
+    }
+    if (reread_->stopped()) return false;  // a stop signal: the run ends at this frame anyway
+    reread_error_ = reread_path_ + ": the recording changed while it was replayed (at frame " + std::to_string(k) + ")";
+    return false;
+}
+
+ReplayChecker::~ReplayChecker() = default;
 
 void ReplayChecker::end_with(Machine& machine, Picture picture) {
     actual_ = std::move(picture);
@@ -80,6 +118,11 @@ EndDifference end_difference(const Recording& recording, const ReplayPlan& plan,
         return {"the screen left at the end differs from the recording: hash " + hash_text(final_hash) +
                     ", recorded " + hash_text(recorded->hash),
                 true};
+    // Cut short (the recorder killed, the file truncated): every frame it
+    // holds may match, but nothing says the run went no further.
+    if (recorded == nullptr)
+        return {"incomplete: the " + std::to_string(checker.checked()) +
+                " frames checked match, but the end line is missing, so the run's end is not proven"};
     return {};
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/run/picture.h"
 #include "platform/run/recording/recording_file.h"
 #include "platform/run/session.h"
+#include "platform/machine/file_read.h"
 
 namespace platform {
 
@@ -35,8 +37,17 @@ std::string plan_replay(const Recording& recording, const char* program, const s
 // goes past the recorded end.
 class ReplayChecker : public FrameSink {
   public:
-    ReplayChecker(const Recording& recording, uint64_t last_frame, std::vector<uint64_t> kept_pictures = {})
-        : recording_(recording), last_frame_(last_frame), kept_(std::move(kept_pictures)) {}
+    // reread: the file the recording was read from without its frames
+    // (load_recording's keep_frames false), read again for them as the
+    // replay goes, so a long recording costs no memory a frame.
+    ReplayChecker(const Recording& recording, uint64_t last_frame, std::vector<uint64_t> kept_pictures = {},
+                  const std::string& reread = {})
+        : recording_(recording),
+          last_frame_(last_frame),
+          kept_(std::move(kept_pictures)),
+          reread_path_(reread),
+          reread_(reread.empty() ? nullptr : std::make_unique<LineReader>(reread)) {}
+    ~ReplayChecker() override;
 
     void frame_shown(Machine& machine, uint64_t k) override;
 
@@ -48,8 +59,11 @@ class ReplayChecker : public FrameSink {
     std::size_t checked() const { return checked_; }
     // "frame K differs from the recording: hash H, recorded R".
     std::string difference_line() const;
+    // The file read again no longer held the frame lines it was checked with.
+    const std::string& reread_error() const { return reread_error_; }
 
   private:
+    bool next_frame(uint64_t k, FrameHash& expected);
     void end_with(Machine& machine, Picture picture);
 
     const Recording& recording_;
@@ -59,6 +73,8 @@ class ReplayChecker : public FrameSink {
     uint64_t first_bad_ = 0, expected_hash_ = 0, actual_hash_ = 0, picture_frame_ = 0;
     Picture actual_;
     bool overran_ = false;
+    std::string reread_path_, reread_error_;
+    std::unique_ptr<LineReader> reread_;
 };
 
 // How a replay's end differs from the recorded one: one line ("" when it
