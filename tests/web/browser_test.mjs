@@ -524,7 +524,8 @@ async function downloads(page) {
   const names = new Map(), done = [], waiting = [];
   cdp.on('Browser.downloadWillBegin', (e) => names.set(e.guid, e.suggestedFilename));
   cdp.on('Browser.downloadProgress', (e) => {
-    if (e.state !== 'completed') return;
+    // Every session hears of every download: this page's are written in its folder.
+    if (e.state !== 'completed' || !fs.existsSync(path.join(folder, e.guid))) return;
     const file = {name: names.get(e.guid), bytes: fs.readFileSync(path.join(folder, e.guid))};
     if (waiting.length) waiting.shift()(file);
     else done.push(file);
