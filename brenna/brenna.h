@@ -58,6 +58,7 @@ class Brenna : public platform::Program {
     std::vector<std::string_view> data_files() const override { return {model_file_name}; }
     platform::Step start(platform::Machine& machine) override { return brenna::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return brenna::step(state_, machine); }
+    std::span<uint8_t> state_bytes() override { return platform::value_bytes(state_); }
 
     State& state() { return state_; }
     const State& state() const { return state_; }

@@ -105,6 +105,7 @@ class Dorvex : public platform::Program {
     std::vector<std::string_view> data_files() const override { return {sin_table_name, cos_table_name}; }
     platform::Step start(platform::Machine& machine) override { return dorvex::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return dorvex::step(state_, machine); }
+    std::span<uint8_t> state_bytes() override { return platform::value_bytes(state_); }
 
     State& state() { return state_; }
     const State& state() const { return state_; }

@@ -25,6 +25,7 @@
 #include "platform/video/video_writer.h"
 #include "platform/window_module.h"
 #include "platform/failure_box.h"
+#include "platform/states/state_saver.h"
 #include "platform/xray/xray_outputs.h"
 
 namespace platform {
@@ -52,11 +53,38 @@ std::vector<std::string> data_folders(const char* argv0) {
     return folders;
 }
 
-int run_headless(Machine& machine, Program& program, const RunOptions& options,
-                 std::vector<InputEvent> script) {
+// --load-state: the state read and checked before anything is drawn; the
+// run takes its seed, refresh rate and VBE version from it, and the script
+// events it has already seen (those stamped up to its frame) are dropped.
+std::string take_settings_from_state(const StateFile& state, RunOptions& options, std::vector<InputEvent>& script) {
+    if (options.frames != 0 && options.frames <= state.frame)
+        return "--frames " + std::to_string(options.frames) + " is not after frame " + std::to_string(state.frame) +
+               ", where the state " + options.load_state_path + " was taken";
+    options.seed = state.seed;
+    options.refresh_hz = state.refresh_hz;
+    options.vbe_present = state.vbe_present;
+    options.vbe_version = state.vbe_version;
+    std::erase_if(script, [&](const InputEvent& event) { return event.frame <= state.frame; });
+    return {};
+}
+
+int run_headless(Machine& machine, Program& program, const RunOptions& options, std::vector<InputEvent> script,
+                 const StateFile* state) {
+    Step last;
+    if (state) {
+        if (std::string error = load_state(*state, machine, program, last); !error.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", program.name(), options.load_state_path.c_str(), error.c_str());
+            return bad_usage;
+        }
+    }
+    RecordingHeader header = recording_header_for(program.name(), options, options.seed);
+    if (state) {
+        header.from_state = true;
+        header.state_checksum = state->checksum;
+        header.state_frame = state->frame;
+    }
     FrameOutputs outputs;  // --record, --capture, --gif
-    std::string error =
-        outputs.open(output_request_from(options), recording_header_for(program.name(), options, options.seed));
+    std::string error = outputs.open(output_request_from(options), header);
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
@@ -76,13 +104,20 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options,
         }
     }
     Screenshots screenshots(options.screenshots);
+    StateSaver saver(options.save_states, state_settings_from(options));  // --save-state
     HeadlessHost host(options, std::move(script));
     Session run(machine, program, host);
     run.add_output(screenshots);
     run.add_output(outputs);
     run.add_output(video);
     run.add_output(xray);
-    return run.run_to_end();
+    run.add_output(saver);
+    run.add_step_watcher(saver);
+    if (!state) return run.run_to_end();
+    run.resume(last);
+    while (run.advance()) {
+    }
+    return run.finish();
 }
 
 // What --help, --bench and --verify print is the run's answer: when it
@@ -133,7 +168,7 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
         std::fprintf(stderr, "%s\n", printable(parsed.message).c_str());
         return parsed.exit_status;
     }
-    const RunOptions& options = parsed.options;
+    RunOptions& options = parsed.options;
     // Before any input is read, so that a stalled stream stops too. The
     // window's library turns SIGINT and SIGTERM into a close.
     catch_stop_signals(options.headless || options.bench_frames != 0 || !options.verify_path.empty());
@@ -158,10 +193,25 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
         }
         script = std::move(loaded.events);
     }
+    LoadedState state;
+    if (!options.load_state_path.empty()) {
+        state = read_state_file(options.load_state_path, program.name());
+        if (state.error.empty() && options.verify_path.empty())
+            state.error = take_settings_from_state(state.state, options, script);
+        if (!state.error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", program.name(), state.error.c_str());
+            return bad_usage;
+        }
+    }
+    const StateFile* loaded_state = options.load_state_path.empty() ? nullptr : &state.state;
 
-    if (!options.verify_path.empty()) return verify_recording(machine, program, verify_request_from(options));
+    if (!options.verify_path.empty()) {
+        VerifyRequest request = verify_request_from(options);
+        request.state = loaded_state;
+        return verify_recording(machine, program, request);
+    }
     if (options.bench_frames != 0) return run_bench(machine, program, options, std::move(script));
-    if (options.headless) return run_headless(machine, program, options, std::move(script));
+    if (options.headless) return run_headless(machine, program, options, std::move(script), loaded_state);
     return run_window_from_module(machine, program, options, std::move(script));
 }
 

@@ -19,6 +19,6 @@ set(platform_run_native_sources
   ${suite_platform}/run/recording/frame_outputs.cpp ${suite_platform}/run/recording/made_folders.cpp
   ${suite_platform}/run/suite_module.cpp)
 set(platform_headless_sources ${suite_platform}/headless/headless_host.cpp)
-set(platform_headless_native_sources ${suite_platform}/headless/verify.cpp)
+set(platform_headless_native_sources ${suite_platform}/headless/verify.cpp ${suite_platform}/headless/frame_spool.cpp)
 set(platform_xray_sources
   ${suite_platform}/xray/stroke_log.cpp ${suite_platform}/xray/xray_picture.cpp ${suite_platform}/xray/xray_replay.cpp)

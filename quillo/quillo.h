@@ -72,6 +72,7 @@ class Quillo final : public platform::Program {
     }
     platform::Step start(platform::Machine& machine) override { return quillo::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return quillo::step(state_, machine); }
+    std::span<uint8_t> state_bytes() override { return platform::value_bytes(state_); }
 
     const State& state() const { return state_; }
     State& state() { return state_; }

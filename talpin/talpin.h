@@ -88,6 +88,7 @@ class Talpin : public platform::Program {
     }
     platform::Step start(platform::Machine& machine) override { return talpin::start(state_, machine); }
     platform::Step step(platform::Machine& machine) override { return talpin::step(state_, machine); }
+    std::span<uint8_t> state_bytes() override { return platform::value_bytes(state_); }
     const State& state() const { return state_; }
     State& state() { return state_; }
 

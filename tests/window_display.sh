@@ -4,6 +4,8 @@
 #   start_display WORK_FOLDER [WxH]  a fresh WORK_FOLDER and Xvfb on a free display
 #                                (1280x1024) keeping its screen there; DISPLAY set,
 #                                $session_out in the folder
+#   start_window_manager         openbox on it, as a desktop has one (skipped
+#                                without openbox), once it manages windows
 #   wait_until WHAT COMMAND...   polls COMMAND, fails naming WHAT after 30 s
 #   find_window NAME             sets $window to the mapped, viewable window
 #   focus_window                 gives it the keyboard
@@ -31,6 +33,7 @@ title() { [ -n "$window" ] && xdotool getwindowname "$window" 2>/dev/null || tru
 # started may go on writing into its folder after it.
 stop_display() {
   if [ -n "$session" ]; then kill "$session" 2>/dev/null || true; wait "$session" 2>/dev/null || true; fi
+  if [ -n "${window_manager:-}" ]; then kill "$window_manager" 2>/dev/null || true; wait "$window_manager" 2>/dev/null || true; fi
   if [ -n "${xvfb:-}" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
 }
 
@@ -65,3 +68,11 @@ try_focus() { xdotool windowfocus "$window" 2>/dev/null || true; is_focused; }
 focus_window() { wait_until "the focus" try_focus; }
 
 session_ended() { ! kill -0 "$session" 2>/dev/null; }
+
+window_manager_up() { [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/xvfb_screen.py" - wm)" = yes ]; }
+start_window_manager() {
+  command -v openbox >/dev/null || { echo "no openbox: skipped"; exit 77; }
+  openbox --sm-disable > "$(dirname "$session_out")/openbox.log" 2>&1 &
+  window_manager=$!
+  wait_until "the window manager" window_manager_up
+}

@@ -5,6 +5,7 @@
   xvfb_screen.py SCREEN_FILE lit X Y W H             how many pixels of the part are not black
   xvfb_screen.py SCREEN_FILE box X Y W H             the bounding box "x y w h" of the lit pixels
   xvfb_screen.py - pointer                           "grabbed" if a client holds the pointer, else "free"
+  xvfb_screen.py - wm                                "yes" if a window manager has announced itself, else "no"
   xvfb_screen.py PNG_FILE png-lit                    how many pixels of an 8-bit indexed PNG are not black
   xvfb_screen.py SCREEN_FILE lost X Y W H PNG_FILE   how many bright pixels of the indexed PNG, scaled to
                                                      the part, land on black there (of how many)
@@ -69,6 +70,34 @@ def pointer_state():
     print('free' if answer == 0 else 'grabbed')
 
 
+def window_manager_state():
+    """An EWMH window manager names its check window on the root window."""
+    import ctypes
+    x = ctypes.CDLL('libX11.so.6')
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        sys.exit('no display')
+    atom = x.XInternAtom(display, b'_NET_SUPPORTING_WM_CHECK', 1)
+    count = ctypes.c_ulong(0)
+    if atom:
+        kind, fmt, after, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_void_p()
+        x.XGetWindowProperty(display, x.XDefaultRootWindow(display), atom, 0, 1, 0, 33, ctypes.byref(kind),
+                             ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+    x.XCloseDisplay(display)
+    print('yes' if count.value else 'no')
+
+
 def read_indexed_png(path):
     """The rows of an 8-bit indexed PNG, and its palette as (r, g, b)s."""
     with open(path, 'rb') as f:
@@ -129,6 +158,8 @@ def lost_pixels(screen, x0, y0, w, h, path):
 def main():
     if sys.argv[2] == 'pointer':
         return pointer_state()
+    if sys.argv[2] == 'wm':
+        return window_manager_state()
     if sys.argv[2] == 'png-lit':
         return indexed_png_lit(sys.argv[1])
     screen = read_screen(sys.argv[1])

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (the CMake target `bench`, Release) and prints one
 # table: each program's timedemo (--bench, on its own flight) with its
-# drawing against a cold memset of the page and the replay floor, its
+# drawing against the stores of its changed bytes and a cold memset of the page, its
 # showing against a memset and a memcpy of the 32-bit frame, its start-up,
 # then the hot routines on inputs recorded from real frames.
 #
@@ -35,10 +35,9 @@ for program in brenna quillo dorvex talpin; do
   awk -v p="$program" -v startup="$startup" '
     {
       for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
-      page_goal = (p == "brenna") ? 6 : (p == "dorvex") ? 12 : 4
-      printf "| %s drawing (%s fps) | %.1f us | %.1f us | %.2f x cold page memset, %.2f x replay floor | <= %d x cold page memset | %s |\n",
-        p, v["fps"], v["draw_us_median"], v["draw_us_p99"], v["page_ratio"], v["floor_ratio"], page_goal,
-        (v["page_ratio"] <= page_goal ? "yes" : "no")
+      printf "| %s drawing (%s fps) | %.1f us | %.1f us | %.2f x stores of its changed bytes, %.2f x cold page memset | <= 1.3 x its changed bytes | %s |\n",
+        p, v["fps"], v["draw_us_median"], v["draw_us_p99"], v["changed_ratio"], v["page_ratio"],
+        (v["changed_ratio"] <= 1.3 ? "yes" : "no")
       printf "| %s showing | %.1f us | %.1f us | %.2f x frame memset, %.2f x memcpy | <= 1.5 x frame memset | %s |\n",
         p, v["show_us_median"], v["show_us_p99"], v["show_write_ratio"], v["show_ratio"],
         (v["show_write_ratio"] <= 1.5 ? "yes" : "no")

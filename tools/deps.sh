@@ -9,7 +9,7 @@ mode=${1:-test}
 
 play_packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev
+  libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev libxxhash-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev   # --video
   console-setup-linux   # the console font the kit's 8 x 16 glyphs come from
 )
@@ -22,6 +22,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev   # fuzzing and the sanitizer runtime
   xvfb xdotool          # the window front end's tests run under a virtual display
+  openbox               # and some of them under a window manager, as a desktop has one
   libstb-dev            # the browser build's inflate (stb_image's), tested natively too
 )
 

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
-all=(model_file table_file input_script options brenna_raster quillo_raster talpin_raster dorvex_horizon)
+all=(model_file table_file input_script options brenna_raster quillo_raster talpin_raster dorvex_horizon machine_image)
 chosen=("$@")
 [ ${#chosen[@]} -eq 0 ] && chosen=("${all[@]}")
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's x-ray animations, doc/images/PROGRAM-xray.gif: one
 # frame of a golden recording (tests/recordings/golden/) drawn stroke by
-# stroke with the overlays, a picture every Nth stroke so that each GIF
-# stays well under 1 MB. The recording is played headless with the seed,
+# stroke with the overlays, a picture every Nth stroke that changes the page
+# (N chosen for about 100 pictures), so that each GIF stays well under 1 MB.
+# The recording is played headless with the seed,
 # refresh rate and VBE version it names.
 #   tools/make_xray_gifs.sh [BUILD_FOLDER]      (default: build)
 set -euo pipefail
@@ -15,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p doc/images
 # program:recording:frame:every
-for entry in brenna:brenna-roll:80:12 quillo:quillo-turning:90:16 dorvex:dorvex-flight:70:60 \
+for entry in brenna:brenna-roll:80:12 quillo:quillo-turning:90:6 dorvex:dorvex-flight:70:42 \
              talpin:talpin-steering:60:12; do
   IFS=: read -r program recording frame every <<< "$entry"
   rec=tests/recordings/golden/$recording.rec

@@ -1,5 +1,5 @@
 // The timedemo host: the headless host with a stopwatch around the
-// program, the window's frame conversion, the page diff and the floors.
+// program, the window's frame conversion, the page diff and the yardsticks.
 #include "platform/bench/bench_front_end.h"
 
 #include <algorithm>
@@ -20,9 +20,9 @@ namespace platform {
 
 namespace {
 
-// Each floor is timed a few times per diffed frame; the medians over the
-// whole run go into the ratios.
-constexpr int floor_repeats = 3;
+// The page and frame yardsticks are timed a few times per diffed frame;
+// the medians over the whole run go into the ratios.
+constexpr int yardstick_repeats = 3;
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
@@ -53,10 +53,10 @@ std::string bench_line(const char* program, const BenchSummary& s) {
     char line[512];
     std::snprintf(line, sizeof line,
                   "bench %s frames=%llu fps=%.1f draw_us_median=%.1f draw_us_p99=%.1f show_us_median=%.1f "
-                  "show_us_p99=%.1f floor_ratio=%.2f memset_ratio=%.2f show_ratio=%.2f page_ratio=%.2f "
+                  "show_us_p99=%.1f changed_ratio=%.2f memset_ratio=%.2f show_ratio=%.2f page_ratio=%.2f "
                   "show_write_ratio=%.2f",
                   program, static_cast<unsigned long long>(s.frames), s.fps, s.draw_us_median, s.draw_us_p99,
-                  s.show_us_median, s.show_us_p99, s.floor_ratio, s.memset_ratio, s.show_ratio, s.page_ratio,
+                  s.show_us_median, s.show_us_p99, s.changed_ratio, s.memset_ratio, s.show_ratio, s.page_ratio,
                   s.show_write_ratio);
     return line;
 }
@@ -94,9 +94,9 @@ BenchHost::BenchHost(const RunOptions& options, std::vector<InputEvent> script)
     std::size_t expected = options.bench_frames;
     draw_us_.reserve(expected);
     show_us_.reserve(expected);
-    std::size_t floors = (expected / diff_every + 1) * floor_repeats;
-    for (std::vector<double>* v : {&floor_us_, &memset_us_, &memcpy_us_, &cold_memset_us_, &frame_memset_us_})
-        v->reserve(floors);
+    std::size_t yardsticks = (expected / diff_every + 1) * yardstick_repeats;
+    for (std::vector<double>* v : {&changed_us_, &memset_us_, &memcpy_us_, &cold_memset_us_, &frame_memset_us_})
+        v->reserve(yardsticks);
 }
 
 void BenchHost::start_clock() { frame_start_ = Clock::now(); }
@@ -104,15 +104,18 @@ void BenchHost::start_clock() { frame_start_ = Clock::now(); }
 void BenchHost::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
     const Clock::time_point drawn = Clock::now();
     // Frame 1 includes the start-up; a diffed frame (copied first) and the
-    // one after it (after the floors) are not plain drawing.
-    if (k >= 2 && k != diffed_frame_ && k != diffed_frame_ + 1) draw_us_.push_back(micros(drawn - frame_start_));
-    if (k == diffed_frame_ && !machine.text_mode()) {
+    // two after it (after the yardsticks, after the stores) are not plain drawing.
+    if (k >= 2 && (k < diffed_frame_ || k > diffed_frame_ + 2)) draw_us_.push_back(micros(drawn - frame_start_));
+    const bool diffed = k == diffed_frame_ && !machine.text_mode();
+    if (diffed) {
         diff_.end(machine.page_bytes(diffed_page_));
-        diffed_words_ = diff_.words();
-        measure_floors(machine);
+        changed_bytes_ = diff_.bytes();
+        changed_runs_ = diff_.runs();
+        measure_yardsticks(machine);
     }
     HeadlessHost::frame_shown(machine, k, wait_retrace);
-    if (!machine.text_mode()) show(machine);
+    if (!machine.text_mode()) show(machine, !diffed);
+    if (k == diffed_frame_ + 1) store_changed_runs(machine);
     // The shown page stays as it is; the other one is drawn next.
     if (!machine.end_requested() && !machine.text_mode() && (k + 1) % diff_every == 3 % diff_every) {
         diffed_frame_ = k + 1;
@@ -123,7 +126,7 @@ void BenchHost::frame_shown(Machine& machine, uint64_t k, bool wait_retrace) {
 
 // What the window does for each frame it presents: the frame kept from the
 // last one, converted where the page changed (update), or all of it
-// (the floors' conversions, which leave the kept frame as update would).
+// (after the frame memset, which leaves the kept frame as update would).
 void BenchHost::convert(Machine& machine, bool changes_only) {
     const int width = machine.width(), height = machine.height();
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -140,32 +143,36 @@ void BenchHost::convert(Machine& machine, bool changes_only) {
     else converter_.convert(page, machine.pitch(), width, height, frame_.data(), frame_pitch);
 }
 
-void BenchHost::show(Machine& machine) {
+void BenchHost::show(Machine& machine, bool timed) {
     const Clock::time_point begin = Clock::now();
     convert(machine, true);
-    show_us_.push_back(micros(Clock::now() - begin));
+    if (timed) show_us_.push_back(micros(Clock::now() - begin));
 }
 
-// The replay floor, a memset of a page-sized buffer just used, one of a
-// buffer flushed from the caches after a conversion, and a memcpy and a
-// memset of the 32-bit frame; each a few times.
-void BenchHost::measure_floors(Machine& machine) {
+// The frame memset first, on the kept frame just where its conversion
+// would start; then a memset of a page-sized buffer just used, one of a
+// buffer flushed from the caches after a conversion, and a memcpy of the
+// 32-bit frame, each a few times.
+void BenchHost::measure_yardsticks(Machine& machine) {
     const std::size_t page = static_cast<std::size_t>(machine.width()) * static_cast<std::size_t>(machine.height());
     if (page == 0) return;
-    if (scratch_page_.size() != page) {
-        scratch_page_.assign(page, 0);
-        cold_page_.assign(page, 0);
-    }
-    convert(machine, false);  // also sizes the frame buffers
     auto time = [](std::vector<double>& samples, auto&& what) {
         const Clock::time_point begin = Clock::now();
         what();
         samples.push_back(micros(Clock::now() - begin));
     };
-    const PageView diffed{machine.page_bytes(diffed_page_), diff_.size()};
-    for (int i = 0; i < floor_repeats; ++i) {
-        // Into the page it was taken from: the page ends as the frame left it.
-        time(floor_us_, [&] { diff_.replay(diffed); });
+    if (frame_.size() == page) {
+        time(frame_memset_us_, [&] {
+            std::memset(frame_.data(), 0, page * 4);
+            asm volatile("" : : "r"(frame_.data()) : "memory");
+        });
+    }
+    if (scratch_page_.size() != page) {
+        scratch_page_.assign(page, 0);
+        cold_page_.assign(page, 0);
+    }
+    convert(machine, false);  // also sizes the frame buffers
+    for (int i = 0; i < yardstick_repeats; ++i) {
         time(memset_us_, [&] {
             std::memset(scratch_page_.data(), 0xFF - i, page);
             asm volatile("" : : "r"(scratch_page_.data()) : "memory");
@@ -180,11 +187,22 @@ void BenchHost::measure_floors(Machine& machine) {
             std::memcpy(frame_copy_.data(), frame_.data(), page * 4);
             asm volatile("" : : "r"(frame_copy_.data()) : "memory");
         });
-        time(frame_memset_us_, [&] {
-            std::memset(frame_copy_.data(), i, page * 4);
-            asm volatile("" : : "r"(frame_copy_.data()) : "memory");
-        });
     }
+}
+
+// The diffed frame's page, about to be the draw page again, still holds
+// that frame's picture: its changed runs are stored into it as they are,
+// once, in the cache state the next drawing finds.
+void BenchHost::store_changed_runs(Machine& machine) {
+    const uint32_t size = machine.pitch() * static_cast<uint32_t>(machine.height());
+    if (machine.text_mode() || machine.end_requested() || 1 - machine.visible_page() != diffed_page_ ||
+        diff_.size() != size)
+        return;
+    uint8_t* page = machine.page_bytes(diffed_page_);
+    const Clock::time_point begin = Clock::now();
+    diff_.store(page);
+    asm volatile("" : : "r"(page) : "memory");
+    changed_us_.push_back(micros(Clock::now() - begin));
 }
 
 BenchSummary BenchHost::finish_bench(Machine& machine) {
@@ -194,18 +212,19 @@ BenchSummary BenchHost::finish_bench(Machine& machine) {
     s.draw_us_p99 = quantile(draw_us_, 0.99);
     s.show_us_median = quantile(show_us_, 0.5);
     s.show_us_p99 = quantile(show_us_, 0.99);
-    s.floor_us = quantile(floor_us_, 0.5);
+    s.changed_us = quantile(changed_us_, 0.5);
     s.memset_us = quantile(memset_us_, 0.5);
     s.memcpy_us = quantile(memcpy_us_, 0.5);
     s.cold_memset_us = quantile(cold_memset_us_, 0.5);
     s.frame_memset_us = quantile(frame_memset_us_, 0.5);
-    s.floor_ratio = ratio(s.draw_us_median, s.floor_us);
+    s.changed_ratio = ratio(s.draw_us_median, s.changed_us);
     s.memset_ratio = ratio(s.draw_us_median, s.memset_us);
     s.show_ratio = ratio(s.show_us_median, s.memcpy_us);
     s.page_ratio = ratio(s.draw_us_median, s.cold_memset_us);
     s.show_write_ratio = ratio(s.show_us_median, s.frame_memset_us);
     s.fps = ratio(1e6, s.draw_us_median + s.show_us_median);
-    s.diffed_words = diffed_words_;
+    s.changed_bytes = changed_bytes_;
+    s.changed_runs = changed_runs_;
     return s;
 }
 

@@ -1,6 +1,7 @@
-// Copying a page, collecting the words a frame changed, storing them again.
+// Copying a page, collecting the runs a frame changed, storing them again.
 #include "platform/bench/page_diff.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -9,33 +10,58 @@ void PageDiff::begin(const uint8_t* page, uint32_t size) {
     size_ = size;
     if (before_.size() < size) {
         before_.resize(size);
-        offsets_.reserve(size / 4 + 1);
-        values_.reserve(size / 4 + 1);
+        at_.reserve(size / 2 + 1);
+        values_.reserve((size / 2 + 1) * move);
     }
     std::memcpy(before_.data(), page, size);
-    offsets_.clear();
+    at_.clear();
     values_.clear();
+    runs_ = bytes_ = 0;
 }
 
-// A last word that would reach past the page is taken from its last four
-// bytes, which overlap the word before: both are stored again unchanged.
-void PageDiff::end(const uint8_t* page) {
-    if (size_ < 4) return;
-    for (uint32_t o = 0; o < size_; o += 4) {
-        const uint32_t at = o + 4 <= size_ ? o : size_ - 4;
-        uint32_t was, now;
-        std::memcpy(&was, before_.data() + at, 4);
-        std::memcpy(&now, page + at, 4);
-        if (was == now) continue;
-        offsets_.push_back(at);
-        values_.push_back(now);
+// Moves at start, start + 16, ..., the last one ending at end; each held
+// inside the page (a page of fewer than 16 bytes has none).
+void PageDiff::add_run(const uint8_t* page, uint32_t start, uint32_t end) {
+    ++runs_;
+    bytes_ += end - start;
+    if (size_ < move) return;
+    for (uint32_t at = start;; at += move) {
+        const uint32_t last = end >= move ? end - move : 0;
+        const uint32_t placed = std::min(std::min(at, last), size_ - move);
+        at_.push_back(placed);
+        values_.insert(values_.end(), page + placed, page + placed + move);
+        if (at + move >= end) break;
     }
 }
 
-void PageDiff::replay(PageView view) const {
-    const uint32_t* offsets = offsets_.data();
-    const uint32_t* values = values_.data();
-    for (std::size_t i = 0, n = offsets_.size(); i < n; ++i) view.store32(offsets[i], values[i]);
+// Eight bytes at a time while they are alike, byte by byte where they are not.
+void PageDiff::end(const uint8_t* page) {
+    const uint8_t* before = before_.data();
+    uint32_t at = 0, run_start = 0;
+    bool in_run = false;
+    while (at < size_) {
+        if (!in_run && at + 8 <= size_) {
+            uint64_t was, now;
+            std::memcpy(&was, before + at, 8);
+            std::memcpy(&now, page + at, 8);
+            if (was == now) {
+                at += 8;
+                continue;
+            }
+        }
+        const bool changed = before[at] != page[at];
+        if (changed && !in_run) run_start = at;
+        if (!changed && in_run) add_run(page, run_start, at);
+        in_run = changed;
+        ++at;
+    }
+    if (in_run) add_run(page, run_start, size_);
+}
+
+void PageDiff::store(uint8_t* page) const {
+    const uint8_t* from = values_.data();
+    const uint32_t* at = at_.data();
+    for (std::size_t i = 0, n = at_.size(); i < n; ++i, from += move) std::memcpy(page + at[i], from, move);
 }
 
 }  // namespace platform

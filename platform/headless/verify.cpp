@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/headless/frame_spool.h"
 #include "platform/headless/headless_host.h"
 #include "platform/run/picture.h"
 #include "platform/run/recording/frame_hash.h"
@@ -63,6 +64,23 @@ void print_lines(const char* program, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) std::printf("%s: %s\n", program, line.c_str());
 }
 
+// A recording made after loading a state replays only from that state.
+std::string state_problem(const Recording& recording, const VerifyRequest& request) {
+    const RecordingHeader& header = recording.header;
+    const std::string& path = request.recording_path;
+    if (!header.from_state) {
+        if (request.state == nullptr) return {};
+        return path + " starts at the program's start, not from a save state, so --load-state cannot go with it";
+    }
+    const std::string named = "save state " + hash_text(header.state_checksum) + " (after frame " +
+                              std::to_string(header.state_frame) + ")";
+    if (request.state == nullptr) return path + " goes on from " + named + ": give that state with --load-state";
+    if (request.state->checksum != header.state_checksum)
+        return "--load-state " + request.state_path + " is save state " + hash_text(request.state->checksum) +
+               ", but " + path + " goes on from " + named;
+    return {};
+}
+
 }  // namespace
 
 Picture difference_picture(const Picture& expected, const Picture& actual, uint64_t& differing) {
@@ -100,17 +118,31 @@ VerifyRequest verify_request_from(const RunOptions& options) {
     request.diff_dir = options.diff_dir;
     request.screenshots = options.screenshots;
     request.outputs = output_request_from(options);
+    request.state_path = options.load_state_path;
     return request;
 }
 
 int verify_recording(Machine& machine, Program& program, const VerifyRequest& request) {
     const char* name = program.name();
     // A regular file is read twice, its frame lines only the second time,
-    // as the replay reaches them; a stream is read once and kept.
+    // as the replay reaches them; a stream is read once, its frame hashes
+    // kept in a temporary file (in memory only when none can be made).
     struct stat st {};
     const bool reread = request.recording_path != "-" && stat(request.recording_path.c_str(), &st) == 0 &&
                         S_ISREG(st.st_mode);
-    ParsedRecording parsed = load_recording(request.recording_path, !reread);
+    FrameSpool spool;
+    const bool spooled = !reread && spool.open();
+    ParsedRecording parsed = spooled ? load_recording(request.recording_path,
+                                                      [&](const FrameHash& frame) { spool.add(frame.hash); })
+                                     : load_recording(request.recording_path, !reread);
+    if (parsed.error.empty() && spooled) {
+        std::string error = spool.finish();
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s: cannot keep the frame hashes of %s for the replay: %s\n", name,
+                         stream_name(request.recording_path).c_str(), error.c_str());
+            return bad_recording;
+        }
+    }
     if (!parsed.error.empty()) {
         if (caught_stop_signal() != 0)
             return stopped_while(name, "reading the recording " + stream_name(request.recording_path));
@@ -121,6 +153,10 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     ReplayPlan plan;
     std::string refused = plan_replay(recording, name, request.recording_path, plan);
     if (!refused.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, refused.c_str());
+        return bad_recording;
+    }
+    if (refused = state_problem(recording, request); !refused.empty()) {
         std::fprintf(stderr, "%s: %s\n", name, refused.c_str());
         return bad_recording;
     }
@@ -141,13 +177,26 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
     bool have_pictures = !request.diff_dir.empty() && std::filesystem::exists(pictures);
     ReplayChecker checker(recording, plan.last_frame,
                           have_pictures ? stored_frames(pictures) : std::vector<uint64_t>{},
-                          reread ? request.recording_path : std::string{});
+                          reread ? request.recording_path : std::string{}, spooled ? &spool : nullptr);
     Screenshots screenshots(request.screenshots);
     Session run(machine, program, host);
     run.add_output(screenshots);
     run.add_output(outputs);
     run.add_output(checker);
-    int run_status = run.run_to_end();
+    int run_status = 0;
+    if (request.state != nullptr) {
+        Step last;
+        if (std::string error = load_state(*request.state, machine, program, last); !error.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", name, request.state_path.c_str(), error.c_str());
+            return bad_recording;
+        }
+        run.resume(last);
+        while (run.advance()) {
+        }
+        run_status = run.finish();
+    } else {
+        run_status = run.run_to_end();
+    }
     // Checked as far as it went; the outputs were finished there.
     if (run.end().stop_signal != 0) return run_status;
     if (!checker.reread_error().empty()) {
@@ -176,7 +225,7 @@ int verify_recording(Machine& machine, Program& program, const VerifyRequest& re
         print_lines(name, lines);
         return differs;
     }
-    uint64_t final_hash = picture_hash(final_screen);
+    uint64_t final_hash = picture_hash(final_screen, recording.header.hash);
     EndDifference end = end_difference(recording, plan, checker, run.end(), machine.shown_frames(), final_hash);
     if (!end.line.empty()) {
         lines.push_back(end.line + note);

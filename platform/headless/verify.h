@@ -21,6 +21,7 @@
 #include "platform/machine/machine.h"
 #include "platform/run/options.h"
 #include "platform/run/recording/frame_outputs.h"
+#include "platform/states/save_state.h"
 
 namespace platform {
 
@@ -29,6 +30,8 @@ struct VerifyRequest {
     std::string diff_dir;          // empty: write no pictures
     std::vector<ScreenshotRequest> screenshots;
     OutputRequest outputs;         // --capture and --gif of the replay
+    const StateFile* state = nullptr;  // --load-state, read and checked; a recording made from a state needs it
+    std::string state_path;
 };
 
 VerifyRequest verify_request_from(const RunOptions& options);

@@ -18,7 +18,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -137,7 +139,19 @@ class Program {
     virtual BenchFlight bench_flight() const { return {}; }
     virtual Step start(Machine& machine) = 0;
     virtual Step step(Machine& machine) = 0;
+    // The program's whole state as bytes (value_bytes of its one state
+    // struct), which a save state or the rewind timeline copies out and
+    // back between steps; empty for a program that keeps none of its own.
+    virtual std::span<uint8_t> state_bytes() { return {}; }
 };
+
+// The bytes of a state that is one value: no pointer into a machine, so a
+// copy of its bytes is the state.
+template <class State>
+std::span<uint8_t> value_bytes(State& state) {
+    static_assert(std::is_trivially_copyable_v<State>, "a program's state must copy as bytes");
+    return {reinterpret_cast<uint8_t*>(&state), sizeof state};
+}
 
 // Well-known ports.
 namespace port {
@@ -261,6 +275,7 @@ class Machine {
     void set_data_folders(std::vector<std::string> folders) { data_folders_ = std::move(folders); }
     void fail_allocation(int number) { fail_allocation_number_ = number; }  // 1-based, 0 none
     void set_host(Host* host);
+    Host* host() const { return host_; }
 
     // ---- the x-ray ---------------------------------------------------------
     // The one observer drawing calls report to (platform/machine/strokes.h);
@@ -324,6 +339,10 @@ class Machine {
     ScreenView shown_screen() const;
 
   private:
+    // Writes and reads every part of the machine a program sees
+    // (platform/states/machine_image.cpp), for save states and rewind.
+    friend class MachineImage;
+
     // The kit's drawing, without the x-ray's strokes.
     void fill_active_page(uint32_t colour);
     void store_pixel(int x, int y, uint32_t colour);

@@ -335,7 +335,7 @@ function play(program) {
   $('hint').querySelector('h2').textContent = program;
   const help = $('help');
   help.innerHTML = '<h2></h2><ul id="program-keys"></ul><h2>Page</h2><ul id="page-keys"></ul>' +
-                   '<h2>X-ray</h2><ul id="xray-keys"></ul><ul id="help-xray-legend" class="legend"></ul>';
+                   '<h2>X-ray</h2><ul id="xray-keys"></ul><ul id="help-xray-legend" class="legend column"></ul>';
   help.querySelector('h2').textContent = program;
   function listKeys(list, lines) {
     for (const line of lines) {
@@ -376,28 +376,34 @@ function play(program) {
     hintCheckedAt = -1e9;
     updateHint();
   }
-  // The x-ray (F8): its keys, as the window lists them, and what its
-  // colours mean, in the help and beside the picture while it is on.
+  // The x-ray (F8): its keys, as the window lists them, and what the
+  // colours of the frame it replays mean, below the picture and in the help.
   function xrayHelp() {
-    const [row, ...legend] = Module.ccall('page_xray_help', 'string', [], []).split('\n');
-    const [keys, does, more] = row.split('\t');
-    listKeys('xray-keys', [keys + ': ' + does + (more ? '; ' + more : '')]);
-    for (const list of [help.querySelector('#help-xray-legend'), $('xray-legend')]) {
+    const [f8, ...rows] = Module.ccall('page_xray_help', 'string', [], []).split('\n');
+    const line = ([keys, does, more]) => keys + ': ' + does + (more ? '; ' + more : '');
+    listKeys('xray-keys', [line(f8.split('\t')), ...rows.map((row) => line(row.split('\t')))]);
+  }
+  let legendShown = false;
+  function xray(text) {
+    const replaying = /^x-ray of/.test(text);
+    $('xray').hidden = text === '';
+    $('xray-info').textContent = text;
+    $('xray-legend').hidden = !replaying;
+    if (replaying === legendShown) return;
+    legendShown = replaying;
+    const legend = replaying ? Module.ccall('page_xray_legend', 'string', [], []).split('\n').filter(Boolean) : [];
+    for (const list of [$('help-xray-legend'), $('xray-legend')]) {
+      list.replaceChildren();
       for (const entry of legend) {
-        const [what, colour] = entry.split('\t');
+        const [what, means, colour] = entry.split('\t');
         const item = document.createElement('li'), swatch = document.createElement('span');
         swatch.className = 'swatch';
         swatch.style.background = colour;
-        item.append(swatch, what);
+        item.title = means;
+        item.append(swatch, list === $('xray-legend') ? what : what + ': ' + means);
         list.appendChild(item);
       }
     }
-  }
-  function xray(text) {
-    $('xray').hidden = text === '';
-    $('xray-info').textContent = text;
-    // The legend only while the strokes are shown, not while the frame is logged.
-    $('xray-legend').hidden = !/^x-ray of/.test(text);
   }
   let noticeTimer = 0;
   function notice(text) {
@@ -756,6 +762,7 @@ function play(program) {
   const args = ['--seed', seed, '--refresh', params.get('refresh') ?? '60'];
   if (params.get('vbe')) args.push('--vbe', params.get('vbe'));
   if (params.get('raw-keys') !== null) args.push('--raw-keys');
+  if (params.get('bench')) args.push('--bench', params.get('bench'));  // the line goes into #result
   window.Module = {
     arguments: args,
     print: (line) => console.log(line),

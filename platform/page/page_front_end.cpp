@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <deque>
@@ -29,10 +30,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/bench/bench_front_end.h"
 #include "platform/machine/keys.h"
 #include "platform/page/dom_key_map.h"
 #include "platform/page/page_glue.h"
 #include "platform/page/page_verify.h"
+#include "platform/run/frame_convert.h"
 #include "platform/run.h"
 #include "platform/run/key_rows.h"
 #include "platform/run/options.h"
@@ -61,6 +64,22 @@ constexpr double longest_catch_up_ms = 70.0;
 // control back to the page so it stays responsive.
 constexpr int most_steps_per_frame = 100000;
 
+// Pixels (rows pitch apart) through rgb into RGBA bytes in rgba, as the
+// canvas takes them; false when nothing changed since the last call.
+bool present_rgba(FrameConverter& converter, std::vector<uint32_t>& rgba, const uint8_t* pixels, uint32_t pitch,
+                  int width, int height, const uint8_t rgb[256][3]) {
+    ColourTable table;  // each entry's bytes in memory: red, green, blue, alpha
+    for (int i = 0; i < 256; ++i)
+        table[i] = 0xFF000000u | static_cast<uint32_t>(rgb[i][2]) << 16 | static_cast<uint32_t>(rgb[i][1]) << 8 |
+                   rgb[i][0];
+    converter.set_palette(table);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (rgba.size() != count) rgba.assign(count, 0);
+    const FrameConverter::Rows rows =
+        converter.update(pixels, pitch, width, height, rgba.data(), static_cast<uint32_t>(width) * 4u);
+    return rows.end > rows.first;
+}
+
 class PageSession : public Host {
   public:
     PageSession(Program& program, const RunOptions& options)
@@ -74,6 +93,7 @@ class PageSession : public Host {
         header_.vbe_present = options.vbe_present;
         header_.vbe_version = options.vbe_version;
         header_.build = build_identity();
+        header_.hash = HashKind::xxh3;
     }
 
     void tick(double now_ms);
@@ -97,6 +117,7 @@ class PageSession : public Host {
     bool palette_black() const;
     // A key for the x-ray: F8, or any while it replays; true when it took it.
     bool xray_key(const char* dom_code, bool repeat);
+    std::vector<LegendEntry> xray_legend() const { return xray_.legend(); }
     uint64_t shown_frames() const { return machine_.shown_frames(); }
     bool ended() const { return ended_; }
 
@@ -154,7 +175,8 @@ class PageSession : public Host {
     ToggleTaps taps_;
     KeysDown keys_down_;
     std::vector<LogEntry> log_;
-    std::vector<uint8_t> rgba_;
+    FrameConverter converter_;
+    std::vector<uint32_t> rgba_;
 };
 
 void PageSession::tick(double now_ms) {
@@ -210,11 +232,11 @@ void PageSession::end() {
     ended_ = true;
     run_.finish();
     status_ = run_.end().status;
-    end_hash_ = picture_hash(capture_screen(machine_));
+    end_hash_ = screen_hash(machine_, header_.hash);
 }
 
 void PageSession::frame_shown(Machine& machine, uint64_t k, bool) {
-    log_.push_back({LogEntry::Kind::frame, {}, k, picture_hash(capture_screen(machine)), nullptr});
+    log_.push_back({LogEntry::Kind::frame, {}, k, screen_hash(machine, header_.hash), nullptr});
     apply_pending(k, false);
     // A replay that begins here holds the program after this step (tick).
     xray_.frame_shown(machine, k);
@@ -270,19 +292,30 @@ std::string PageSession::save_recording(const std::string& path) const {
 
 // ---- picture ---------------------------------------------------------------
 
+// The shown page through the DAC into the canvas's RGBA bytes, by the
+// window's converter (only what changed since the last time).
 void PageSession::present() {
-    Picture picture = xray_.replaying() ? xray_.picture() : capture_screen(machine_);
-    std::size_t count = picture.pixels.size();
-    rgba_.resize(count * 4);
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint8_t* rgb = picture.palette[picture.pixels[i]];
-        uint8_t* out = &rgba_[i * 4];
-        out[0] = rgb[0];
-        out[1] = rgb[1];
-        out[2] = rgb[2];
-        out[3] = 255;
+    const Machine::ScreenView screen = machine_.shown_screen();
+    Picture text;
+    const uint8_t* pixels = screen.page;
+    uint32_t pitch = screen.pitch;
+    int width = screen.width, height = screen.height;
+    uint8_t rgb[256][3];
+    // The x-ray's picture in place of the screen while it replays.
+    const bool xray = xray_.replaying();
+    if (xray || screen.text_mode) {
+        text = xray ? xray_.picture() : capture_screen(machine_);
+        pixels = text.pixels.data();
+        pitch = static_cast<uint32_t>(text.width);
+        width = text.width;
+        height = text.height;
+        std::memcpy(rgb, text.palette, sizeof rgb);
+    } else {
+        Machine::expand_dac(screen.dac, screen.dac_bits, rgb);
     }
-    page_present(rgba_.data(), picture.width, picture.height);
+    // Handed over every tick all the same: the page checks its hint then.
+    present_rgba(converter_, rgba_, pixels, pitch, width, height, rgb);
+    page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height);
 }
 
 void PageSession::report_state() {
@@ -377,6 +410,75 @@ void verify_slice() {
     page_verified(verifying->verdict().text.c_str(), verifying->verdict().status);
 }
 
+// The timedemo in the page (?bench=N): the program's bench flight for N
+// shown frames, unpaced, each converted and handed to the canvas as play
+// does it, with no hash (nothing asks for one). Drawing is the program's
+// step, showing the conversion, uploading the canvas's draw; the frame is
+// all three, and the input between them.
+class PageBench : public HeadlessHost {
+  public:
+    PageBench(const Program& program, const RunOptions& options)
+        : HeadlessHost(frames_of(options), bench_flight(program.bench_flight(), options.bench_frames)) {}
+
+    void frame_shown(Machine& machine, uint64_t k, bool wait_retrace) override {
+        const double drawn = emscripten_get_now();
+        HeadlessHost::frame_shown(machine, k, wait_retrace);
+        double converted = drawn, uploaded = drawn;
+        const Machine::ScreenView screen = machine.shown_screen();
+        if (!screen.text_mode) {
+            uint8_t rgb[256][3];
+            Machine::expand_dac(screen.dac, screen.dac_bits, rgb);
+            const bool changed =
+                present_rgba(converter_, rgba_, screen.page, screen.pitch, screen.width, screen.height, rgb);
+            converted = emscripten_get_now();
+            if (changed) page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), screen.width, screen.height);
+            uploaded = emscripten_get_now();
+        }
+        if (k >= 2) {  // frame 1 holds the start-up
+            draw_us_.push_back(1000 * (drawn - last_));
+            show_us_.push_back(1000 * (converted - drawn));
+            upload_us_.push_back(1000 * (uploaded - converted));
+            frame_us_.push_back(1000 * (uploaded - last_));
+        }
+        last_ = emscripten_get_now();
+    }
+    void start_clock() { last_ = emscripten_get_now(); }
+
+    std::string line(const char* program, uint64_t frames) const {
+        const double frame = quantile(frame_us_, 0.5);
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "bench %s frames=%llu fps=%.1f frame_us_median=%.1f frame_us_p95=%.1f draw_us_median=%.1f "
+                      "draw_us_p99=%.1f show_us_median=%.1f show_us_p99=%.1f upload_us_median=%.1f",
+                      program, static_cast<unsigned long long>(frames), frame > 0 ? 1e6 / frame : 0.0, frame,
+                      quantile(frame_us_, 0.95), quantile(draw_us_, 0.5), quantile(draw_us_, 0.99),
+                      quantile(show_us_, 0.5), quantile(show_us_, 0.99), quantile(upload_us_, 0.5));
+        return text;
+    }
+
+  private:
+    static RunOptions frames_of(const RunOptions& options) {
+        RunOptions o = options;
+        o.frames = options.bench_frames;
+        return o;
+    }
+    FrameConverter converter_;
+    std::vector<uint32_t> rgba_;
+    std::vector<double> draw_us_, show_us_, upload_us_, frame_us_;
+    double last_ = 0;
+};
+
+std::string page_bench(Program& program, const RunOptions& options) {
+    Machine machine;
+    machine.set_vbe_version(options.vbe_version, options.vbe_present);
+    machine.set_data_folder(data_folder);
+    PageBench host(program, options);
+    Session run(machine, program, host);
+    host.start_clock();
+    run.run_to_end();
+    return host.line(program.name(), machine.shown_frames());
+}
+
 void tick_session() {
     session->tick(emscripten_get_now());
     if (session->ended()) emscripten_cancel_main_loop();
@@ -397,6 +499,10 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
         verifying = std::make_unique<PageVerify>(program, options.verify_path, data_folder);
         // As the session below: main's frame, and the program, stay alive.
         emscripten_set_main_loop(verify_slice, 0, 1);
+        return 0;
+    }
+    if (options.bench_frames > 0) {
+        page_verified(page_bench(program, options).c_str(), 0);
         return 0;
     }
     page_keys(page_keys_text(program).c_str());
@@ -442,19 +548,29 @@ EMSCRIPTEN_KEEPALIVE double page_shown_frames() {
 EMSCRIPTEN_KEEPALIVE int page_xray_key(const char* dom_code, int repeat) {
     return platform::session && platform::session->xray_key(dom_code, repeat != 0) ? 1 : 0;
 }
-// For the page's help: the window's F8 row, "KEYS\tWHAT\tMORE", then the
-// legend of the overlays' colours, "WHAT\t#RRGGBB" a line.
+// For the page's help: the window's F8 row, then the x-ray's keys while it
+// replays, "KEYS\tWHAT\tMORE" a line.
 EMSCRIPTEN_KEEPALIVE const char* page_xray_help() {
     static std::string text;
     if (text.empty()) {
         for (const platform::KeyHelp& row : platform::window_key_table)
             if (std::string(row.keys) == "F8") text = std::string(row.keys) + "\t" + row.does + "\t" + row.detail;
-        for (const platform::XrayLegendEntry& entry : platform::xray_legend()) {
+        for (const platform::KeyHelp& row : platform::xray_key_table)
+            text += std::string("\n") + row.keys + "\t" + row.does + "\t" + row.detail;
+    }
+    return text.c_str();
+}
+// The colours of the frame the x-ray replays and what they mark,
+// "NAME\tMEANING\t#RRGGBB" a line; "" when it is off.
+EMSCRIPTEN_KEEPALIVE const char* page_xray_legend() {
+    static std::string text;
+    text.clear();
+    if (platform::session)
+        for (const platform::LegendEntry& entry : platform::session->xray_legend()) {
             char colour[8];
             std::snprintf(colour, sizeof colour, "#%02x%02x%02x", entry.rgb[0], entry.rgb[1], entry.rgb[2]);
-            text += std::string("\n") + entry.what + "\t" + colour;
+            text += std::string(text.empty() ? "" : "\n") + entry.name + "\t" + entry.means + "\t" + colour;
         }
-    }
     return text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int page_palette_black() { return platform::session && platform::session->palette_black(); }

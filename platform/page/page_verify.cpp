@@ -78,7 +78,7 @@ void PageVerify::conclude() {
         return;
     }
     EndDifference end = end_difference(r.recording, r.plan, r.checker, r.run.end(), r.machine.shown_frames(),
-                                       picture_hash(capture_screen(r.machine)));
+                                       screen_hash(r.machine, r.recording.header.hash));
     verdict_ = end.line.empty() ? PageVerdict{0, "verified " + std::to_string(r.checker.checked()) + " frames"}
                                 : PageVerdict{1, end.line};
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/machine/file_read.h"
+#include "platform/machine/nearest_name.h"
 
 namespace platform {
 
@@ -57,6 +58,19 @@ std::size_t control_byte_in(std::string_view line) {
     return std::string_view::npos;
 }
 
+// An unknown option's message in the words of the file: "'fulscreen' is
+// not a config entry (did you mean fullscreen?)" for the command line's
+// "'--fulscreen' is not an option (did you mean --fullscreen?)".
+std::string as_config_entry(std::string message) {
+    const std::size_t not_option = message.find("' is not an option");
+    if (message.rfind("'--", 0) != 0 || not_option == std::string::npos) return message;
+    message.replace(not_option, std::string_view("' is not an option").size(), "' is not a config entry");
+    message.erase(1, 2);
+    if (std::size_t mean = message.find("(did you mean --"); mean != std::string::npos)
+        message.erase(mean + std::string_view("(did you mean ").size(), 2);
+    return message;
+}
+
 // The entries for this program: those before any [section] and those in
 // its own section. The file is read whole through the bounded reader, so
 // that a FIFO, a device or a folder is refused at once.
@@ -86,6 +100,10 @@ ReadConfig read_config(const std::string& path, const std::string& program) {
         if (text.front() == '[') {
             if (text.back() != ']' || text.size() < 3) return fail("expected [PROGRAM], found \"" + excerpt_of(text) + "\"");
             section = trimmed(std::string_view(text).substr(1, text.size() - 2));
+            // A section one slip away from this program's name was meant for it.
+            const std::string_view own[] = {program};
+            if (section != program && !nearest_name(section, own).empty())
+                return fail("[" + excerpt_of(section) + "] names no program (did you mean [" + program + "]?)");
             continue;
         }
         std::size_t equals = text.find('=');
@@ -190,7 +208,7 @@ ParsedOptions parse_options_and_config(int argc, const char* const* argv, const 
         std::vector<std::string> entry_alone = {argv0};
         entry_alone.insert(entry_alone.end(), args.begin(), args.end());
         ParsedOptions checked = parse(entry_alone, program_name, help, values_only);
-        if (checked.exit_status > 0) return refuse(at_line(entry) + ": " + reason(checked));
+        if (checked.exit_status > 0) return refuse(at_line(entry) + ": " + as_config_entry(reason(checked)));
         // Given twice in one section: a second value is refused unless the
         // option takes many (--screenshot, --key).
         const std::string key = (entry.own_section ? "[]" : "") + entry.name;

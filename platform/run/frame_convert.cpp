@@ -137,7 +137,8 @@ int update_sixty_fours(const uint8_t*, uint8_t*, int, const uint8_t (*)[256], ui
 }  // namespace
 
 // All black to start with, table and pairs alike.
-FrameConverter::FrameConverter(bool wide) : pairs_(65536, 0), wide_(wide && wide_supported()) {}
+FrameConverter::FrameConverter(bool wide, bool contiguous)
+    : pairs_(65536, 0), wide_(wide && wide_supported()), contiguous_(contiguous) {}
 
 void FrameConverter::rebuild_planes() {
     opaque_ = true;
@@ -216,24 +217,77 @@ inline bool same_sixty_four(const uint8_t* a, const uint8_t* b) {
 
 }  // namespace
 
+namespace {
+
+// A frame as rows to walk. Where the page's rows follow one another with
+// no gap (pitch equal to the width) and so do the target's, the whole frame
+// is one run of pixels, walked as rows of 1024 (the last one shorter), so
+// that no row ends in a tail the wide blocks cannot take (brenna's 800-wide
+// rows end in 32 pixels); else the frame's own rows.
+struct Walk {
+    int rows = 0, length = 0, last_length = 0;  // pixels in each row and in the last one
+    std::size_t in_pitch = 0, out_pitch = 0;    // bytes between rows
+    int frame_width = 0;                        // to tell a walked row's frame rows
+    bool contiguous = false;
+
+    Walk(uint32_t pitch, int width, int height, uint32_t out_pitch, bool allow_contiguous = true) {
+        frame_width = width;
+        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        contiguous = allow_contiguous && pitch == static_cast<uint32_t>(width) &&
+                     out_pitch == static_cast<uint32_t>(width) * 4u && height > 1 && pixels <= 0x7FFFFFFF;
+        if (!contiguous) {
+            rows = height;
+            length = last_length = width;
+            in_pitch = pitch;
+            this->out_pitch = out_pitch;
+            return;
+        }
+        length = run;
+        rows = static_cast<int>((pixels + run - 1) / run);
+        last_length = static_cast<int>(pixels - static_cast<std::size_t>(rows - 1) * run);
+        in_pitch = run;
+        this->out_pitch = run * 4u;
+    }
+    int length_of(int row) const { return row == rows - 1 ? last_length : length; }
+    // The frame rows that walked rows [first, end) cover.
+    void frame_rows(int first, int end, int& frame_first, int& frame_end) const {
+        if (!contiguous) {
+            frame_first = first;
+            frame_end = end;
+            return;
+        }
+        const std::size_t begin_pixel = static_cast<std::size_t>(first) * run;
+        const std::size_t end_pixel =
+            static_cast<std::size_t>(end - 1) * run + static_cast<std::size_t>(length_of(end - 1));
+        frame_first = static_cast<int>(begin_pixel / static_cast<std::size_t>(frame_width));
+        frame_end = static_cast<int>((end_pixel - 1) / static_cast<std::size_t>(frame_width)) + 1;
+    }
+
+    static constexpr int run = 1024;
+};
+
+}  // namespace
+
 void FrameConverter::convert(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
                              uint32_t out_pitch) const {
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel x is the low byte of a word");
+    const Walk walk(pitch, width, height, out_pitch, contiguous_);
     auto* out_bytes = reinterpret_cast<uint8_t*>(out);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = pixels + static_cast<std::size_t>(y) * pitch;
-        auto* row = reinterpret_cast<uint32_t*>(out_bytes + static_cast<std::size_t>(y) * out_pitch);
+    for (int y = 0; y < walk.rows; ++y) {
+        const int length = walk.length_of(y);
+        const uint8_t* in = pixels + static_cast<std::size_t>(y) * walk.in_pitch;
+        auto* row = reinterpret_cast<uint32_t*>(out_bytes + static_cast<std::size_t>(y) * walk.out_pitch);
         int x = 0;
         if (wide_ && opaque_) {
-            x = width & ~63;
+            x = length & ~63;
             convert_sixty_fours(in, x, planes_, row);
         }
-        for (; x + 8 <= width; x += 8) {
+        for (; x + 8 <= length; x += 8) {
             uint64_t eight;
             std::memcpy(&eight, in + x, 8);
             convert_eight(eight, pairs_.data(), row + x);
         }
-        for (; x < width; ++x) row[x] = table_[in[x]];
+        for (; x < length; ++x) row[x] = table_[in[x]];
     }
 }
 
@@ -297,23 +351,29 @@ bool FrameConverter::sampled_rows_dense(const uint8_t* pixels, uint32_t pitch, i
 FrameConverter::Rows FrameConverter::update_changed(const uint8_t* pixels, uint32_t pitch, int width, int height,
                                                     uint32_t* out, uint32_t out_pitch) {
     constexpr int span = 64 * 16;  // the pixels one mask covers
-    Rows rows{height, 0};
+    // The kept indices lie as the walk's rows when the page's do (both
+    // without gaps), else width bytes apart.
+    const Walk walk(pitch, width, height, out_pitch, contiguous_);
+    const std::size_t kept_pitch = walk.contiguous ? walk.in_pitch : static_cast<std::size_t>(width);
+    int first = walk.rows, end = 0;
     auto* out_bytes = reinterpret_cast<uint8_t*>(out);
-    const int whole = width & ~15;
-    std::size_t changed_runs = 0;
-    // With the wide instructions, blocks of 64 first; runs of 16 after them.
-    const int wide_end = wide_ && opaque_ ? width & ~63 : 0;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = pixels + static_cast<std::size_t>(y) * pitch;
-        uint8_t* kept = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        auto* row = reinterpret_cast<uint32_t*>(out_bytes + static_cast<std::size_t>(y) * out_pitch);
+    std::size_t changed_runs = 0, all_runs = 0;
+    for (int y = 0; y < walk.rows; ++y) {
+        const int length = walk.length_of(y);
+        const int whole = length & ~15;
+        // With the wide instructions, blocks of 64 first; runs of 16 after them.
+        const int wide_end = wide_ && opaque_ ? length & ~63 : 0;
+        const uint8_t* in = pixels + static_cast<std::size_t>(y) * walk.in_pitch;
+        uint8_t* kept = last_.data() + static_cast<std::size_t>(y) * kept_pitch;
+        auto* row = reinterpret_cast<uint32_t*>(out_bytes + static_cast<std::size_t>(y) * walk.out_pitch);
+        all_runs += static_cast<std::size_t>(whole >> 4);
         const int blocks = wide_end > 0 ? update_sixty_fours(in, kept, wide_end, planes_, row) : 0;
         changed_runs += static_cast<std::size_t>(blocks) * 4;
         bool changed = blocks != 0;
         for (int start = wide_end; start < whole; start += span) {
-            const int end = std::min(whole, start + span);
+            const int stop = std::min(whole, start + span);
             uint64_t runs = 0;
-            for (int x = start; x < end; x += 16)
+            for (int x = start; x < stop; x += 16)
                 runs |= static_cast<uint64_t>(!same_sixteen(in + x, kept + x)) << ((x - start) >> 4);
             changed |= runs != 0;
             for (; runs != 0; runs &= runs - 1, ++changed_runs) {
@@ -325,19 +385,19 @@ FrameConverter::Rows FrameConverter::update_changed(const uint8_t* pixels, uint3
                 std::memcpy(kept + x, in + x, 16);
             }
         }
-        for (int x = whole; x < width; ++x) {
+        for (int x = whole; x < length; ++x) {
             if (in[x] == kept[x]) continue;
             row[x] = table_[in[x]];
             kept[x] = in[x];
             changed = true;
         }
         if (!changed) continue;
-        rows.first = std::min(rows.first, y);
-        rows.end = y + 1;
+        first = std::min(first, y);
+        end = y + 1;
     }
-    const std::size_t all_runs = static_cast<std::size_t>(whole >> 4) * static_cast<std::size_t>(height);
     dense_ = changed_runs * dense_share_of[1] > all_runs * dense_share_of[0];
-    if (rows.end == 0) rows.first = 0;
+    Rows rows;
+    if (end > 0) walk.frame_rows(first, end, rows.first, rows.end);
     return rows;
 }
 

@@ -33,7 +33,9 @@ void convert_indexed(const uint8_t* pixels, uint32_t pitch, int width, int heigh
 //
 // update() goes further: most of a frame's pixels are the ones the frame
 // before showed, so it keeps a copy of the indices it last converted and
-// converts only the blocks (64 pixels, or runs of 16) that differ. The result is exactly what
+// converts only the blocks (64 pixels, or runs of 16) that differ; the rows
+// it reports may take in a row or two more than changed where the frame is
+// walked as one run. The result is exactly what
 // convert() gives, provided the target still holds what the last update
 // wrote there; whenever that cannot be known (another target or pitch,
 // another size, a palette change, forget()) it converts everything.
@@ -46,8 +48,10 @@ class FrameConverter {
     };
 
     // wide: 64 pixels at a time where the processor has the instructions
-    // for it (false: the pair table only, as everywhere else).
-    explicit FrameConverter(bool wide = true);
+    // for it (false: the pair table only, as everywhere else). contiguous:
+    // a page and target whose rows follow one another without a gap are
+    // walked as one run of pixels (false: row by row, as any other).
+    explicit FrameConverter(bool wide = true, bool contiguous = true);
     void set_palette(const ColourTable& table);
     // As convert_indexed, with the palette last set.
     void convert(const uint8_t* pixels, uint32_t pitch, int width, int height, uint32_t* out,
@@ -68,6 +72,7 @@ class FrameConverter {
     ColourTable table_ = {};
     std::vector<uint64_t> pairs_;  // index a | b << 8 -> colour a | colour b << 32
     bool wide_;
+    bool contiguous_;
     uint8_t planes_[3][256] = {};  // blue, green and red of each entry
     bool opaque_ = false;          // every entry's alpha is 0xFF
     // What the last update converted, rows width bytes apart, and where to.

@@ -11,11 +11,12 @@ int host_scancode_by_name(const std::string& name) { return host_lookup ? host_l
 
 void set_host_scancode_lookup(HostScancodeLookup lookup) { host_lookup = lookup; }
 
-// F8 opens the x-ray, F9 to F12 and Pause are the window's (window_keys.h):
-// none of them reaches the program, with or without Alt or Ctrl.
+// F5 to F7 save, rewind and load, F8 opens the x-ray, F9 to F12 and Pause
+// are the window's (window_keys.h): none of them reaches the program, with
+// or without Alt or Ctrl.
 bool host_key_kept_by_window(int scancode) {
     if (scancode == 0) return false;
-    for (const char* kept : {"F8", "F9", "F10", "F11", "F12", "Pause"})
+    for (const char* kept : {"F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "Pause"})
         if (host_scancode_by_name(kept) == scancode) return true;
     return false;
 }

@@ -12,6 +12,12 @@ namespace platform {
 
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
+    split_words(line, words);
+    return words;
+}
+
+void split_words(std::string_view line, std::vector<std::string_view>& words) {
+    words.clear();
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
@@ -19,7 +25,6 @@ std::vector<std::string_view> split_words(std::string_view line) {
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
         if (i > start) words.push_back(line.substr(start, i - start));
     }
-    return words;
 }
 
 namespace {
@@ -86,7 +91,8 @@ std::string parse_event(const std::vector<std::string_view>& w, InputEvent& even
 bool ScriptParser::add_line(std::string_view line, std::size_t line_number) {
     if (failed()) return false;
     line = line.substr(0, line.find('#'));
-    std::vector<std::string_view> words = split_words(line);
+    split_words(line, words_);
+    const std::vector<std::string_view>& words = words_;
     if (words.empty()) return true;
 
     auto refuse = [&](std::string what) {

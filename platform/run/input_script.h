@@ -40,6 +40,9 @@ inline constexpr std::size_t max_script_events = 1'000'000;
 
 // The words of a script line, split at blanks, tabs and carriage returns.
 std::vector<std::string_view> split_words(std::string_view line);
+// The same into words (cleared first), whose room is kept from line to
+// line: a long stream is split without an allocation a line.
+void split_words(std::string_view line, std::vector<std::string_view>& words);
 
 // Takes a script one line at a time, as it streams in.
 class ScriptParser {
@@ -56,6 +59,7 @@ class ScriptParser {
   private:
     std::string name_;
     std::vector<InputEvent> events_;
+    std::vector<std::string_view> words_;
     std::string error_;
     uint64_t previous_frame_ = 0;
 };

@@ -138,6 +138,7 @@ struct OptionRule {
 constexpr OptionRule::Kind needs = OptionRule::Kind::needs, clashes = OptionRule::Kind::clashes;
 // The recording names the seed, refresh rate and VBE version, and holds the input.
 constexpr const char* set_by_the_recording = " (the recording sets it)";
+constexpr const char* set_by_the_state = " (the state sets it)";
 
 constexpr OptionRule option_rules[] = {
     {"--xray", needs, "--headless"},
@@ -165,6 +166,13 @@ constexpr OptionRule option_rules[] = {
     {"--video-from", needs, "--video"},
     {"--video-to", needs, "--video"},
     {"--video", clashes, "--bench"},
+    {"--save-state", clashes, "--bench"},
+    {"--save-state", clashes, "--xray"},
+    {"--load-state", clashes, "--bench"},
+    {"--load-state", clashes, "--xray"},
+    {"--seed", clashes, "--load-state", set_by_the_state},
+    {"--refresh", clashes, "--load-state", set_by_the_state},
+    {"--vbe", clashes, "--load-state", set_by_the_state},
 };
 
 // --help's groups of options, in the order a person looks for them: the
@@ -228,7 +236,9 @@ std::vector<std::string> option_names(const CLI::App& app) {
 std::string unexpected_argument(const CLI::App& app, const std::string& argument) {
     if (argument.size() < 2 || argument[0] != '-')
         return quoted_excerpt_of(argument) + " is not an option (options begin with --); see --help";
-    std::string typed = argument.substr(argument.find_first_not_of('-'));
+    const std::size_t name_starts = argument.find_first_not_of('-');
+    if (name_starts == std::string::npos) return quoted_excerpt_of(argument) + " is not an option; see --help";
+    std::string typed = argument.substr(name_starts);
     typed = typed.substr(0, typed.find('='));
     const std::vector<std::string> names = option_names(app);
     const std::vector<std::string_view> known(names.begin(), names.end());
@@ -352,8 +362,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_flag("--raw-keys", o.raw_keys, "Window: keys as held (F1 held switches the palette every frame), "
                                            "not one tap a press");
     app.add_option("--scaling", o.scaling,
-                   "Window: integer (whole factors, the default), fit (the largest 4:3 size) or stretch, "
-                   "when fullscreen or resized")
+                   "Window: integer (whole factors), fit (the largest 4:3 size, sharp) or stretch, when "
+                   "fullscreen or resized (default: fit in fullscreen, else integer; Ctrl+Enter cycles)")
         ->type_name("MODE")->check(one_of({"integer", "fit", "stretch"}, "integer, fit or stretch"));
     app.add_option("--mouse-scale", o.mouse_scale, "Window: mickeys per mouse count (default 1)")
         ->type_name("F")->check(real_number(0.01, 100.0, "0.01 to 100"));
@@ -423,6 +433,16 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     app.add_option("--xray-gif", o.xray_gif, "With --xray: the same drawing as an animated GIF with the overlays")
         ->type_name("FILE");
 
+    std::vector<std::string> save_states;
+    app.add_option("--save-state", save_states,
+                   "Headless: write the state of the run after shown frame K to FILE (--load-state goes on "
+                   "from there); repeatable")
+        ->type_name("K:FILE")->allow_extra_args(false);
+    app.add_option("--load-state", o.load_state_path,
+                   "Headless: start from a save state in place of the program's start; frame numbers go on "
+                   "from the state's frame (input scripts, screenshots and --frames count from the run's start)")
+        ->type_name("FILE");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForVersion& e) {
@@ -453,7 +473,7 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
     const std::pair<const char*, const std::string*> path_options[] = {
         {"--input", &o.input_path},     {"--record", &o.record_path},   {"--verify", &o.verify_path},
         {"--diff-dir", &o.diff_dir},    {"--capture", &o.capture_dir}, {"--gif", &o.gif_path}, {"--video", &o.video_path},
-        {"--xray-gif", &o.xray_gif}};
+        {"--xray-gif", &o.xray_gif},    {"--load-state", &o.load_state_path}};
     for (const auto& [option, path] : path_options)
         if (app.count(option) > 0 && path->empty()) return refuse(std::string(option) + ": the path is empty");
     o.seed_given = app.count("--seed") > 0;
@@ -496,6 +516,12 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         o.xray_frame = request.frame;
         o.xray_dir = request.path;
     }
+    for (const std::string& text : save_states) {
+        ScreenshotRequest request;  // the same K:PATH, without "last"
+        if (!parse_screenshot(text, request) || request.frame == 0)
+            return refuse("--save-state: " + quoted_excerpt_of(text) + " is not K:FILE (K a frame number from 1)");
+        o.save_states.push_back(request);
+    }
     if (!origins.cross_checks) return parsed;
 
     auto given = [&](const char* option) { return app.count(option) > 0; };
@@ -511,6 +537,10 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         return refuse(where + rule.option + (rule.kind == OptionRule::Kind::needs ? " needs " : " cannot go with ") +
                       rule.other + rule.why);
     }
+    // Headless runs save and load states, and so does a replay.
+    for (const char* state_option : {"--save-state", "--load-state"})
+        if (given(state_option) && !o.headless && !given("--verify"))
+            return refuse(from(state_option) + state_option + " needs --headless or --verify");
     if (!o.verify_path.empty()) o.headless = true;
     if (o.gif_to != 0 && o.gif_to < o.gif_from)
         return refuse(from("--gif-to") + "--gif-to " + std::to_string(o.gif_to) + " comes before --gif-from " +
@@ -537,6 +567,8 @@ std::vector<NamedPath> named_paths(const RunOptions& o) {
     add("--capture", o.capture_dir, true, capture_frame_name);
     add("--xray", o.xray_dir, true, xray_file_name);
     add("--xray-gif", o.xray_gif, true);
+    add("--load-state", o.load_state_path, false);
+    for (const ScreenshotRequest& s : o.save_states) add("--save-state " + std::to_string(s.frame), s.path, true);
     add("--diff-dir", o.diff_dir, true, diff_picture_name);
     for (const ScreenshotRequest& s : o.screenshots)
         add("--screenshot " + (s.frame == 0 ? std::string("last") : std::to_string(s.frame)), s.path, true);

@@ -40,7 +40,7 @@ struct RunOptions {
     bool fullscreen = false;
     // How the picture fills a window larger than it (fullscreen, resized):
     // integer (whole factors), fit (largest 4:3 size) or stretch.
-    std::string scaling = "integer";
+    std::string scaling;  // empty until --scaling or the config chooses: integer in a window, fit in fullscreen
     double mouse_scale = 1.0;
     std::vector<KeyRemap> key_remaps;  // --key FROM=TO
     double speed = 1.0;  // the emulated clock runs this many times real time
@@ -67,6 +67,10 @@ struct RunOptions {
     std::string xray_dir;
     uint64_t xray_every = 1;        // a picture after every Nth stroke
     std::string xray_gif;
+    // Save states (headless): the state after shown frame K, and a run
+    // that starts from a state in place of the program's start.
+    std::vector<ScreenshotRequest> save_states;  // K:FILE, K from 1
+    std::string load_state_path;
 };
 
 struct ParsedOptions {

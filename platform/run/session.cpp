@@ -42,6 +42,16 @@ void Session::start() {
     settle();
 }
 
+void Session::resume(const Step& last) {
+    if (!started_) {
+        started_ = true;
+        machine_.set_host(&binding_);
+    }
+    step_ = last;
+    over_ = false;
+    settle();
+}
+
 bool Session::advance() {
     if (!started_) {
         start();
@@ -58,6 +68,7 @@ bool Session::advance() {
 }
 
 bool Session::settle() {
+    for (StepWatcher* watcher : watchers_) watcher->step_ended(machine_, program_, step_);
     if (machine_.end_requested()) {
         end_.exited = false;
         end_.status = machine_.end_status();

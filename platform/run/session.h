@@ -46,6 +46,18 @@ class FrameSink {
     }
 };
 
+// Told at every boundary between two steps (after the start and after
+// each step), where the program's state is whole: a save state or the
+// rewind timeline takes it here.
+class StepWatcher {
+  public:
+    virtual ~StepWatcher() = default;
+    // last: what the start or step just returned. A watcher that puts the
+    // machine and program back in another state (a load, a rewind) sets it
+    // to what that state's last step returned, and the run goes on from there.
+    virtual void step_ended(Machine& machine, Program& program, Step& last) = 0;
+};
+
 class Session {
   public:
     Session(Machine& machine, Program& program, Host& host);
@@ -55,9 +67,14 @@ class Session {
 
     // Before start: an output of every shown frame, finished in finish().
     void add_output(FrameSink& sink) { sinks_.push_back(&sink); }
+    void add_step_watcher(StepWatcher& watcher) { watchers_.push_back(&watcher); }
 
     // Binds the machine to the host and runs the program's start.
     void start();
+    // In place of start, or during the run: the machine and the program
+    // were put back as they stood after a step that returned last (a save
+    // state, a rewind), and the run goes on from there.
+    void resume(const Step& last);
     // Runs one step of the program (first delivering a key if it waits for
     // one); false once the run is over.
     bool advance();
@@ -96,7 +113,7 @@ class Session {
         Session& session_;
     };
 
-    // After a start or step: is the run over, and how did it end?
+    // After a start or step: the watchers see it; is the run over, and how did it end?
     bool settle();
 
     Machine& machine_;
@@ -104,6 +121,7 @@ class Session {
     Host& host_;
     Binding binding_{*this};
     std::vector<FrameSink*> sinks_;
+    std::vector<StepWatcher*> watchers_;
     Step step_;
     bool started_ = false, over_ = false, finished_ = false;
     RunEnd end_;

@@ -50,6 +50,7 @@ void VideoWriter::stop_thread() {
 }
 
 std::string VideoWriter::open(const VideoRequest& request) {
+    last_added_ = 0;
     const std::string name = "video " + request.path;
     const VideoFormat* format = video_format_of(request.path);
     if (!format) return name + ": the name must end in .mkv, .mp4 or .webm";
@@ -69,7 +70,8 @@ std::string VideoWriter::open(const VideoRequest& request) {
 }
 
 void VideoWriter::add(uint64_t frame, const Picture& picture) {
-    if (!open_ || frame < request_.from || (request_.to != 0 && frame > request_.to)) return;
+    if (!open_ || frame < request_.from || (request_.to != 0 && frame > request_.to) || frame <= last_added_) return;
+    last_added_ = frame;
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return failed_ || queue_.size() < queue_limit; });
     if (failed_) return;
@@ -107,6 +109,10 @@ std::string VideoWriter::finish() {
     stop_thread();
     open_ = false;
     const std::string name = "video " + request_.path;
+    if (failure_.empty() && encoder_->frames_written() == 0) {
+        output_.abandon();  // an empty file would play nothing
+        return name + ": no frame was shown while it recorded, so no file was written";
+    }
     if (failure_.empty()) return output_.commit(true);
     const uint64_t written = encoder_->frames_written(), last = encoder_->last_written();
     if (written == 0) {

@@ -76,6 +76,9 @@ class VideoWriter {
     void stop_thread();
 
     bool open_ = false;
+    // Frames go in in order; after a rewind in the window the video goes on
+    // once the run passes the frame it had reached, as a GIF does.
+    uint64_t last_added_ = 0;
     VideoRequest request_;
     VideoStart start_;
     OutputFile output_;

@@ -1,6 +1,7 @@
 #include "platform/window/overlay.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/machine/font.h"
@@ -88,7 +89,32 @@ std::vector<std::string> help_box_lines(const std::string& program_name, KeyTabl
     return lines;
 }
 
-OverlayImage render_overlay(const std::vector<std::string>& lines) {
+XrayHelp xray_help_box(KeyTable xray_keys, const std::vector<LegendEntry>& legend, std::size_t columns) {
+    columns = std::max<std::size_t>(columns, 8);
+    XrayHelp help;
+    help.lines = wrap_lines("x-ray: keys (F10 closes)", columns);
+    append_key_table(help.lines, xray_keys, widest_keys(xray_keys), columns);
+    if (legend.empty()) return help;
+    help.lines.push_back("");
+    for (const std::string& line : wrap_lines("Colours: the stroke being drawn, and", columns))
+        help.lines.push_back(line);
+    std::size_t name_width = 0;
+    for (const LegendEntry& entry : legend) name_width = std::max(name_width, std::string_view(entry.name).size());
+    for (const LegendEntry& entry : legend) {
+        OverlaySwatch swatch;
+        swatch.row = help.lines.size();
+        std::memcpy(swatch.rgb, entry.rgb, 3);
+        help.swatches.push_back(swatch);
+        std::string name = entry.name;
+        name.resize(name_width + 2, ' ');
+        for (const std::string& line : wrap_lines(name + entry.means, columns - 3)) help.lines.push_back("   " + line);
+    }
+    for (const std::string& line : wrap_lines("Dimmed: the picture before; full colour: drawn so far.", columns))
+        help.lines.push_back(line);
+    return help;
+}
+
+OverlayImage render_overlay(const std::vector<std::string>& lines, const std::vector<OverlaySwatch>& swatches) {
     OverlayImage image;
     std::size_t widest = 0;
     for (const std::string& line : lines) widest = std::max(widest, line.size());
@@ -100,6 +126,16 @@ OverlayImage render_overlay(const std::vector<std::string>& lines) {
             draw_glyph(image, margin + static_cast<int>(col) * glyph_width,
                        margin + static_cast<int>(row) * glyph_height, static_cast<uint8_t>(lines[row][col]),
                        row == 0 ? heading_colour : text_colour);
+    for (const OverlaySwatch& swatch : swatches) {  // two cells wide, inset a little
+        if (swatch.row >= lines.size()) continue;
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(swatch.rgb[0]) << 16 |
+                                static_cast<uint32_t>(swatch.rgb[1]) << 8 | swatch.rgb[2];
+        const int x0 = margin + static_cast<int>(swatch.column) * glyph_width + 1;
+        const int y0 = margin + static_cast<int>(swatch.row) * glyph_height + 3;
+        for (int y = y0; y < y0 + glyph_height - 6; ++y)
+            for (int x = x0; x < std::min(image.width, x0 + 2 * glyph_width - 2); ++x)
+                image.argb[static_cast<std::size_t>(y) * image.width + x] = colour;
+    }
     return image;
 }
 

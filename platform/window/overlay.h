@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine/key_help.h"
+#include "platform/xray/xray_picture.h"
 
 namespace platform {
 
@@ -27,8 +28,23 @@ std::vector<std::string> wrap_lines(const std::string& text, std::size_t columns
 std::vector<std::string> help_box_lines(const std::string& program_name, KeyTable program_keys,
                                         std::size_t columns);
 
+// A cell of a box filled with a colour: a legend's sample.
+struct OverlaySwatch {
+    std::size_t row = 0, column = 0;  // the cell, in characters
+    uint8_t rgb[3] = {};
+};
+
+// The x-ray's box: its keys, then a legend of the colours (each line a
+// swatch, the name and what it marks), in lines of at most `columns`.
+struct XrayHelp {
+    std::vector<std::string> lines;
+    std::vector<OverlaySwatch> swatches;
+};
+XrayHelp xray_help_box(KeyTable xray_keys, const std::vector<LegendEntry>& legend, std::size_t columns);
+
 // A translucent dark box with the lines in the 8 x 16 console font, the
-// first line brighter (a heading), with a margin of half a character.
-OverlayImage render_overlay(const std::vector<std::string>& lines);
+// first line brighter (a heading), with a margin of half a character, and
+// the swatches given.
+OverlayImage render_overlay(const std::vector<std::string>& lines, const std::vector<OverlaySwatch>& swatches = {});
 
 }  // namespace platform

@@ -24,10 +24,9 @@ class Presenter {
     Presenter& operator=(const Presenter&) = delete;
     ~Presenter() { release(); }
 
-    void attach(SDL_Renderer* renderer, std::string scaling) {
-        renderer_ = renderer;
-        scaling_ = std::move(scaling);
-    }
+    void attach(SDL_Renderer* renderer) { renderer_ = renderer; }
+    // integer, fit or stretch (presenter.cpp, picture_rect); for the next draw.
+    void set_scaling(const std::string& scaling) { scaling_ = scaling; }
     // Destroys the textures; before the renderer goes.
     void release();
 
@@ -52,7 +51,7 @@ class Presenter {
     void draw_picture(const SDL_Rect& dest, bool changed);
 
     SDL_Renderer* renderer_ = nullptr;
-    std::string scaling_;
+    std::string scaling_ = "integer";
     SDL_Texture* texture_ = nullptr;
     int width_ = 0, height_ = 0;
     // The picture enlarged by a whole factor, for sizes that are not a

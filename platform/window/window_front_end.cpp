@@ -17,10 +17,11 @@
 // headless to the same frames.
 //
 // Pause (the Pause key or F11) holds the program inside set_visual_page,
-// after its page became visible: the picture stays, input waits in the
-// queue, the emulated clock stops. While paused, the full stop key (.)
-// lets exactly one frame run: the queued input goes in, the program runs
-// to its next shown frame and is held there again. Both keys stay out of
+// after its page became visible: the picture stays, the emulated clock
+// stops, and the program's keys pressed meanwhile are not kept for later
+// (one still held when the program runs again goes in then). While
+// paused, the full stop key (.) lets exactly one frame run, and Esc ends
+// the run at the paused frame, as closing the window does. Both keys stay out of
 // the program and the recording; the recording only notes where they were
 // used, since a replay runs the same frames either way.
 //
@@ -48,12 +49,14 @@
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/run/session.h"
 #include "platform/run/virtual_clock.h"
+#include "platform/states/state_keys.h"
 #include "platform/window/gif_capture.h"
 #include "platform/window/input_collector.h"
 #include "platform/window/key_map.h"
 #include "platform/window/overlay.h"
 #include "platform/window/pacing_clock.h"
 #include "platform/window/presenter.h"
+#include "platform/window/window_manager.h"
 #include "platform/window/xray_view.h"
 #include "platform/video/video_writer.h"
 #include "platform/run/stop_signal.h"
@@ -73,7 +76,7 @@ class Window : public Host {
   public:
     Window(const RunOptions& options, std::vector<InputEvent> script, const Program& program, FrameOutputs& outputs)
         : options_(options), script_(std::move(script)), name_(program.name()), controls_(program.controls()),
-          first_step_(program.first_step()),
+          program_(program),
           clock_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()),
           outputs_(outputs) {}
     ~Window() override;
@@ -94,7 +97,14 @@ class Window : public Host {
     // until a key, as the screen stood at the DOS prompt.
     void linger_on_messages(Machine& machine);
     // The run is over: a GIF being captured is finished.
-    void stop_capture() { report_gif_result(gif_capture_.stop_and_wait()); }
+    void stop_capture() {
+        report_gif_result(gif_capture_.stop_and_wait());
+        if (video_.is_open()) report_gif_result(video_.finish());
+    }
+    // F5, F7 and a held F6 (platform/states/state_keys.h): the keys go to
+    // keys, and so do the input and the clock's answers its re-runs need.
+    StateKeys::Setup state_keys_setup(const Program& program) const;
+    void use_state_keys(StateKeys& keys, Machine& machine);
 
   private:
     // ---- time: the pacing clock, and where a frame waits on it ---------
@@ -118,11 +128,15 @@ class Window : public Host {
     void fit_window(int width, int height);
     SDL_Point room_on_desktop() const;
     void toggle_fullscreen();
+    void apply_fullscreen();
+    std::string scaling() const;
+    void cycle_scaling();  // Ctrl+Enter
     void take_screenshot(const Machine& machine);
     // The next PROGRAM-NNNN.EXTENSION not taken in the current folder,
     // from number `next` on; empty when all are taken.
     std::string next_free_name(const char* extension, int& next) const;
     void toggle_gif_capture();
+    void toggle_video();
     void report_gif_result(std::string result);
 
     // ---- what the window adds for people, over the picture only ----------
@@ -134,7 +148,10 @@ class Window : public Host {
     enum class Place { centre, top, bottom_left };
     void draw_overlays(const Machine& machine, int out_w, int out_h);
     void draw_layer(Layer& layer, const std::vector<std::string>& lines, Place place, int factor, int out_w,
-                    int out_h);
+                    int out_h, const std::vector<OverlaySwatch>& swatches = {});
+    // The x-ray's keys and colours, at the top, on its first replay in a
+    // run: for some seconds or until a key.
+    bool xray_hint_wanted() const { return Clock::now() < xray_hint_until_; }
     bool hint_wanted(const Machine& machine) const;
     std::string hint_text() const;
     std::string notice_text() const;
@@ -155,12 +172,16 @@ class Window : public Host {
     void apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key);
     void record(const InputEvent& event);
     void update_title();
+    // One frame of a held rewind: the picture of frame k, shown for one
+    // period in place of the pages (which hold the re-run); false once F6
+    // is up or the window closed.
+    bool show_rewound(Machine& machine, uint64_t k, const Picture& picture);
 
     RunOptions options_;
     ScriptPlayer script_;
     std::string name_;
     KeyTable controls_;
-    std::string first_step_;
+    const Program& program_;  // its first_step() is read live: it changes as the program goes
     PacingClock clock_;
     bool virtual_time_;  // recording: time follows shown frames, as headless
     uint32_t time_of_day_at_start_ =
@@ -175,18 +196,27 @@ class Window : public Host {
     SDL_Renderer* renderer_ = nullptr;
     Presenter presenter_;
     bool shown_ = false, fullscreen_ = false;
+    bool own_fullscreen_ = false;  // no window manager: fullscreen is a window covering the screen
+    std::string scaling_chosen_ = options_.scaling;
     bool scale_clamp_noted_ = false;  // --scale too large: said once
     int next_screenshot_ = 1;         // F12 names are probed from here on
     int next_gif_ = 1;                // and Ctrl+F12 names
     GifCapture gif_capture_;
+    VideoWriter video_;               // Shift+F12
+    std::string video_path_;
+    int next_video_ = 1;
     std::string gif_path_;
 
-    InputCollector input_{options_.mouse_scale};
+    InputCollector input_{options_.mouse_scale, controls_, options_.raw_keys};
     bool focused_ = true, captured_ = false;
     bool swallow_up_[8] = {};       // clicks that captured or released the mouse
 
     FrameOutputs& outputs_;  // --record, --capture, --gif: opened here, written by the run
     XrayView xray_;          // F8
+    StateKeys* state_keys_ = nullptr;   // F5, F7, F6
+    bool rewind_held_ = false;          // F6 is down
+    const Picture* rewound_ = nullptr;  // the picture a held rewind shows
+    uint64_t rewound_frame_ = 0;        // its frame, named in the title; 0 when not rewinding
     bool paused_ = false, advance_ = false;
     // The window was closed (or Ctrl+C). The run ends at a frame boundary
     // or in a key wait, so that its last picture is one that was shown.
@@ -199,6 +229,8 @@ class Window : public Host {
 
     Clock::time_point hint_until_ = Clock::now() + std::chrono::seconds(10);
     bool help_shown_ = false;
+    bool xray_hint_given_ = false;
+    Clock::time_point xray_hint_until_;
     bool key_pressed_ = false;  // a key went to the program: the opening hint has done its work
     std::string notice_;
     Clock::time_point notice_until_;
@@ -235,12 +267,13 @@ std::string Window::open() {
     if (window_ == nullptr) return std::string("cannot open a window (") + SDL_GetError() + "); run with --headless";
     renderer_ = SDL_CreateRenderer(window_, -1, options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) return std::string("cannot draw in the window (") + SDL_GetError() + ")";
-    presenter_.attach(renderer_, options_.scaling);
+    presenter_.attach(renderer_);
     watch_display(window_);
     RecordingHeader header = recording_header_for(name_.c_str(), options_, time_of_day_at_start_);
     std::string error = outputs_.open(output_request_from(options_), header);
     if (!error.empty()) return error;
     fullscreen_ = options_.fullscreen;
+    own_fullscreen_ = x11_without_window_manager(window_);
     clock_.set_speed(options_.speed);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 && mode.refresh_rate > 0)
@@ -255,15 +288,22 @@ void Window::wait_for_retrace(Machine& machine) {
     if (present_due()) present(machine);
 }
 
+// Real time is told to the rewind timeline, which gives the same answers
+// again when it re-runs these frames.
 uint32_t Window::clock_ticks(const Machine& machine) {
     if (virtual_time_) return virtual_clock_.clock_ticks(machine);
-    return static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 10'000'000);
+    const auto ticks = static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 10'000'000);
+    if (state_keys_) state_keys_->timeline().record_clock(ticks);
+    return ticks;
 }
 
 uint32_t Window::time_of_day(const Machine& machine) {
     if (virtual_time_) return virtual_clock_.time_of_day(machine);
     // Emulated time: it stood still while paused, as the clock did.
-    return time_of_day_at_start_ + static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 1'000'000'000);
+    const uint32_t seconds =
+        time_of_day_at_start_ + static_cast<uint32_t>(clock_.emulated_ns(Clock::now()) / 1'000'000'000);
+    if (state_keys_) state_keys_->timeline().record_time_of_day(seconds);
+    return seconds;
 }
 
 // Polling loops read the bit over and over; each read that would not
@@ -316,6 +356,7 @@ bool Window::end_if_closed(Machine& machine) {
 void Window::capture_gif_frame(Machine& machine, uint64_t k) {
     if (gif_capture_.active()) gif_capture_.add(k, capture_screen(machine));
     report_gif_result(gif_capture_.take_result());
+    if (video_.is_open()) video_.add(k, capture_screen(machine));
 }
 
 // The input collected since the last frame, then the script's, both
@@ -391,6 +432,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
     update_title();
     Clock::time_point began = Clock::now();
     present(machine);  // the pause notice
+    input_.hold(true);
     while (paused_ && !advance_ && !machine.end_requested()) {
         // Asleep until an event comes, or a notice or the hint runs out:
         // nothing is drawn while nothing changes.
@@ -398,6 +440,7 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
         take_events(machine);
         if (overlay_state(machine) != presented_overlays_) present(machine);
     }
+    input_.hold(false);  // the keys still held go in with this frame
     // The emulated clock and the retrace schedule skip the time spent here.
     clock_.skip_since(began);
     last_presented_tick_ = clock_.tick_now();
@@ -413,6 +456,8 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
 
 void Window::hold_in_xray(Machine& machine, uint64_t k) {
     if (!xray_.frame_shown(machine, k)) return;
+    if (!xray_hint_given_) xray_hint_until_ = Clock::now() + std::chrono::seconds(10);  // the run's first replay
+    xray_hint_given_ = true;
     update_title();
     Clock::time_point began = Clock::now();
     while (xray_.replaying() && !machine.end_requested()) {
@@ -436,7 +481,7 @@ void Window::hold_in_xray(Machine& machine, uint64_t k) {
 // units; the renderer then scales by whole real pixels.
 void Window::fit_window(int width, int height) {
     if (!shown_) {
-        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        apply_fullscreen();
         SDL_ShowWindow(window_);
         shown_ = true;
         update_title();  // the mouse stays free until a click in the window
@@ -477,10 +522,41 @@ SDL_Point Window::room_on_desktop() const {
     return {std::max(1, usable.w - left - right), std::max(1, usable.h - top - bottom)};
 }
 
+// What --scaling or the config chose, or Ctrl+Enter since; else the
+// largest picture in fullscreen, and whole factors in a window, which is
+// sized to one (a 720 x 400 text screen stays sharp there, not 4:3).
+std::string Window::scaling() const {
+    if (!scaling_chosen_.empty()) return scaling_chosen_;
+    return fullscreen_ ? "fit" : "integer";
+}
+
+void Window::cycle_scaling() {
+    const std::string now = scaling();
+    scaling_chosen_ = now == "integer" ? "fit" : now == "fit" ? "stretch" : "integer";
+    const char* what = scaling_chosen_ == "integer" ? "whole factors"
+                       : scaling_chosen_ == "fit"   ? "the largest 4:3 picture"
+                                                    : "the whole window";
+    notify("Scaling: " + scaling_chosen_ + ", " + what + " (Ctrl+Enter: integer / fit / stretch)");
+}
+
 void Window::toggle_fullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    apply_fullscreen();
     if (!fullscreen_) fit_window(presenter_.width(), presenter_.height());
+}
+
+// Through the window manager, or without one by covering the display
+// with the window (there is no frame to take away); leaving it, the window
+// is fitted to the picture again.
+void Window::apply_fullscreen() {
+    if (!own_fullscreen_) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    SDL_Rect bounds;
+    if (!fullscreen_ || SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) return;
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
 }
 
 
@@ -488,11 +564,13 @@ void Window::present(Machine& machine) {
     last_presented_tick_ = clock_.tick_now();
     last_present_real_ = Clock::now();
     bool text = machine.text_mode();
-    int width = text ? text_screen_width : machine.width();
-    int height = text ? text_screen_height : machine.height();
+    int width = rewound_ ? rewound_->width : text ? text_screen_width : machine.width();
+    int height = rewound_ ? rewound_->height : text ? text_screen_height : machine.height();
     if (presenter_.resize(width, height)) fit_window(width, height);
     if (!presenter_.ready()) return;
-    if (!presenter_.upload(machine, xray_.replaying() ? &xray_.picture() : nullptr)) return;
+    presenter_.set_scaling(scaling());
+    const Picture* shown = rewound_ ? rewound_ : xray_.replaying() ? &xray_.picture() : nullptr;
+    if (!presenter_.upload(machine, shown)) return;
     int out_w, out_h;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -552,6 +630,25 @@ void Window::toggle_gif_capture() {
     gif_path_ = path;
 }
 
+// Shift+F12: a lossless video of the pictures from the next frame on,
+// PROGRAM-0001.mkv, ... beside the screenshots; encoded on its own thread.
+void Window::toggle_video() {
+    if (video_.is_open()) {
+        std::string error = video_.finish();
+        report_gif_result(error.empty() ? "Video written: " + video_path_ : error);
+        return;
+    }
+    std::string path = next_free_name("mkv", next_video_);
+    std::string error = path.empty() ? "no video name left"
+                                     : video_.open({path, static_cast<int>(clock_.hz()), -1, 1, 0});
+    if (!error.empty()) {
+        report_gif_result(error);
+        return;
+    }
+    ++next_video_;
+    video_path_ = path;
+}
+
 void Window::report_gif_result(std::string result) {
     if (result.empty()) return;
     std::fprintf(stderr, "%s: %s\n", name_.c_str(), result.c_str());
@@ -563,7 +660,8 @@ void Window::report_gif_result(std::string result) {
 // For the first seconds, until a key goes to the program, and whenever
 // the palette is all black, so that a black window always says something.
 bool Window::hint_wanted(const Machine& machine) const {
-    if (machine.text_mode() || waiting_for_key_) return false;  // the text screen speaks for itself
+    // The text screen speaks for itself; the x-ray shows its own box.
+    if (machine.text_mode() || waiting_for_key_ || xray_.replaying()) return false;
     if (!key_pressed_ && Clock::now() < hint_until_) return true;
     const uint8_t* dac = machine.dac();
     return std::all_of(dac, dac + 256 * 3, [](uint8_t v) { return v == 0; });
@@ -571,7 +669,8 @@ bool Window::hint_wanted(const Machine& machine) const {
 
 std::string Window::hint_text() const {
     std::string text = name_ + "\n";
-    if (!first_step_.empty()) text += first_step_ + "\n";
+    std::string first_step = program_.first_step();
+    if (!first_step.empty()) text += first_step + "\n";
     return text + "F10: keys and help.  Click in the window to capture the mouse.";
 }
 
@@ -581,9 +680,11 @@ std::string Window::notice_text() const {
     if (clock_.fast_forward()) text += std::string(text.empty() ? "" : "\n") + "Fast forward (F9 held)";
     if (waiting_for_key_) text += std::string(text.empty() ? "" : "\n") + "Press a key";
     if (gif_capture_.active()) text += std::string(text.empty() ? "" : "\n") + "Recording " + gif_path_ + " (Ctrl+F12 stops)";
+    if (video_.is_open()) text += std::string(text.empty() ? "" : "\n") + "Recording " + video_path_ + " (Shift+F12 stops)";
     if (paused_) {
         if (!text.empty()) text += "\n";
-        text += "Paused at frame " + std::to_string(held_frame_) + ": Pause or F11 resumes, . runs one frame";
+        text += "Paused at frame " + std::to_string(held_frame_) +
+                "\nPause or F11 resumes, . runs one frame, Esc quits, F12 takes a screenshot";
     }
     return text;
 }
@@ -595,7 +696,8 @@ void Window::notify(std::string text) {
 
 // A summary of what the overlays show; a present is due when it changes.
 std::string Window::overlay_state(const Machine& machine) const {
-    std::string state = help_shown_ ? "help" : hint_wanted(machine) ? "hint" : "";
+    std::string state = help_shown_ ? "help" : hint_wanted(machine) ? hint_text() : "";
+    if (xray_.replaying() && xray_hint_wanted()) state += "|x-ray hint";
     return state + "|" + notice_text();
 }
 
@@ -605,20 +707,25 @@ void Window::draw_overlays(const Machine& machine, int out_w, int out_h) {
     presented_overlays_ = overlay_state(machine);
     int factor = std::max(1, std::min(out_w / 800, out_h / 600));
     std::size_t columns = static_cast<std::size_t>(std::max(8, out_w / factor / glyph_width - 4));
-    if (help_shown_) draw_layer(help_layer_, help_box_lines(name_, controls_, columns), Place::centre, factor, out_w, out_h);
-    else if (hint_wanted(machine))
+    if (xray_.replaying() && (help_shown_ || xray_hint_wanted())) {
+        XrayHelp help = xray_help_box(xray_key_table, xray_.legend(), columns);
+        draw_layer(help_layer_, help.lines, help_shown_ ? Place::centre : Place::top, factor, out_w, out_h,
+                   help.swatches);
+    } else if (help_shown_) {
+        draw_layer(help_layer_, help_box_lines(name_, controls_, columns), Place::centre, factor, out_w, out_h);
+    } else if (hint_wanted(machine))
         draw_layer(hint_layer_, wrap_lines(hint_text(), columns), Place::top, factor, out_w, out_h);
     std::string notice = notice_text();
     if (!notice.empty()) draw_layer(notice_layer_, wrap_lines(notice, columns), Place::bottom_left, factor, out_w, out_h);
 }
 
 void Window::draw_layer(Layer& layer, const std::vector<std::string>& lines, Place place, int factor, int out_w,
-                        int out_h) {
+                        int out_h, const std::vector<OverlaySwatch>& swatches) {
     std::string key;
     for (const std::string& line : lines) key += line + "\n";
     if (layer.texture == nullptr || layer.text != key) {
         if (layer.texture) SDL_DestroyTexture(layer.texture);
-        OverlayImage image = render_overlay(lines);
+        OverlayImage image = render_overlay(lines, swatches);
         layer.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.width,
                                           image.height);
         if (layer.texture == nullptr) return;
@@ -638,8 +745,10 @@ void Window::draw_layer(Layer& layer, const std::vector<std::string>& lines, Pla
 // ---- input ---------------------------------------------------------------
 
 void Window::update_title() {
-    std::string held = "  paused at frame " + std::to_string(held_frame_) + " (Pause or F11 resumes, . runs one frame)";
-    std::string title = name_ + (paused_ ? held : "") + (waiting_for_key_ ? "  press a key" : "") +
+    std::string held = "  paused at frame " + std::to_string(held_frame_) +
+                       " (Pause or F11 resumes, . runs one frame, Esc quits)";
+    std::string rewinding = rewound_frame_ != 0 ? "  rewinding, frame " + std::to_string(rewound_frame_) : "";
+    std::string title = name_ + (paused_ ? held : "") + rewinding + (waiting_for_key_ ? "  press a key" : "") +
                         xray_.title() + (captured_ ? "  (Ctrl+F10 or middle button releases the mouse)"
                                    : "  (click to capture the mouse)");
     SDL_SetWindowTitle(window_, title.c_str());
@@ -649,6 +758,7 @@ void Window::capture_mouse(bool on) {
     captured_ = on && SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0;
     if (!on) SDL_SetRelativeMouseMode(SDL_FALSE);
     capture_on_focus_ = on && !captured_;
+    if (captured_) notify("Mouse captured: Ctrl+F10 or the middle button releases it");
     input_.forget_motion_carry();
     update_title();
 }
@@ -701,9 +811,10 @@ uint8_t Window::make_code_for(SDL_Scancode code) const {
 
 bool Window::is_window_key(SDL_Scancode code, uint16_t mod) const {
     switch (code) {
-        case SDL_SCANCODE_RETURN: return (mod & KMOD_ALT) != 0;
+        case SDL_SCANCODE_RETURN: return (mod & (KMOD_ALT | KMOD_CTRL)) != 0;
         case SDL_SCANCODE_F9: case SDL_SCANCODE_F10: case SDL_SCANCODE_F12: case SDL_SCANCODE_PAUSE:
         case SDL_SCANCODE_F11: return true;
+        case SDL_SCANCODE_F5: case SDL_SCANCODE_F6: case SDL_SCANCODE_F7: return state_keys_ != nullptr;
         case SDL_SCANCODE_PERIOD: return paused_;
         default: return false;
     }
@@ -718,10 +829,18 @@ void Window::on_window_key(SDL_Scancode code, uint16_t mod, bool repeat, Machine
     }
     if (repeat) return;
     if (code == SDL_SCANCODE_F9) clock_.set_fast_forward(true);
-    else if (code == SDL_SCANCODE_RETURN) toggle_fullscreen();
+    else if (code == SDL_SCANCODE_F5) state_keys_->request_save();
+    else if (code == SDL_SCANCODE_F7) state_keys_->request_load();
+    else if (code == SDL_SCANCODE_F6) {
+        rewind_held_ = true;
+        state_keys_->request_rewind();
+    }
+    else if (code == SDL_SCANCODE_RETURN && (mod & KMOD_ALT)) toggle_fullscreen();
+    else if (code == SDL_SCANCODE_RETURN) cycle_scaling();
     else if (code == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) capture_mouse(false);
     else if (code == SDL_SCANCODE_F10) help_shown_ = !help_shown_;
     else if (code == SDL_SCANCODE_F12 && (mod & KMOD_CTRL)) toggle_gif_capture();
+    else if (code == SDL_SCANCODE_F12 && (mod & KMOD_SHIFT)) toggle_video();
     else if (code == SDL_SCANCODE_F12) take_screenshot(machine);
     else {  // Pause or F11
         paused_ = !paused_;
@@ -740,10 +859,15 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
         clock_.set_fast_forward(false);
         return;
     }
+    if (!down && code == SDL_SCANCODE_F6) {
+        rewind_held_ = false;
+        return;
+    }
     if (down && is_window_key(code, mod)) {
         on_window_key(code, mod, key.repeat != 0, machine);
         return;
     }
+    if (down && xray_.replaying() && code != SDL_SCANCODE_F10) xray_hint_until_ = Clock::now();  // found the keys
     if (down && xray_.on_key_down(code, key.repeat != 0)) {
         input_.forget_modifiers();  // an Alt or Ctrl with it was the x-ray's
         update_title();
@@ -751,6 +875,10 @@ void Window::on_key(const SDL_KeyboardEvent& key, bool down, Machine& machine) {
     }
     uint8_t scan = make_code_for(code);
     if (scan == 0) return;
+    if (down && scan == 0x01 && input_.holding()) {  // Esc while paused: the run ends here, as on a close
+        closed_ = true;
+        return;
+    }
     bool modifier = scan == 0x38 || scan == 0x1D;  // Alt, Ctrl
     if (down && modifier) input_.modifier_down(scan);
     if (!down) input_.key_up(scan);
@@ -789,7 +917,55 @@ void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
     input_.apply(machine, stamp, stop_at_key, [this](const InputEvent& event) { record(event); });
 }
 
-void Window::record(const InputEvent& event) { outputs_.record_event(event); }
+void Window::record(const InputEvent& event) {
+    outputs_.record_event(event);
+    if (state_keys_) state_keys_->timeline().record_input(event);
+}
+
+// States name the window's time of day at the start as their seed; a
+// recording's virtual time is the timeline's too.
+StateKeys::Setup Window::state_keys_setup(const Program& program) const {
+    StateKeys::Setup setup;
+    setup.program = program.name();
+    setup.settings = {time_of_day_at_start_, options_.refresh_hz, options_.vbe_present, options_.vbe_version};
+    setup.clock = {virtual_time_, options_.refresh_hz, time_of_day_at_start_};
+    setup.outputs = &outputs_;
+    setup.recording = outputs_.recording();
+    // The pictures file keeps frames in order, and cannot take back those rewound over.
+    if (outputs_.keeps_pictures())
+        setup.no_rewind = "F6 does not rewind while pictures are kept beside the recording (--record-pictures)";
+    return setup;
+}
+
+void Window::use_state_keys(StateKeys& keys, Machine& machine) {
+    state_keys_ = &keys;
+    keys.notice = [this](const std::string& text) { notify(text); };
+    keys.frame_back = [this, &machine](uint64_t k, const Picture& picture) { return show_rewound(machine, k, picture); };
+    if (outputs_.recording()) outputs_.hold_back(keys.frames_kept());
+}
+
+// One shown frame back per period; the emulated clock skips the time spent
+// here, as after a pause.
+bool Window::show_rewound(Machine& machine, uint64_t k, const Picture& picture) {
+    const Clock::time_point began = Clock::now();
+    std::this_thread::sleep_for(std::chrono::nanoseconds(1'000'000'000 / clock_.hz()));
+    rewound_ = &picture;
+    if (rewound_frame_ == 0 || k % 10 == 0) {  // the title changes a few times a second, not every frame
+        rewound_frame_ = k;
+        update_title();
+    }
+    present(machine);
+    rewound_ = nullptr;
+    pump_events(machine);
+    clock_.skip_since(began);
+    last_presented_tick_ = clock_.tick_now();
+    const bool go_on = rewind_held_ && !closed_;
+    if (!go_on) {
+        rewound_frame_ = 0;
+        update_title();
+    }
+    return go_on;
+}
 
 }  // namespace
 
@@ -809,10 +985,13 @@ int run_window(Machine& machine, Program& program, const RunOptions& options, st
         }
     }
     Screenshots screenshots(options.screenshots);
+    StateKeys state_keys(window.state_keys_setup(program));  // F5, F7, F6
+    window.use_state_keys(state_keys, machine);
     Session run(machine, program, window);
     run.add_output(screenshots);
     run.add_output(outputs);
     run.add_output(video);
+    run.add_step_watcher(state_keys);
     run.start();
     while (run.advance()) {
     }

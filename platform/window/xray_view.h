@@ -1,11 +1,13 @@
-// The x-ray in the window: the shared one (platform/xray/xray_replay.h),
-// given the window's keys by their position, its line in the title.
+// The x-ray in the window: the shared one (platform/xray/xray_replay.h,
+// whose xray_key_table the window's help lists), given the window's keys
+// by their position, its line in the title.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/window/key_map.h"
 #include "platform/xray/xray_replay.h"
@@ -29,6 +31,8 @@ class XrayView {
         std::string info = replay_.info();
         return info.empty() ? info : "  " + info;
     }
+    // The colours of the frame being replayed and what they mark.
+    std::vector<LegendEntry> legend() const { return replay_.legend(); }
 
   private:
     XrayReplay replay_;

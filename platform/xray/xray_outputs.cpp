@@ -109,8 +109,16 @@ void XrayOutputs::write(const Machine& machine) {
     Picture picture;
     const std::size_t total = painter.strokes();
     uint64_t gif_frame = 0;
+    // The animation counts only strokes that change the page: one that
+    // changes nothing (an edge hidden behind the horizon, a line off the
+    // page) would be a picture like the one before.
+    std::size_t changing = 0;
     for (std::size_t n = 0; n <= total && errors_.empty(); ++n) {
-        if (n % request_.every != 0 && n != total) continue;
+        const bool png = n % request_.every == 0 || n == total;
+        const bool gif_picture =
+            gif.is_open() && (n == 0 || n == total ||
+                              (stroke_changes_page(log_, n, page) && ++changing % request_.every == 0));
+        if (!png && !gif_picture) continue;
         // A stop signal ends the run within a picture; the x-ray, not
         // whole, is dropped (the run's stop line says where it ended).
         if (caught_stop_signal() != 0) {
@@ -118,10 +126,12 @@ void XrayOutputs::write(const Machine& machine) {
             return;
         }
         painter.go_to(n);
-        painter.page_picture(picture);
-        const std::string file = (fs::path(request_.dir) / xray_picture_name(n)).string();
-        written(file, write_png(file, picture));
-        if (gif.is_open()) {
+        if (png) {
+            painter.page_picture(picture);
+            const std::string file = (fs::path(request_.dir) / xray_picture_name(n)).string();
+            written(file, write_png(file, picture));
+        }
+        if (gif_picture) {
             painter.overlay_picture(picture);
             gif.add(++gif_frame, picture);
         }

@@ -25,14 +25,26 @@ constexpr uint8_t kind_rgb[stroke_kinds][3] = {
     {255, 0, 255},    // unmarked: magenta
 };
 
+// What each kind's colour marks, in StrokeKind's order.
+constexpr const char* kind_means[stroke_kinds] = {
+    "erasing what was drawn two frames ago",
+    "clearing the page",
+    "terrain lines",
+    "terrain lines drawn against the horizon",
+    "the model's edges",
+    "area fills",
+    "instruments and the kit's lines",
+    "text",
+    "single pixels",
+    "changes outside any marked call",
+};
+constexpr const char* kind_words[stroke_kinds] = {"erase",  "clear", "terrain line", "horizon line", "model edge",
+                                                  "fill",   "overlay line", "text", "pixels", "unmarked change"};
+
 uint8_t cube_entry(int r, int g, int b) {
     auto level = [](int v) { return (v * 5 + 127) / 255; };
     return static_cast<uint8_t>(36 * level(r) + 6 * level(g) + level(b));
 }
-
-// The technique's marks: the floating horizon, the span limits.
-constexpr uint8_t horizon_rgb[3] = {255, 255, 0};
-constexpr uint8_t span_rgb[3] = {0, 255, 160};
 
 void overlay_palette(uint8_t palette[256][3]) {
     std::memset(palette, 0, 256 * 3);
@@ -43,15 +55,21 @@ void overlay_palette(uint8_t palette[256][3]) {
     }
     for (int k = 0; k < stroke_kinds; ++k)
         std::memcpy(palette[xray_colour::kind_first + k], kind_rgb[k], 3);
-    std::memcpy(palette[xray_colour::horizon_curve], horizon_rgb, 3);
-    std::memcpy(palette[xray_colour::span_limit], span_rgb, 3);
-    const uint8_t text[][3] = {{255, 255, 255}, {0, 0, 0}};
-    for (int i = 0; i < 2; ++i) std::memcpy(palette[xray_colour::text + i], text[i], 3);
+    const uint8_t own[][3] = {{255, 255, 0}, {0, 255, 160}, {255, 255, 255}, {0, 0, 0}};
+    for (int i = 0; i < 4; ++i) std::memcpy(palette[xray_colour::horizon_curve + i], own[i], 3);
 }
 
 void put(Picture& out, int x, int y, uint8_t colour) {
     if (x >= 0 && y >= 0 && x < out.width && y < out.height)
         out.pixels[static_cast<std::size_t>(y) * out.width + x] = colour;
+}
+
+// A box of the shadow's colour behind lines of text at x, y.
+void caption_box(Picture& out, int x, int y, std::size_t columns, int lines) {
+    const int pad = 3;
+    for (int row = y - pad; row < y + lines * glyph_height + pad; ++row)
+        for (int col = x - pad; col < x + static_cast<int>(columns) * glyph_width + pad + 1; ++col)
+            put(out, col, row, xray_colour::text_shadow);
 }
 
 // Text with a one-pixel shadow, so that it reads over any picture.
@@ -71,34 +89,44 @@ void caption(Picture& out, int x, int y, const std::string& text) {
 
 }  // namespace
 
-std::vector<XrayLegendEntry> xray_legend() {
-    static const char* const words[stroke_kinds] = {
-        "erase",        "clear", "relief", "horizon walk", "model", "fill", "overlay", "text", "pixels",
-        "unmarked (drawn outside any marked call)"};
-    std::vector<XrayLegendEntry> legend;
-    auto add = [&legend](const char* what, const uint8_t (&rgb)[3]) {
-        legend.push_back({what, {rgb[0], rgb[1], rgb[2]}});
-    };
-    for (int k = 0; k < stroke_kinds; ++k) add(words[k], kind_rgb[k]);
-    add("the floating horizon (a curve)", horizon_rgb);
-    add("span limits (a point at each end of a row)", span_rgb);
-    return legend;
-}
-
 std::string describe_stroke(const StrokeLog& log, std::size_t n) {
     const std::vector<StrokeRecord>& strokes = log.strokes();
-    char line[160];
+    char line[200];
     if (n == 0 || n > strokes.size()) {
-        std::snprintf(line, sizeof line, "before stroke 1 of %zu", strokes.size());
+        std::snprintf(line, sizeof line, "before the first of %zu strokes", strokes.size());
         return line;
     }
     const StrokeRecord& r = strokes[n - 1];
-    std::snprintf(line, sizeof line, "%zu/%zu %s (%d,%d)-(%d,%d) colour %08X mode %d: %zu bytes", n,
-                  strokes.size(), stroke_kind_name(r.kind), r.x1, r.y1, r.x2, r.y2, r.colour, r.mode,
-                  r.change_count);
+    std::snprintf(line, sizeof line, "stroke %zu of %zu: %s, (%d,%d) to (%d,%d), %zu pixel%s changed", n,
+                  strokes.size(), kind_words[static_cast<int>(r.kind)], r.x1, r.y1, r.x2, r.y2, r.change_count,
+                  r.change_count == 1 ? "" : "s");
     std::string text = line;
     if (r.kind == StrokeKind::text) text += " \"" + r.text + "\"";
     return text;
+}
+
+std::vector<LegendEntry> xray_legend(const StrokeLog& log) {
+    bool used[stroke_kinds] = {};
+    for (const StrokeRecord& r : log.strokes()) used[static_cast<int>(r.kind)] = true;
+    std::vector<LegendEntry> legend;
+    for (int k = 0; k < stroke_kinds; ++k)
+        if (used[k])
+            legend.push_back({{kind_rgb[k][0], kind_rgb[k][1], kind_rgb[k][2]},
+                              stroke_kind_name(static_cast<StrokeKind>(k)), kind_means[k]});
+    bool horizon = false, spans = false;
+    for (const TechniqueState& state : log.states()) {
+        horizon = horizon || !state.horizon_rows.empty();
+        spans = spans || !state.span_left.empty();
+    }
+    if (horizon) legend.push_back({{255, 255, 0}, "curve", "the floating horizon: lines show only above it"});
+    if (spans) legend.push_back({{0, 255, 160}, "span ends", "the aircraft's span limits on each row"});
+    return legend;
+}
+
+bool stroke_changes_page(const StrokeLog& log, std::size_t n, int page) {
+    if (n == 0 || n > log.strokes().size()) return false;
+    const StrokeRecord& r = log.strokes()[n - 1];
+    return r.page == page && r.change_count > 0;
 }
 
 XrayPainter::XrayPainter(const StrokeLog& log, int page, const uint8_t (&dac)[256][3])
@@ -184,19 +212,25 @@ void XrayPainter::draw_state(Picture& out) const {
 }
 
 void XrayPainter::draw_captions(Picture& out) const {
-    caption(out, 4, out.height - 36, describe_stroke(log_, position_));
+    const std::string first = describe_stroke(log_, position_);
     const StrokeRecord* r = position_ > 0 ? &log_.strokes()[position_ - 1] : nullptr;
-    char line[160];
-    int used = std::snprintf(line, sizeof line, "draw page %d  shown page %d", r ? r->draw_page : page_,
-                             r ? r->shown_page : 1 - page_);
+    char line[200];
+    int used = std::snprintf(line, sizeof line, "drawing page %d while page %d is on the screen",
+                             r ? r->draw_page : page_, r ? r->shown_page : 1 - page_);
     if (r && r->state < log_.states().size()) {
         const TechniqueState& state = log_.states()[r->state];
-        if (state.erase_list_used >= 0)
-            std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used), "  erase list %d/%d%s",
-                          state.erase_list_used, state.erase_list_capacity,
-                          state.erase_list_holds_page ? "" : " (lost track: erased by redrawing)");
+        const std::size_t room = sizeof line - static_cast<std::size_t>(used);
+        if (state.erase_list_used >= 0 && state.erase_list_holds_page)
+            std::snprintf(line + used, room, "; erase list: %d of %d lines kept", state.erase_list_used,
+                          state.erase_list_capacity);
+        else if (state.erase_list_used >= 0)
+            std::snprintf(line + used, room, "; erase list lost track: the page is erased by redrawing it");
     }
-    caption(out, 4, out.height - 18, line);
+    const std::string second = line;
+    const int x = 6, y = out.height - 40;
+    caption_box(out, x, y, std::max(first.size(), second.size()), 2);
+    caption(out, x, y, first);
+    caption(out, x, y + glyph_height + 2, second);
 }
 
 }  // namespace platform

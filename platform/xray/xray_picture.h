@@ -24,16 +24,24 @@ inline constexpr uint8_t text = 232;
 inline constexpr uint8_t text_shadow = 233;
 }  // namespace xray_colour
 
-// What the overlays' colours mean, for a legend beside the picture: the
-// current stroke's colour for each kind, then the technique's marks.
-struct XrayLegendEntry {
-    const char* what;
-    uint8_t rgb[3];
-};
-std::vector<XrayLegendEntry> xray_legend();
-
-// What a line of text says about stroke n (1-based) of the log.
+// What a line of text says about stroke n (1-based) of the log, in the
+// words the README's x-ray section uses (the colour word and the mode are
+// in strokes.txt).
 std::string describe_stroke(const StrokeLog& log, std::size_t n);
+
+// One colour of the overlays and what it marks, for a legend.
+struct LegendEntry {
+    uint8_t rgb[3];
+    const char* name;   // "model"
+    const char* means;  // "the model's edges"
+};
+// The colours the log's strokes and technique state show in, in
+// StrokeKind's order and then the horizon curve and span limits.
+std::vector<LegendEntry> xray_legend(const StrokeLog& log);
+
+// Whether stroke n (1-based) changed a byte of the page the painter shows:
+// an animation has nothing to show for one that did not.
+bool stroke_changes_page(const StrokeLog& log, std::size_t n, int page);
 
 // Steps through the log's strokes on one page, forward or back.
 class XrayPainter {
@@ -43,6 +51,7 @@ class XrayPainter {
 
     std::size_t strokes() const { return log_.strokes().size(); }
     std::size_t position() const { return position_; }
+    int page() const { return page_; }
     // After stroke n (0: before the first).
     void go_to(std::size_t n);
 

@@ -68,7 +68,8 @@ bool XrayReplay::frame_shown(Machine& machine, uint64_t k) {
     playing_ = true;
     // The slowest speed that plays the frame in about replay_ticks ticks.
     speed_ = 0;
-    while (speed_ + 1 < speed_count && painter_->strokes() / static_cast<double>(speeds[speed_]) > replay_ticks)
+    const double shown = static_cast<double>(changing_strokes());
+    while (speed_ + 1 < speed_count && shown / speeds[speed_] > replay_ticks)
         ++speed_;
     picture_current_ = false;
     state_ = State::replaying;
@@ -80,11 +81,22 @@ void XrayReplay::step_to(std::size_t n) {
     picture_current_ = false;
 }
 
+std::size_t XrayReplay::changing_strokes() const {
+    std::size_t count = 0;
+    for (std::size_t n = 1; n <= painter_->strokes(); ++n) count += stroke_changes_page(log_, n, painter_->page());
+    return count;
+}
+
+// Moves on by speeds[speed_] strokes that change the page; those that
+// change nothing would only hold the picture still.
 void XrayReplay::tick() {
     if (state_ != State::replaying || !playing_) return;
     const std::size_t total = painter_->strokes();
-    step_to(std::min<std::size_t>(painter_->position() + static_cast<std::size_t>(speeds[speed_]), total));
-    if (painter_->position() == total) playing_ = false;
+    std::size_t n = painter_->position();
+    for (int moved = 0; moved < speeds[speed_] && n < total;)
+        if (stroke_changes_page(log_, ++n, painter_->page())) ++moved;
+    step_to(n);
+    if (n == total) playing_ = false;
 }
 
 const Picture& XrayReplay::picture() {

@@ -4,13 +4,17 @@
 // strokes over a dimmed copy of the picture before. Keys while replaying,
 // by set-1 make code: Right / Left one stroke forward / back, Space play or
 // stop, Up / Down faster / slower, Home / End the first / last stroke, F8
-// or Esc leave; the program then goes on where it was. Every key pressed
-// while replaying is the x-ray's: none reaches the program or a recording.
+// or Esc leave; the program then goes on where it was. Playing passes over
+// strokes that change nothing on the page. Every key pressed while
+// replaying is the x-ray's: none reaches the program or a recording.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/machine/key_help.h"
 
 #include "platform/machine/machine.h"
 #include "platform/run/picture.h"
@@ -22,6 +26,17 @@ namespace platform {
 namespace xray_key {
 inline constexpr uint8_t f8 = 0x42;
 }  // namespace xray_key
+
+// The x-ray's keys while it replays, for the front ends' help and the
+// hint the first replay of a run shows.
+inline constexpr KeyHelp xray_key_table[] = {
+    {"Right / Left", "one stroke forward / back"},
+    {"Space", "play / stop"},
+    {"Up / Down", "play faster / slower"},
+    {"Home / End", "the first / last stroke"},
+    {"F8 or Esc", "leave the x-ray: the program goes on"},
+    {"F10", "this help on / off"},
+};
 
 class XrayReplay {
   public:
@@ -41,10 +56,14 @@ class XrayReplay {
     // One line on where the x-ray stands ("" when it is off): the frame,
     // the stroke, playing or not, the speed, and the keys.
     std::string info() const;
+    // The colours of the frame being replayed and what they mark.
+    std::vector<LegendEntry> legend() const { return painter_ ? xray_legend(log_) : std::vector<LegendEntry>{}; }
 
   private:
     enum class State { off, armed, logging, replaying };
     void step_to(std::size_t n);
+    // The strokes that change the page shown: what playing counts.
+    std::size_t changing_strokes() const;
 
     State state_ = State::off;
     StrokeLog log_;

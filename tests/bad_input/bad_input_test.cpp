@@ -346,6 +346,28 @@ const Case script_cases[] = {
      {"--input", "s.txt"}, 2, "^dorvex: s\\.txt:1: unknown key 'k{40}\\.\\.\\.'\n$", false},
 };
 
+// Save states given to --load-state: refused before anything is drawn.
+// (Another program's state and a recording's other state: tests/states.)
+const std::string state_magic = "vesa_suite state\n";
+const std::string format_1 = std::string("\x01\0\0\0", 4);
+
+const Case state_cases[] = {
+    {"StateNotAState", Program::quillo, {text("s.state", "1 down F1\n")}, {"--load-state", "s.state"}, 2,
+     "^quillo: s\\.state: not a save state\n$", false},
+    {"StateNewerFormat", Program::brenna, {text("s.state", state_magic + std::string("\x02\0\0\0", 4) + "later")},
+     {"--load-state", "s.state"}, 2,
+     "^brenna: s\\.state: a save state of format 2, newer than this build reads \\(1\\)\n$", false},
+    {"StateCutShort", Program::dorvex, {text("s.state", state_magic + "\x01")}, {"--load-state", "s.state"}, 2,
+     "^dorvex: s\\.state: a damaged save state \\(cut short\\)\n$", false},
+    {"StateDamaged", Program::talpin, {text("s.state", state_magic + format_1 + std::string(40, '\x5a'))},
+     {"--load-state", "s.state"}, 2, "^talpin: s\\.state: a damaged save state \\(its checksum does not match\\)\n$",
+     false},
+    {"StateADirectory", Program::quillo, {directory("s.state")}, {"--load-state", "s.state"}, 2,
+     "^quillo: s\\.state: cannot be read: it is a directory\n$", false},
+    {"StateMissing", Program::quillo, {}, {"--load-state", "none.state"}, 2,
+     "^quillo: none\\.state: .*No such file or directory\n$", false},
+};
+
 // Recordings given to --verify: frames that do not run 1, 2, 3 ... to the
 // end fail the check (status 1); headers and numbers out of bounds are a
 // bad recording (status 2). Nothing is replayed for either.
@@ -486,6 +508,11 @@ const OptionCase option_cases[] = {
      "--mouse-scale: '0\\.0{38}\\.\\.\\.' is not a number from"},
     {"ScalingControlBytes", {"--scaling", "\x1b[2J\x1b]0;t\x07"},
      "--scaling: '\\\\x1b\\[2J\\\\x1b\\]0;t\\\\x07' is not integer"},
+    {"SaveStateAtLast", {"--save-state", "last:s.state"}, "--save-state: 'last:s\\.state' is not K:FILE"},
+    {"SaveStateWithoutFile", {"--save-state", "5"}, "--save-state: '5' is not K:FILE"},
+    {"LoadStateWithSeed", {"--load-state", "s.state", "--seed", "4"},
+     "--seed cannot go with --load-state \\(the state sets it\\)"},
+    {"LoadStateEmptyPath", {"--load-state", ""}, "--load-state: the path is empty"},
 };
 
 class BadOption : public ::testing::TestWithParam<OptionCase> {};
@@ -516,6 +543,8 @@ INSTANTIATE_TEST_SUITE_P(Model, BadInput, ::testing::ValuesIn(model_cases),
 INSTANTIATE_TEST_SUITE_P(Tables, BadInput, ::testing::ValuesIn(table_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Recording, BadInput, ::testing::ValuesIn(recording_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(State, BadInput, ::testing::ValuesIn(state_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Script, BadInput, ::testing::ValuesIn(script_cases),
                          [](const auto& info) { return std::string(info.param.name); });

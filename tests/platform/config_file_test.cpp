@@ -78,6 +78,9 @@ TEST(ConfigFile, ABadEntryIsNamedByFileAndLine) {
         {"= 3\n", ":1: expected NAME = VALUE, found \"= 3\""},
         {"[prog\n", ":1: expected [PROGRAM], found \"[prog\""},
         {"config = other\n", ":1: a config file cannot name another"},
+        // A slip is named in the file's words, with what was meant.
+        {"fulscreen = true\n", ":1: 'fulscreen' is not a config entry (did you mean fullscreen?); see --help"},
+        {"[porg]\nscale = 2\n", ":1: [porg] names no program (did you mean [prog]?)"},
         // A value given twice is refused by the second line, not by CLI11's
         // count; a flag too, whichever way it is set.
         {"frames = 3\n\nframes = 4\n", ":3: frames is set a second time (first on line 1)"},

@@ -40,7 +40,7 @@ void scatter(Page& page, int count, uint32_t& state) {
 
 // A converter, its target, and what is on show, stepped frame by frame.
 struct Screen {
-    explicit Screen(bool wide) : converter(wide) {}
+    Screen(bool wide, bool contiguous) : converter(wide, contiguous) {}
     platform::FrameConverter converter;
     platform::ColourTable table = {};
     std::vector<uint32_t> target[2];
@@ -114,6 +114,8 @@ const Case cases[] = {
     {"nothing_changed", 320, 200, 320, {nothing, nothing, nothing}},
     {"few_lines", 320, 200, 320, concat({{nothing}, repeated(few_lines, 4)})},
     {"row_tail_and_pitch", 37, 5, 48, {nothing, last_pixel, few_lines, last_pixel_back}},
+    {"row_tail_without_gaps", 37, 5, 37, {nothing, last_pixel, few_lines, last_pixel_back}},
+    {"rows_of_800_without_gaps", 800, 7, 800, {nothing, few_lines, last_pixel, everything, last_pixel_back}},
     {"wide_rows_and_tail", 200, 9, 208, {nothing, everything, whole_palette, everything, last_pixel}},
     {"rows_wider_than_one_mask", 1100, 4, 1104, {nothing, few_lines, last_pixel, last_pixel_back, everything}},
     // Dense frames are converted whole, and sparse ones compared again later.
@@ -127,12 +129,13 @@ const Case cases[] = {
 };
 
 // Each case with the pair table alone and with 64 pixels at a time (where
-// the processor has the instructions; else both runs take the pair table).
-class PlatformFrameUpdate : public testing::TestWithParam<std::tuple<Case, bool>> {};
+// the processor has the instructions; else both runs take the pair table),
+// row by row and, where rows have no gaps, as one run.
+class PlatformFrameUpdate : public testing::TestWithParam<std::tuple<Case, bool, bool>> {};
 
 TEST_P(PlatformFrameUpdate, EqualsAFullConversionEveryFrame) {
     const Case& c = std::get<0>(GetParam());
-    Screen s(std::get<1>(GetParam()));
+    Screen s(std::get<1>(GetParam()), std::get<2>(GetParam()));
     first_palette(s);
     for (Page& page : s.pages) {
         page = blank_page(c.width, c.height, c.pitch, 0);
@@ -163,9 +166,11 @@ TEST_P(PlatformFrameUpdate, EqualsAFullConversionEveryFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlatformFrameUpdate, testing::Combine(testing::ValuesIn(cases), testing::Bool()),
-                         [](const testing::TestParamInfo<std::tuple<Case, bool>>& info) {
-                             return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_wide" : "_pairs");
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformFrameUpdate,
+                         testing::Combine(testing::ValuesIn(cases), testing::Bool(), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<Case, bool, bool>>& info) {
+                             return std::get<0>(info.param).name + (std::get<1>(info.param) ? "_wide" : "_pairs") +
+                                    (std::get<2>(info.param) ? "_run" : "_rows");
                          });
 
 }  // namespace

@@ -74,6 +74,8 @@ TEST(NearestName, UnknownOptionsAndKeysAreRefusedWithTheNearestName) {
         {{"-fullscreen"}, "prog: '-fullscreen' is not an option (did you mean --fullscreen?); see --help"},
         {{"--headless", "--frames", "3", "--qqqqqqq"}, "prog: '--qqqqqqq' is not an option; see --help"},
         {{"stray"}, "prog: 'stray' is not an option (options begin with --); see --help"},
+        {{"--"}, "prog: '--' is not an option; see --help"},
+        {{"---"}, "prog: '---' is not an option; see --help"},
         {{"--key", "Q=Escc"},
          "prog: --key: 'Escc' is not a machine key (did you mean Esc?) (e.g. Esc, Left, KpPlus, or none)"},
     };

@@ -14,6 +14,7 @@
 #include "platform/run/options.h"
 #include "platform/run.h"
 #include "platform/window/overlay.h"
+#include "platform/window/xray_view.h"
 #include "platform/run/window_keys.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
@@ -78,6 +79,26 @@ TEST(ProgramKeys, HelpAndTheWindowsBoxListEveryEntryOfTheOneTable) {
                     }
                 }
             }
+        }
+    }
+}
+
+// The x-ray's box in the window: its keys as its table says, then a
+// line a colour, each with its swatch on that line, in any width.
+TEST(ProgramKeys, TheXraysBoxListsItsKeysAndASwatchForEachColour) {
+    const std::vector<platform::LegendEntry> legend = {{{80, 160, 255}, "model", "the model's edges"},
+                                                       {{255, 255, 0}, "horizon", "the floating horizon"}};
+    for (std::size_t columns : {std::size_t{96}, std::size_t{30}}) {
+        SCOPED_TRACE(columns);
+        const platform::XrayHelp box = platform::xray_help_box(platform::xray_key_table, legend, columns);
+        for (const std::string& line : box.lines) EXPECT_LE(line.size(), columns) << line;
+        for (const platform::KeyHelp& key : platform::xray_key_table)
+            EXPECT_NE(words_of(box.lines).find(words_of(key.keys) + words_of(key.does)), std::string::npos) << key.keys;
+        ASSERT_EQ(box.swatches.size(), legend.size());
+        for (std::size_t i = 0; i < legend.size(); ++i) {
+            ASSERT_LT(box.swatches[i].row, box.lines.size());
+            EXPECT_NE(box.lines[box.swatches[i].row].find(legend[i].name), std::string::npos);
+            EXPECT_EQ(box.swatches[i].rgb[0], legend[i].rgb[0]);
         }
     }
 }

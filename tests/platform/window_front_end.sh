@@ -42,7 +42,25 @@
 #     window run that fails (a bad config line; the model missing) says so
 #     on standard error at once and in a message box, which Return closes;
 #     the status is the run's. A headless run that fails shows no box.
-# Exit 0 when it holds, 1 when not, 77 (skipped) without Xvfb or xdotool.
+#   window_front_end.sh presses BRENNA WORK_FOLDER
+#     Under a window manager, with real key presses held over frames: each
+#     press of F1 is one toggle however long it is held (the hint says how
+#     many presses are left right after each one, the held picture never
+#     flashes), and the recording keeps one-frame taps; while paused, keys
+#     pressed and let go never reach the program, one held goes in with the
+#     next frame, and Esc ends the run at once with a recording that verifies.
+#   window_front_end.sh raw_keys BRENNA WORK_FOLDER
+#     --raw-keys: F1 held switches the palette on every frame, as the
+#     original did: the picture comes and goes while it is held.
+#   window_front_end.sh fullscreen BRENNA WORK_FOLDER
+#     Under a window manager, fullscreen shows the largest 4:3 picture;
+#     Ctrl+Enter cycles to stretch and to integer; --scaling integer keeps
+#     whole factors there; capturing the mouse puts up a notice.
+#   window_front_end.sh bare_fullscreen BRENNA WORK_FOLDER
+#     With no window manager the window covers the screen itself, the
+#     picture as large as under one; Alt+Enter brings the window back.
+# Exit 0 when it holds, 1 when not, 77 (skipped) without Xvfb or xdotool
+# (or, for the cases under a window manager, without openbox).
 set -euo pipefail
 case_name=$1
 program=$2
@@ -216,6 +234,27 @@ gif_key() {
   ! grep -v '^#' "$rec" | grep -q "Ctrl\|F12" || { echo "Ctrl or F12 reached the recording"; exit 1; }
 }
 
+# Shift+F12 twice: a lossless video, beside an existing one it does not
+# touch.
+video_key() {
+  local shots=$work/shots
+  mkdir "$shots"
+  : > "$shots/$name-0001.mkv"
+  (cd "$shots" && ASAN_OPTIONS=$window_asan exec "$program" --scale 1 > "$session_out" 2>&1) &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1 shift+F12 Pause
+  held() { title | grep -q "paused at frame"; }
+  wait_until "the pause" held
+  xdotool key period period period Pause shift+F12
+  wait_until "the video" said "Video written: $name-0002.mkv"
+  xdotool key Escape
+  ends_with 0
+  [ "$(head -c 4 "$shots/$name-0002.mkv" | od -An -tx1 | tr -d ' ')" = 1a45dfa3 ] || { echo "not a Matroska file"; exit 1; }
+  [ ! -s "$shots/$name-0001.mkv" ] || { echo "the existing video was written over"; exit 1; }
+}
+
 config_keys() {
   local rec=$work/session.rec
   mkdir -p "$work/home/vesa_suite"
@@ -277,7 +316,7 @@ failure_box() {
   local run expected
   for run in config model; do
     if [ "$run" = config ]; then
-      expected="config:2: '--fulscreen' is not an option (did you mean --fullscreen?)"
+      expected="config:2: 'fulscreen' is not a config entry (did you mean fullscreen?)"
       XDG_CONFIG_HOME=$work/home ASAN_OPTIONS=$window_asan "$program" > "$session_out" 2>&1 &
     else
       expected="X29.geo: not found in the current folder"
@@ -297,6 +336,111 @@ failure_box() {
   [ "$status" -eq 2 ] || { echo "the headless run ended with $status, not 2 (a box left up?)"; exit 1; }
 }
 
+# The window's top rows, where the hint is, as a checksum.
+hint_sum() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  screen png "$work/top.png" "$X" "$Y" "$WIDTH" 48 && md5sum < "$work/top.png"
+}
+paused_frame() { title | sed -n 's/.*paused at frame \([0-9]*\).*/\1/p'; }
+paused_at() { [ "$(paused_frame)" = "$1" ]; }
+picture_lit() { lit_above 40000; }
+
+presses() {
+  local rec=$work/session.rec
+  start_window_manager
+  ASAN_OPTIONS=$window_asan "$program" --scale 1 --record "$rec" > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  wait_until "the hint" lit_above 0
+  local fresh; fresh=$(hint_sum)
+  hint_changed() { [ "$(hint_sum)" != "$fresh" ]; }
+  xdotool keydown F1
+  wait_until "the hint to say one press is left" hint_changed
+  xdotool keyup F1
+  xdotool keydown F1
+  wait_until "the picture" picture_lit
+  xdotool key Pause
+  wait_until "the pause" eval '[ -n "$(paused_frame)" ]'
+  local k; k=$(paused_frame)
+  xdotool key Left a   # pressed and let go while paused
+  local i
+  for i in 1 2 3; do   # F1 still held: each frame shows the picture
+    [ "$i" = 3 ] && xdotool keydown Right
+    xdotool key period
+    wait_until "frame $((k + i))" paused_at $((k + i))
+    picture_lit || { echo "the picture went at frame $((k + i)) with F1 held"; exit 1; }
+  done
+  xdotool keyup F1 keyup Right key Escape
+  ends_with 0
+  local f1 expected; f1=$(grep -E ' (down|up) F1$' "$rec" | awk '{print $1 - prev, $2; prev = $1}' | tail -n +2)
+  expected=$(printf '%s\n' "1 up" "* down" "1 up")
+  [[ "$f1" == $expected ]] || { echo "F1 not as one-frame taps:"; grep F1 "$rec"; exit 1; }
+  local keys; keys=$(grep -v '^#' "$rec" | grep -v ' F1$' | awk '{print $1, $2, $3}' | tr '\n' ' ')
+  [ "$keys" = "$((k + 2)) down Right $((k + 3)) up Right " ] || { echo "recorded besides F1: $keys"; exit 1; }
+  env -u DISPLAY "$program" --verify "$rec" > "$work/verify.out" 2>&1 || { cat "$work/verify.out"; exit 1; }
+}
+
+raw_keys() {
+  ASAN_OPTIONS=$window_asan "$program" --scale 1 --raw-keys > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  wait_until "the hint" lit_above 0
+  local hint; hint=$(window_lit)
+  xdotool keydown F1
+  wait_until "the picture" picture_lit
+  wait_until "the picture to go again, F1 still held" eval '! lit_above $((hint + 1000))'
+  xdotool keyup F1 key Escape
+  ends_with 0
+}
+
+box_is() { [ "$(screen box 0 0 1280 1024)" = "$1" ]; }
+
+fullscreen() {
+  start_window_manager
+  ASAN_OPTIONS=$window_asan "$program" --fullscreen > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1
+  wait_until "the largest 4:3 picture ($(screen box 0 0 1280 1024) lit)" box_is "0 32 1280 960"
+  xdotool key ctrl+Return
+  wait_until "the stretched picture" box_is "0 0 1280 1024"
+  xdotool key ctrl+Return
+  top_dark() { [ "$(screen lit 0 0 1280 200)" -eq 0 ]; }
+  wait_until "the whole-factor picture" top_dark
+  xdotool key Escape
+  ends_with 0
+  ASAN_OPTIONS=$window_asan "$program" --fullscreen --scaling integer > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  focus_window
+  xdotool key F1 F1
+  wait_until "the picture at 1x ($(screen box 0 0 1280 1024) lit)" box_is "240 212 800 600"
+  corner_lit() { [ "$(screen lit 0 900 240 124)" -gt 0 ]; }
+  corner_lit && { echo "a notice before the mouse was captured"; exit 1; }
+  xdotool mousemove 640 512 click 1
+  wait_until "the notice on capture" corner_lit
+  xdotool key Escape
+  ends_with 0
+}
+
+bare_fullscreen() {
+  ASAN_OPTIONS=$window_asan "$program" --fullscreen > "$session_out" 2>&1 &
+  session=$!
+  find_window "$name"
+  size_is() { [ "$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/.*Geometry: //p')" = "$1" ]; }
+  wait_until "the window over the whole screen" size_is 1280x1024
+  focus_window
+  xdotool key F1 F1
+  wait_until "the largest 4:3 picture ($(screen box 0 0 1280 1024) lit)" box_is "0 32 1280 960"
+  xdotool key alt+Return
+  wait_until "the window again" size_is 800x600
+  xdotool key Escape
+  ends_with 0
+}
+
 case "$case_name" in
   screenshot_names) screenshot_names ;;
   failure_box) failure_box ;;
@@ -307,8 +451,13 @@ case "$case_name" in
   fast_forward) fast_forward ;;
   vbe_messages) vbe_messages ;;
   gif_key) gif_key ;;
+  video_key) video_key ;;
   config_keys) config_keys ;;
   desktop_fit) desktop_fit ;;
+  presses) presses ;;
+  raw_keys) raw_keys ;;
+  fullscreen) fullscreen ;;
+  bare_fullscreen) bare_fullscreen ;;
   *) echo "no case $case_name"; exit 2 ;;
 esac
 echo "$case_name: holds"

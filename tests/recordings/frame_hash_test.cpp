@@ -6,6 +6,8 @@
 #include <numeric>
 #include <set>
 
+#include <xxhash.h>
+
 #include "platform/run/recording/frame_hash.h"
 
 namespace {
@@ -30,6 +32,20 @@ TEST(FrameHash, ValuesStayTheSame) {
     EXPECT_EQ(platform::hash_text(platform::hash_bytes(nullptr, 0, 0)), "ef46db3751d8e999");
     EXPECT_EQ(platform::hash_text(platform::hash_bytes(counting.data(), counting.size(), 0)), "6ef436b00eba4078");
     EXPECT_EQ(platform::hash_text(platform::picture_hash(grey_picture(800, 600))), "80e50e40d88f06bb");
+}
+
+// XXH3 gives the library's values, whichever instructions this processor
+// lends it, for short inputs and for the long ones of a page.
+TEST(FrameHash, Xxh3IsTheLibrarysXxh3) {
+    std::vector<uint8_t> bytes(1024 * 768 + 5);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+    for (std::size_t count : {0u, 8u, 240u, 241u, 1024u, 480000u, 786432u, 786437u})
+        for (uint64_t seed : {0ull, 0x9E3779B185EBCA87ull})
+            EXPECT_EQ(platform::hash_bytes(bytes.data(), count, seed, platform::HashKind::xxh3),
+                      XXH3_64bits_withSeed(bytes.data(), count, seed))
+                << count;
+    EXPECT_NE(platform::picture_hash(grey_picture(800, 600), platform::HashKind::xxh3),
+              platform::picture_hash(grey_picture(800, 600), platform::HashKind::xxh64));
 }
 
 // One changed byte anywhere (in the 32-byte steps, the 8-byte tail, the
@@ -67,6 +83,28 @@ TEST(FrameHash, PictureSizePixelsAndPaletteAllCount) {
     shape.width = 48;
     shape.height = 64;
     for (const Picture* changed : {&pixel, &palette, &shape}) EXPECT_NE(platform::picture_hash(*changed), base);
+}
+
+// The screen hashed in place gives the captured picture's hash: the text
+// screen, and both modes with a 6-bit and an 8-bit DAC.
+TEST(FrameHash, ScreenHashIsTheCapturedPicturesHash) {
+    struct Case {
+        uint16_t mode;
+        int want_8bit_dac;
+    };
+    for (const Case c : {Case{0, 0}, Case{0x4103, 0}, Case{0x4103, 1}, Case{0x4105, 0}}) {
+        SCOPED_TRACE(c.mode);
+        platform::Machine m;
+        if (c.mode != 0) {
+            ASSERT_TRUE(m.set_mode(c.mode, c.want_8bit_dac, 1, 2));
+            m.clear(0x11111111u);
+            for (int i = 0; i < 500; ++i) m.put_pixel(i * 37 % m.width(), i * 11 % m.height(), static_cast<uint32_t>(i));
+            m.outp(0x3C8, 0);
+            for (int i = 0; i < 768; ++i) m.outp(0x3C9, static_cast<uint8_t>(i * 5 % 64));
+        }
+        for (platform::HashKind kind : {platform::HashKind::xxh64, platform::HashKind::xxh3})
+            EXPECT_EQ(platform::screen_hash(m, kind), platform::picture_hash(platform::capture_screen(m), kind));
+    }
 }
 
 TEST(FrameHash, TextRoundTripsAndRefusesOtherText) {

@@ -30,7 +30,8 @@ TEST(RecordingFile, WrittenRecordingReadsBackAndPlaysAsAScript) {
     fs::path dir = fs::temp_directory_path() / ("rec-file-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     fs::path path = dir / "session.rec";
-    platform::RecordingHeader h{"quillo", 12345, 50, true, 0x0102, "gcc 1.0 Release x86_64"};
+    platform::RecordingHeader h{"quillo", 12345, 50, true, 0x0102, "gcc 1.0 Release x86_64",
+                                platform::HashKind::xxh3};
     {
         platform::RecordingWriter writer;
         ASSERT_EQ(writer.open(path.string(), h), "");
@@ -56,6 +57,7 @@ TEST(RecordingFile, WrittenRecordingReadsBackAndPlaysAsAScript) {
     EXPECT_EQ(r.header.refresh_hz, 50);
     EXPECT_EQ(r.header.vbe_version, 0x0102);
     EXPECT_EQ(r.header.build, "gcc 1.0 Release x86_64");
+    EXPECT_EQ(r.header.hash, platform::HashKind::xxh3);
     ASSERT_EQ(r.frames.size(), 2u);
     EXPECT_EQ(r.frames[1].frame, 2u);
     EXPECT_EQ(r.frames[1].hash, 0xfedcba9876543210ull);
@@ -92,6 +94,7 @@ TEST(RecordingFile, StoppedEndAndNoVbe) {
     platform::ParsedRecording parsed = platform::parse_recording(text, "r");
     ASSERT_EQ(parsed.error, "");
     EXPECT_FALSE(parsed.recording.header.vbe_present);
+    EXPECT_EQ(parsed.recording.header.hash, platform::HashKind::xxh64) << "without a hash line";
     ASSERT_TRUE(parsed.recording.end);
     EXPECT_FALSE(parsed.recording.end->exited);
     EXPECT_EQ(parsed.recording.end->frame, 2u);
@@ -121,6 +124,9 @@ TEST(RecordingFile, BadLinesAreRefusedWithFileAndLine) {
          "x.rec:6: frame 9999999999999999999 is beyond 4000000, the most a recording holds"},
         {"#@ program Brenna\n", "x.rec:6: program needs one name in lower-case letters"},
         {"#@ colour red\n", "x.rec:6: unknown recording line 'colour'"},
+        {"#@ hash md5\n", "x.rec:6: hash needs xxh64 or xxh3"},
+        {"#@ hash xxh3\n#@ hash xxh3\n", "x.rec:7: a second hash line"},
+        {"#@ frame 1 0000000000000001\n#@ hash xxh3\n", "x.rec:7: the hash line comes before the first frame line"},
         {"#@ " + std::string(100, 'x') + "\n", "x.rec:6: unknown recording line '" + std::string(40, 'x') + "...'"},
         {"#@\n", "x.rec:6: an empty recording line"},
         // The script's own rules still hold.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/headless/frame_spool.h"
 #include "platform/headless/headless_host.h"
 #include "platform/machine/machine.h"
 #include "platform/run/recording/frame_outputs.h"
@@ -275,6 +276,23 @@ TEST(Verify, RecordingsThatCannotBeCheckedAreRefused) {
         EXPECT_EQ(v.status, 2) << path;
         EXPECT_NE(v.output.find(message), std::string::npos) << v.output;
     }
+}
+
+// A stream's frame hashes wait in a temporary file: read back in the
+// order kept, across the spool's buffer, and no further than kept.
+TEST(Verify, AStreamsFrameHashesAreReadBackAsKept) {
+    platform::FrameSpool spool;
+    ASSERT_TRUE(spool.open());
+    const uint64_t count = 10'000;
+    for (uint64_t k = 1; k <= count; ++k) spool.add(k * 0x9E3779B97F4A7C15ull);
+    ASSERT_EQ(spool.finish(), "");
+    uint64_t hash = 0;
+    for (uint64_t k = 1; k <= count; ++k) {
+        ASSERT_TRUE(spool.next(hash)) << k;
+        ASSERT_EQ(hash, k * 0x9E3779B97F4A7C15ull) << k;
+    }
+    EXPECT_FALSE(spool.next(hash));
+    EXPECT_EQ(spool.error(), "it ended before the last frame");
 }
 
 }  // namespace

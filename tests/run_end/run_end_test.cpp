@@ -45,8 +45,10 @@ fs::path folder_for(const std::string& name) {
 // FOLDER.out and FOLDER.err beside it.
 class Launch {
   public:
-    // stdout_fd: a descriptor for standard output in place of FOLDER.out.
-    Launch(const std::string& exe, const std::vector<std::string>& args, const fs::path& folder, int stdout_fd = -1)
+    // stdout_fd: a descriptor for standard output in place of FOLDER.out;
+    // stdin_fd: one for standard input in place of /dev/null.
+    Launch(const std::string& exe, const std::vector<std::string>& args, const fs::path& folder, int stdout_fd = -1,
+           int stdin_fd = -1)
         : folder_(folder) {
         std::vector<std::string> all = {exe};
         all.insert(all.end(), args.begin(), args.end());
@@ -58,7 +60,8 @@ class Launch {
         // process, which a busy machine may refuse.
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&files, stdin_fd, 0);
+        else posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
         if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&files, stdout_fd, 1);
         else posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -375,6 +378,52 @@ TEST(CutShort, ARecordingWithoutItsEndLineIsIncomplete) {
     EXPECT_EQ(verify.out(),
               "quillo: incomplete: the 5 frames checked match, but the end line is missing, so the run's end is not "
               "proven\n");
+}
+
+// A recording streamed through a pipe is checked in memory that does not
+// grow with its frames: 2,000,000 frame lines (32 MB as the hashes were once
+// kept, 48 MB while they grew) within an address space of 40 MB. Frame 1's
+// hash is wrong, so the replay stops there, after the whole stream is read.
+TEST(Limits, AStreamIsCheckedInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers reserve terabytes of address space: the verdict alone.
+    const int frames = 200'000;
+    const std::string limit = "";
+#else
+    const int frames = 2'000'000;
+    const std::string limit = "ulimit -v 40000 && ";
+#endif
+    fs::path folder = folder_for("stream-memory");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    Launch run("/bin/sh", {"-c", limit + "exec \"$0\" --verify -", QUILLO_EXE}, folder, -1, ends[0]);
+    close(ends[0]);
+    std::thread writer([&] {
+        // A reader that gave up makes the write fail, not this process end.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        std::string text = "#@ program quillo\n#@ seed 0\n#@ refresh 60\n#@ vbe 3.0\n";
+        for (int k = 1; k <= frames; ++k) {
+            text += "#@ frame " + std::to_string(k) + " 0000000000000000\n";
+            if (k == frames) text += "#@ end " + std::to_string(k) + " stopped\n";
+            if (text.size() < 65536 && k < frames) continue;
+            for (std::size_t at = 0; at < text.size();) {
+                ssize_t n = write(ends[1], text.data() + at, text.size() - at);
+                if (n <= 0) return;
+                at += static_cast<std::size_t>(n);
+            }
+            text.clear();
+        }
+    });
+    writer.join();
+    close(ends[1]);
+    EXPECT_EQ(run.status(), 1) << run.err();
+    EXPECT_TRUE(std::regex_match(run.out(), std::regex("quillo: frame 1 differs from the recording: hash [0-9a-f]{16}, "
+                                                      "recorded 0000000000000000\n")))
+        << run.out() << run.err();
 }
 
 }  // namespace

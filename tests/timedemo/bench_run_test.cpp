@@ -50,14 +50,14 @@ TEST(BenchLine, NamesEveryFieldInOrder) {
     s.draw_us_p99 = 226.9;
     s.show_us_median = 101.2;
     s.show_us_p99 = 172;
-    s.floor_ratio = 1.694;
+    s.changed_ratio = 1.694;
     s.memset_ratio = 13.35;
     s.show_ratio = 1.226;
     s.page_ratio = 7.125;
     s.show_write_ratio = 2.5;
     EXPECT_EQ(platform::bench_line("brenna", s),
               "bench brenna frames=600 fps=4015.2 draw_us_median=147.8 draw_us_p99=226.9 show_us_median=101.2 "
-              "show_us_p99=172.0 floor_ratio=1.69 memset_ratio=13.35 show_ratio=1.23 page_ratio=7.12 "
+              "show_us_p99=172.0 changed_ratio=1.69 memset_ratio=13.35 show_ratio=1.23 page_ratio=7.12 "
               "show_write_ratio=2.50");
 }
 
@@ -104,7 +104,7 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
     words >> word;
     EXPECT_EQ(word, GetParam());
     const char* keys[] = {"frames", "fps", "draw_us_median", "draw_us_p99", "show_us_median",
-                          "show_us_p99", "floor_ratio", "memset_ratio", "show_ratio", "page_ratio",
+                          "show_us_p99", "changed_ratio", "memset_ratio", "show_ratio", "page_ratio",
                           "show_write_ratio"};
     for (const char* key : keys) {
         ASSERT_TRUE(words >> word) << key;
@@ -118,7 +118,7 @@ TEST_P(BenchEveryProgram, PrintsOneLineAndDrawsWhatAPlainRunDraws) {
             EXPECT_EQ(value, "20");
         }
         if (std::string(key).find("ratio") != std::string::npos) {
-            EXPECT_GT(std::stod(value), 0.0) << "a floor was not measured: " << word;
+            EXPECT_GT(std::stod(value), 0.0) << "a yardstick was not measured: " << word;
         }
     }
     EXPECT_FALSE(words >> word) << "more than the eleven fields";

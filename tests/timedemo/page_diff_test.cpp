@@ -1,6 +1,7 @@
-// The page diff behind the replay floor: it finds every changed word, and
-// its words stored onto the page as it was before rebuild the page as it
-// is after, for hand-made changes and for a real frame of every program.
+// The page diff behind changed_ratio: it finds every maximal run of changed
+// bytes, and its runs stored onto the page as it was before rebuild the
+// page as it is after, for hand-made changes and for a real frame of every
+// program.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,7 +17,6 @@ namespace {
 
 using platform::Machine;
 using platform::PageDiff;
-using platform::PageView;
 
 constexpr uint32_t page_800x600 = 800 * 600;
 
@@ -26,19 +26,23 @@ struct Change {
 struct DiffCase {
     const char* what;
     std::vector<Change> changes;
-    std::size_t words;
+    std::size_t runs, bytes;
 };
 
 const DiffCase diff_cases[] = {
-    {"nothing", {}, 0},
-    {"the first byte", {{0, 1}}, 1},
-    {"the last byte", {{page_800x600 - 1, 1}}, 1},
-    {"a run across word boundaries", {{1002, 9}}, 3},
-    {"two bytes of one word", {{400, 1}, {403, 1}}, 1},
-    {"every byte", {{0, page_800x600}}, page_800x600 / 4},
+    {"nothing", {}, 0, 0},
+    {"the first byte", {{0, 1}}, 1, 1},
+    {"the last byte", {{page_800x600 - 1, 1}}, 1, 1},
+    {"a run across word boundaries", {{1002, 9}}, 1, 9},
+    {"two bytes of one word", {{400, 1}, {403, 1}}, 2, 2},
+    {"two runs that touch are one", {{600, 5}, {605, 20}}, 1, 25},
+    {"runs of every short length", {{2000, 1}, {2002, 2}, {2005, 3}, {2009, 7}, {2017, 8}, {2026, 15}, {2042, 16}},
+     7, 52},
+    {"the last three bytes", {{page_800x600 - 3, 3}}, 1, 3},
+    {"every byte", {{0, page_800x600}}, 1, page_800x600},
 };
 
-TEST(PageDiff, ReplayRebuildsThePageFromItsCopyBefore) {
+TEST(PageDiff, StoredRunsRebuildThePageFromItsCopyBefore) {
     PageDiff diff;
     for (const DiffCase& c : diff_cases) {
         SCOPED_TRACE(c.what);
@@ -46,11 +50,12 @@ TEST(PageDiff, ReplayRebuildsThePageFromItsCopyBefore) {
         diff.begin(page.data(), page_800x600);
         const std::vector<uint8_t> before = page;
         for (const Change& change : c.changes)
-            for (uint32_t i = 0; i < change.bytes; ++i) page[change.offset + i] = static_cast<uint8_t>(i * 7);
+            for (uint32_t i = 0; i < change.bytes; ++i) page[change.offset + i] = static_cast<uint8_t>(i * 7 & 0x7F);
         diff.end(page.data());
-        EXPECT_EQ(diff.words(), c.words);
+        EXPECT_EQ(diff.runs(), c.runs);
+        EXPECT_EQ(diff.bytes(), c.bytes);
         std::vector<uint8_t> rebuilt = before;
-        diff.replay(PageView{rebuilt.data(), page_800x600});
+        diff.store(rebuilt.data());
         EXPECT_TRUE(rebuilt == page);
     }
 }
@@ -97,10 +102,10 @@ TEST_P(EveryProgram, OneFramesDiffRebuildsThatFrame) {
     auto program = timedemo_test::make_program(GetParam());
     ASSERT_TRUE(timedemo_test::run_until_shown(machine, *program, diffed_frame));
     ASSERT_FALSE(front_end.after.empty());
-    EXPECT_GT(front_end.diff.words(), 100u);
+    EXPECT_GT(front_end.diff.runs(), 100u);
     std::vector<uint8_t> page = front_end.before;
-    front_end.diff.replay(PageView{page.data(), static_cast<uint32_t>(page.size())});
-    EXPECT_TRUE(page == front_end.after) << "the diff misses a changed word";
+    front_end.diff.store(page.data());
+    EXPECT_TRUE(page == front_end.after) << "the diff misses a changed byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EveryProgram, testing::ValuesIn(timedemo_test::program_names),

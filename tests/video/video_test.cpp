@@ -28,10 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own per test, with the data files.
+// A folder of its own per test, with the data files, inside one of its
+// own too (run_program keeps what the program printed beside the folder).
 fs::path work_folder(const std::string& name) {
-    const fs::path folder = fs::path(WORK_DIR) / (name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
+    const fs::path own = fs::path(WORK_DIR) / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(own);
+    const fs::path folder = own / "run";
     fs::create_directories(folder);
     for (const char* file : {"X29.geo", "sin.tab", "cos.tab"})
         if (fs::exists(fs::path(DATA_DIR) / file)) fs::copy_file(fs::path(DATA_DIR) / file, folder / file);

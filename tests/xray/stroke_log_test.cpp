@@ -212,4 +212,30 @@ TEST(XrayPainter, HighlightsTheCurrentStrokeOverTheDimmedPictureBefore) {
     EXPECT_EQ(at(50, 200), grey) << "back before the first stroke, its line is not drawn";
 }
 
+// What a reader is told about a frame: a legend of the kinds drawn, each
+// stroke in words, and which strokes an animation passes over.
+TEST(XrayPainter, NamesTheKindsDrawnAndFindsStrokesThatChangeNothing) {
+    Machine m;
+    ASSERT_TRUE(m.set_mode(mode_800x600, 1, 1, 2));
+    StrokeLog log;
+    log.begin(m);
+    m.set_draw_observer(&log);
+    m.line(0, 200, 99, 200, 7);  // stroke 1
+    m.line(0, 200, 99, 200, 7);  // stroke 2: the same again, nothing changes
+    m.text(10, 10, "A", 9);      // stroke 3
+    log.end(m);
+    m.set_draw_observer(nullptr);
+    ASSERT_EQ(log.strokes().size(), 3u);
+    const int page = log.strokes()[0].page;
+    EXPECT_TRUE(platform::stroke_changes_page(log, 1, page));
+    EXPECT_FALSE(platform::stroke_changes_page(log, 2, page));
+    EXPECT_FALSE(platform::stroke_changes_page(log, 1, 1 - page)) << "drawn on the other page";
+    EXPECT_EQ(platform::describe_stroke(log, 1),
+              "stroke 1 of 3: overlay line, (0,200) to (99,200), 100 pixels changed");
+    EXPECT_EQ(platform::describe_stroke(log, 2).substr(0, 14), "stroke 2 of 3:");
+    std::vector<std::string> names;
+    for (const platform::LegendEntry& entry : platform::xray_legend(log)) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"overlay", "text"}));
+}
+
 }  // namespace

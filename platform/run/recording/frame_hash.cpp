@@ -1,76 +1,88 @@
-// A four-lane multiply-rotate digest, 32 bytes a step. Each lane round is a
-// bijection of the lane for a fixed input word and of the word for a fixed
-// lane, so one differing word can never cancel out; the final mix spreads
-// every lane over all 64 bits.
+// The digest is XXH64 (Debian's libxxhash; in the browser its header,
+// built in). It was first written here by hand as XXH64 without its 4-byte
+// tail step, which gives XXH64's values on every input whose length is a
+// multiple of 8: the size header, every page of every mode and the DAC, so
+// the hashes of every kept recording are the same. XXH3 gives the same
+// values whichever vector instructions it uses; the library's is built for
+// any x86-64 (SSE2), so where the processor has AVX-512 or AVX2 it goes
+// through a copy of the header built for those (frame_hash_wide.h).
 #include "platform/run/recording/frame_hash.h"
 
-#include <bit>
 #include <cstring>
+
+#include <xxhash.h>
+
+#include "platform/run/recording/frame_hash_wide.h"
 
 namespace platform {
 
+const char* hash_kind_name(HashKind kind) { return kind == HashKind::xxh3 ? "xxh3" : "xxh64"; }
+
+bool parse_hash_kind(std::string_view text, HashKind& kind) {
+    for (HashKind k : {HashKind::xxh64, HashKind::xxh3})
+        if (text == hash_kind_name(k)) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
 namespace {
 
-constexpr uint64_t prime1 = 0x9E3779B185EBCA87ull;
-constexpr uint64_t prime2 = 0xC2B2AE3D27D4EB4Full;
-constexpr uint64_t prime3 = 0x165667B19E3779F9ull;
-constexpr uint64_t prime4 = 0x85EBCA77C2B2AE63ull;
-constexpr uint64_t prime5 = 0x27D4EB2F165667C5ull;
+using Xxh3 = uint64_t (*)(const void*, std::size_t, uint64_t);
 
-uint64_t load64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
+uint64_t xxh3_portable(const void* bytes, std::size_t count, uint64_t seed) {
+    return XXH3_64bits_withSeed(bytes, count, seed);
 }
 
-uint64_t lane_round(uint64_t lane, uint64_t word) {
-    return std::rotl(lane + word * prime2, 31) * prime1;
-}
-
-uint64_t merge(uint64_t hash, uint64_t lane) {
-    return (hash ^ lane_round(0, lane)) * prime1 + prime4;
-}
-
-uint64_t final_mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= prime2;
-    h ^= h >> 29;
-    h *= prime3;
-    h ^= h >> 32;
-    return h;
+Xxh3 fastest_xxh3() {
+#if FRAME_HASH_WIDE
+    if (__builtin_cpu_supports("avx512f")) return xxh3_avx512;
+    if (__builtin_cpu_supports("avx2")) return xxh3_avx2;
+#endif
+    return xxh3_portable;
 }
 
 }  // namespace
 
-uint64_t hash_bytes(const uint8_t* bytes, std::size_t count, uint64_t seed) {
-    const uint8_t* p = bytes;
-    const uint8_t* end = bytes + count;
-    uint64_t h;
-    if (count >= 32) {
-        uint64_t lanes[4] = {seed + prime1 + prime2, seed + prime2, seed, seed - prime1};
-        for (; end - p >= 32; p += 32)
-            for (int i = 0; i < 4; ++i) lanes[i] = lane_round(lanes[i], load64(p + 8 * i));
-        h = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) + std::rotl(lanes[3], 18);
-        for (uint64_t lane : lanes) h = merge(h, lane);
-    } else {
-        h = seed + prime5;
-    }
-    h += static_cast<uint64_t>(count);
-    for (; end - p >= 8; p += 8) h = std::rotl(h ^ lane_round(0, load64(p)), 27) * prime1 + prime4;
-    for (; p < end; ++p) h = std::rotl(h ^ (*p * prime5), 11) * prime1;
-    return final_mix(h);
+uint64_t hash_bytes(const uint8_t* bytes, std::size_t count, uint64_t seed, HashKind kind) {
+    if (kind == HashKind::xxh64) return XXH64(bytes, count, seed);
+    static const Xxh3 xxh3 = fastest_xxh3();
+    return xxh3(bytes, count, seed);
 }
 
-uint64_t picture_hash(const Picture& picture) {
+namespace {
+
+uint64_t size_hash(int width, int height, HashKind kind) {
     uint8_t size[8];
     for (int i = 0; i < 4; ++i) {
-        size[i] = static_cast<uint8_t>(static_cast<uint32_t>(picture.width) >> (8 * i));
-        size[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(picture.height) >> (8 * i));
+        size[i] = static_cast<uint8_t>(static_cast<uint32_t>(width) >> (8 * i));
+        size[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
     }
-    uint64_t h = hash_bytes(size, sizeof size, 0);
-    h = hash_bytes(picture.pixels.data(), picture.pixels.size(), h);
-    return hash_bytes(&picture.palette[0][0], sizeof picture.palette, h);
+    return hash_bytes(size, sizeof size, 0, kind);
+}
+
+}  // namespace
+
+uint64_t picture_hash(const Picture& picture, HashKind kind) {
+    uint64_t h = size_hash(picture.width, picture.height, kind);
+    h = hash_bytes(picture.pixels.data(), picture.pixels.size(), h, kind);
+    return hash_bytes(&picture.palette[0][0], sizeof picture.palette, h, kind);
+}
+
+// The page hashed where it lies, so nothing is copied; the text screen is
+// drawn first, and a page with gaps between its rows captured, as for a
+// screenshot.
+uint64_t screen_hash(const Machine& machine, HashKind kind) {
+    const Machine::ScreenView screen = machine.shown_screen();
+    if (screen.text_mode || screen.pitch != static_cast<uint32_t>(screen.width))
+        return picture_hash(capture_screen(machine), kind);
+    uint64_t h = size_hash(screen.width, screen.height, kind);
+    const std::size_t pixels = static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height);
+    h = hash_bytes(screen.page, pixels, h, kind);
+    uint8_t palette[256][3];
+    Machine::expand_dac(screen.dac, screen.dac_bits, palette);
+    return hash_bytes(&palette[0][0], sizeof palette, h, kind);
 }
 
 std::string hash_text(uint64_t hash) {

@@ -23,7 +23,8 @@ OutputRequest output_request_from(const RunOptions& options) {
 }
 
 RecordingHeader recording_header_for(const char* program, const RunOptions& options, uint32_t seed) {
-    return {program, seed, options.refresh_hz, options.vbe_present, options.vbe_version, build_identity()};
+    return {program, seed, options.refresh_hz, options.vbe_present, options.vbe_version, build_identity(),
+            HashKind::xxh3};
 }
 
 std::string capture_name(uint64_t frame) {
@@ -45,6 +46,7 @@ std::string FrameOutputs::open(const OutputRequest& request, const RecordingHead
                "its pictures in";
     std::string error;
     if (!request.record_path.empty()) error = recorder_.open(request.record_path, header);
+    hash_ = header.hash;
     pictures_every_ = request.pictures_every;
     if (error.empty() && pictures_every_ != 0 && !request.record_path.empty())
         error = pictures_.open(pictures_path_for(request.record_path));
@@ -73,24 +75,67 @@ void FrameOutputs::record_note(std::string_view word, uint64_t frame) {
     input_.push_back(std::move(line));
 }
 
+void FrameOutputs::write_line(const Line& line) {
+    if (hold_back_ != 0) return held_.push_back(line);
+    if (line.hash) recorder_.frame(line.event.frame, line.hash_value);
+    else if (line.note.empty()) recorder_.event(line.event);
+    else recorder_.note(line.note, line.event.frame);
+}
+
 void FrameOutputs::record_input_until(uint64_t frame) {
     while (!input_.empty() && input_.front().event.frame <= frame) {
-        const Line& line = input_.front();
-        if (line.note.empty()) recorder_.event(line.event);
-        else recorder_.note(line.note, line.event.frame);
+        write_line(input_.front());
         input_.pop_front();
     }
 }
 
+void FrameOutputs::write_held_until(uint64_t frame) {
+    const uint64_t hold = hold_back_;
+    hold_back_ = 0;
+    while (!held_.empty() && held_.front().event.frame <= frame) {
+        write_line(held_.front());
+        held_.pop_front();
+    }
+    hold_back_ = hold;
+}
+
+void FrameOutputs::hold_back(uint64_t frames) {
+    if (recorder_.position() >= 0) cut_back_frames_ = frames;
+    else hold_back_ = frames;
+}
+
+void FrameOutputs::drop_after(uint64_t k) {
+    auto later = [k](const Line& line) { return line.event.frame > k; };
+    std::erase_if(held_, later);
+    std::erase_if(input_, later);
+    while (!frame_ends_.empty() && frame_ends_.back().frame > k) frame_ends_.pop_back();
+    if (cut_back_frames_ != 0 && !frame_ends_.empty() && !recorder_.cut_back(frame_ends_.back().position) &&
+        errors_.empty())
+        errors_.push_back("the recording could not be cut back to frame " + std::to_string(k) + " after a rewind");
+}
+
 void FrameOutputs::frame_shown(Machine& machine, uint64_t k) {
     if (!active()) return;
-    Picture picture = capture_screen(machine);
     if (recorder_.is_open()) {
-        recorder_.frame(k, picture_hash(picture));
+        Line hash_line;
+        hash_line.event.frame = k;
+        hash_line.hash = true;
+        hash_line.hash_value = screen_hash(machine, hash_);
+        write_line(hash_line);
         record_input_until(k);
+        if (hold_back_ != 0 && k > hold_back_) write_held_until(k - hold_back_);
+        if (cut_back_frames_ != 0) {
+            frame_ends_.push_back({k, recorder_.position()});
+            if (frame_ends_.size() > cut_back_frames_) frame_ends_.pop_front();
+        }
     }
-    if (pictures_.is_open() && k % pictures_every_ == 0) pictures_.add(k, picture);
-    if (gif_.is_open() && k >= gif_from_ && k <= gif_to_) gif_.add(k, picture);
+    const bool kept = pictures_.is_open() && k % pictures_every_ == 0;
+    const bool gif = gif_.is_open() && k >= gif_from_ && k <= gif_to_;
+    if (!kept && !gif && capture_dir_.empty()) return;
+    // Captured only for the outputs that keep the picture itself.
+    Picture picture = capture_screen(machine);
+    if (kept) pictures_.add(k, picture);
+    if (gif) gif_.add(k, picture);
     if (!capture_dir_.empty()) {
         std::string error = write_png((std::filesystem::path(capture_dir_) / capture_name(k)).string(), picture);
         // One line for the first failure; a full disk would say the same every frame.
@@ -103,11 +148,12 @@ void FrameOutputs::finish(const Machine& machine, const RunEnd& run_end, std::ve
     const int status = run_end.status;
     if (recorder_.is_open()) {
         record_input_until(UINT64_MAX);
+        write_held_until(UINT64_MAX);
         RecordingEnd end;
         end.frame = machine.shown_frames();
         end.exited = exited;
         end.status = status;
-        if (exited) end.hash = picture_hash(capture_screen(machine));
+        if (exited) end.hash = screen_hash(machine, hash_);
         recorder_.end(end);
     }
     const bool gif_asked = gif_.is_open();

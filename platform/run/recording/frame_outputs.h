@@ -52,6 +52,7 @@ class FrameOutputs : public FrameSink {
     std::string open(const OutputRequest& request, const RecordingHeader& header);
     bool active() const { return recorder_.is_open() || !capture_dir_.empty() || gif_.is_open(); }
     bool recording() const { return recorder_.is_open(); }
+    bool keeps_pictures() const { return pictures_.is_open(); }
 
     // The input of the run, as it was (or will be) applied: each event and
     // note is written after the hash of the frame it is stamped with.
@@ -63,14 +64,28 @@ class FrameOutputs : public FrameSink {
     void frame_shown(Machine& machine, uint64_t k) override;
     void finish(const Machine& machine, const RunEnd& end, std::vector<std::string>& errors) override;
 
+    // Rewinding: a rewind to frame k (drop_after) takes back everything
+    // recorded after k, for any of the last `frames` shown frames, so the
+    // recording keeps the timeline that was lived last. A recording in a
+    // regular file is cut back to where frame k's lines ended; one written
+    // to a stream holds back the lines of those frames before writing them.
+    // The captures and the GIF keep what was shown, rewinds and all.
+    void hold_back(uint64_t frames);
+    void drop_after(uint64_t k);
+
   private:
     struct Line {
         InputEvent event;
         std::string note;  // a note at event.frame in place of the event, when not empty
+        bool hash = false; // a frame's hash line (in event.frame, the hash in hash_value) in place of both
+        uint64_t hash_value = 0;
     };
     void record_input_until(uint64_t frame);
+    void write_line(const Line& line);
+    void write_held_until(uint64_t frame);
 
     RecordingWriter recorder_;
+    HashKind hash_ = HashKind::xxh64;  // the recording's digest
     PictureStoreWriter pictures_;
     uint64_t pictures_every_ = 0;
     std::string capture_dir_;
@@ -79,6 +94,14 @@ class FrameOutputs : public FrameSink {
     uint64_t gif_from_ = 1, gif_to_ = UINT64_MAX;
     std::string gif_path_;
     std::deque<Line> input_;  // not yet written
+    uint64_t hold_back_ = 0;
+    std::deque<Line> held_;   // written once they are hold_back_ frames old
+    uint64_t cut_back_frames_ = 0;  // a file: how many frames' end positions are kept
+    struct FrameEnd {
+        uint64_t frame = 0;
+        long position = 0;    // where the lines after this frame's begin
+    };
+    std::deque<FrameEnd> frame_ends_;
     std::vector<std::string> errors_;
 };
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/machine/file_read.h"
@@ -33,7 +34,7 @@ bool parse_status(std::string_view word, int& value) {
 
 // Everything the "#@" lines of a recording told so far.
 struct Seen {
-    bool program = false, seed = false, refresh = false, vbe = false;
+    bool program = false, seed = false, refresh = false, vbe = false, hash = false, state = false;
 };
 
 // A program's name as the executables call themselves.
@@ -58,8 +59,9 @@ std::string frames_missing(uint64_t first, uint64_t last) {
 // parser, the "#@" lines are read here too.
 class RecordingParser {
   public:
-    explicit RecordingParser(std::string_view name, bool keep_frames = true)
-        : name_(name), script_(name), keep_frames_(keep_frames) {}
+    explicit RecordingParser(std::string_view name, bool keep_frames = true,
+                             std::function<void(const FrameHash&)> frame_line = {})
+        : name_(name), script_(name), keep_frames_(keep_frames), frame_line_(std::move(frame_line)) {}
 
     bool add_line(std::string_view line, std::size_t line_number) {
         if (!error_.empty()) return false;
@@ -73,9 +75,12 @@ class RecordingParser {
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line.substr(first, 2) != "#@") return true;
         std::string_view body = line.substr(first + 2);
-        std::vector<std::string_view> words = split_words(body);
-        std::string error = "an empty recording line";
-        if (!words.empty()) {
+        split_words(body, words_);
+        const std::vector<std::string_view>& words = words_;
+        std::string error;
+        if (words.empty()) {
+            error = "an empty recording line";
+        } else {
             std::string_view rest = body.substr(body.find(words[0]) + words[0].size());
             std::size_t start = rest.find_first_not_of(" \t");
             rest = start == std::string_view::npos ? std::string_view{} : rest.substr(start);
@@ -166,6 +171,20 @@ class RecordingParser {
                 return "vbe needs a version such as 3.0, or none";
             return once(seen_.vbe);
         }
+        if (kind == "state") {
+            if (w.size() != 3 || !parse_hash_text(w[1], r_.header.state_checksum) ||
+                !parse_frame_number(w[2], r_.header.state_frame))
+                return "state needs a checksum of 16 hex digits and a frame number up to " +
+                       std::to_string(max_recording_frames);
+            if (r_.frame_lines != 0) return "the state line comes after frame lines";
+            r_.header.from_state = true;
+            return once(seen_.state);
+        }
+        if (kind == "hash") {
+            if (w.size() != 2 || !parse_hash_kind(w[1], r_.header.hash)) return "hash needs xxh64 or xxh3";
+            if (r_.frame_lines != 0) return "the hash line comes before the first frame line";
+            return once(seen_.hash);
+        }
         if (kind == "build") {
             r_.header.build = std::string(rest);
             return {};
@@ -183,7 +202,7 @@ class RecordingParser {
             if (f.frame > max_recording_frames)
                 return "frame " + std::to_string(f.frame) + " is beyond " + std::to_string(max_recording_frames) +
                        ", the most a recording holds";
-            const uint64_t last = r_.frame_lines;
+            const uint64_t last = r_.last_frame_line();
             if (f.frame != last + 1) {
                 unproven_ = true;
                 if (f.frame > last + 1)
@@ -192,7 +211,8 @@ class RecordingParser {
                 if (f.frame == last) return "frame " + std::to_string(f.frame) + " a second time";
                 return "frame " + std::to_string(f.frame) + " comes after frame " + std::to_string(last);
             }
-            if (keep_frames_) r_.frames.push_back(f);
+            if (frame_line_) frame_line_(f);
+            else if (keep_frames_) r_.frames.push_back(f);
             ++r_.frame_lines;
             return {};
         }
@@ -209,7 +229,7 @@ class RecordingParser {
                 ok = false;
             }
             if (!ok) return "end needs a frame and 'stopped', or 'exit STATUS HASH' (STATUS 0 to 255)";
-            const uint64_t last = r_.frame_lines;
+            const uint64_t last = r_.last_frame_line();
             if (end.frame != last) {
                 unproven_ = true;
                 return "the end names frame " + std::to_string(end.frame) + ", but the last frame line is frame " +
@@ -223,11 +243,13 @@ class RecordingParser {
 
     std::string name_;
     ScriptParser script_;
+    std::vector<std::string_view> words_;
     Recording r_;
     Seen seen_;
     std::string error_;
     bool unproven_ = false;
     bool keep_frames_ = true;
+    std::function<void(const FrameHash&)> frame_line_;
 };
 
 }  // namespace
@@ -261,6 +283,11 @@ ParsedRecording load_recording(const std::string& path, bool keep_frames) {
     return parse_lines(path, parser, "recording");
 }
 
+ParsedRecording load_recording(const std::string& path, const std::function<void(const FrameHash&)>& frame_line) {
+    RecordingParser parser(stream_name(path), false, frame_line);
+    return parse_lines(path, parser, "recording");
+}
+
 RecordingWriter::~RecordingWriter() {
     if (file_ == nullptr) return;
     std::fclose(file_);
@@ -278,6 +305,8 @@ std::string RecordingWriter::open(const std::string& path, const RecordingHeader
         output_.abandon();
         return error;
     }
+    struct stat status {};
+    seekable_ = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     const char* name = header.program.c_str();
     std::string vbe = vbe_text(header.vbe_present, header.vbe_version);
     std::fprintf(file_,
@@ -287,6 +316,11 @@ std::string RecordingWriter::open(const std::string& path, const RecordingHeader
                  name, name, name, header.seed, header.refresh_hz, vbe.c_str());
     std::fprintf(file_, "#@ program %s\n#@ seed %u\n#@ refresh %d\n#@ vbe %s\n#@ build %s\n", name, header.seed,
                  header.refresh_hz, vbe.c_str(), header.build.c_str());
+    if (header.hash != HashKind::xxh64) std::fprintf(file_, "#@ hash %s\n", hash_kind_name(header.hash));
+    if (header.from_state)
+        std::fprintf(file_, "# It goes on from a save state: check it with --verify FILE --load-state STATE\n"
+                            "#@ state %s %llu\n",
+                     hash_text(header.state_checksum).c_str(), static_cast<unsigned long long>(header.state_frame));
     return {};
 }
 
@@ -314,6 +348,13 @@ void RecordingWriter::end(const RecordingEnd& end) {
                      hash_text(end.hash).c_str());
     else
         std::fprintf(file_, "#@ end %llu stopped\n", static_cast<unsigned long long>(end.frame));
+}
+
+long RecordingWriter::position() { return file_ != nullptr && seekable_ ? std::ftell(file_) : -1; }
+
+bool RecordingWriter::cut_back(long position) {
+    if (file_ == nullptr || !seekable_ || position < 0 || std::fflush(file_) != 0) return false;
+    return ::ftruncate(fileno(file_), position) == 0 && std::fseek(file_, position, SEEK_SET) == 0;
 }
 
 std::string RecordingWriter::finish() {

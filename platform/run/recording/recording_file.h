@@ -8,9 +8,15 @@
 //   #@ seed 0                    the options that change the picture
 //   #@ refresh 60
 //   #@ vbe 3.0                   (or none)
+//   #@ hash xxh3                 the frame digest (frame_hash.h); a
+//                                recording without this line holds xxh64
 //   #@ build vesa_suite 1.0.0 (git 63f5c1f), GNU 12.2.0 Release x86_64
 //                                the version and build that made it (told,
 //                                never checked)
+//   #@ state 5e1f... 100         the run went on from a save state (its
+//                                checksum) taken after frame 100: the frame
+//                                lines start at 101, and --verify needs
+//                                --load-state of that state
 //   #@ frame 17 0a1b2c3d4e5f6789 the hash of the picture shown at frame 17
 //   #@ pause 40                  the window held the program at frame 40,
 //   #@ advance 40                ran one frame from there while paused,
@@ -26,6 +32,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +40,7 @@
 
 #include "platform/run/input_script.h"
 #include "platform/run/output_file.h"
+#include "platform/run/recording/frame_hash.h"
 
 namespace platform {
 
@@ -43,6 +51,11 @@ struct RecordingHeader {
     bool vbe_present = true;
     uint16_t vbe_version = 0x0300;  // BCD
     std::string build;
+    HashKind hash = HashKind::xxh64;  // the digest of its frame and end lines
+    // A run that went on from a save state: its checksum and frame.
+    bool from_state = false;
+    uint64_t state_checksum = 0;
+    uint64_t state_frame = 0;
 };
 
 struct FrameHash {
@@ -60,7 +73,9 @@ struct RecordingEnd {
 struct Recording {
     RecordingHeader header;
     std::vector<FrameHash> frames;     // frames 1, 2, 3 ... (empty when read without them)
-    uint64_t frame_lines = 0;          // the frame lines read: frames 1 to frame_lines
+    uint64_t frame_lines = 0;          // the frame lines read: frames 1 to frame_lines (after a state's frame)
+    // The last frame the frame lines name.
+    uint64_t last_frame_line() const { return header.state_frame + frame_lines; }
     std::optional<RecordingEnd> end;   // missing when the recorder was cut off
     std::vector<InputEvent> events;
 };
@@ -93,6 +108,9 @@ ParsedRecording parse_recording(std::string_view text, std::string_view name);
 // Without keep_frames the frame lines are checked and counted but not
 // kept (a replay of a file reads them again as it goes: ReplayChecker).
 ParsedRecording load_recording(const std::string& path, bool keep_frames = true);
+// The same, each frame line handed to frame_line as it is read, in place
+// of being kept.
+ParsedRecording load_recording(const std::string& path, const std::function<void(const FrameHash&)>& frame_line);
 
 // Writes a recording as the run goes, as OutputFile writes: a regular file
 // is written under a temporary name and appears under its own name only
@@ -113,10 +131,17 @@ class RecordingWriter {
     void end(const RecordingEnd& end);
     // Closes and renames; returns an error message, empty on success.
     std::string finish();
+    // Where the next line goes in a recording that can be cut back (its
+    // file is a regular file), else -1 (a pipe, a device).
+    long position();
+    // Cuts the recording back to a position that position() gave (a rewind
+    // takes back the frames after it); false when it could not.
+    bool cut_back(long position);
 
   private:
     std::FILE* file_ = nullptr;
     OutputFile output_;
+    bool seekable_ = false;
 };
 
 }  // namespace platform

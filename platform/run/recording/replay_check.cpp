@@ -18,7 +18,7 @@ std::string plan_replay(const Recording& recording, const char* program, const s
     // machine) is checked by its end alone.
     if (recording.frame_lines == 0 && !(recording.end && recording.end->exited))
         return path + ": holds no frame hashes to check";
-    plan.last_frame = std::max(recording.frame_lines, recording.end ? recording.end->frame : 0);
+    plan.last_frame = std::max(recording.last_frame_line(), recording.end ? recording.end->frame : 0);
     plan.expect_exit = recording.end && recording.end->exited;
     plan.options = RunOptions{};
     plan.options.headless = true;
@@ -45,15 +45,14 @@ void ReplayChecker::frame_shown(Machine& machine, uint64_t k) {
         if (!reread_error_.empty()) machine.request_end(0);
         return;
     }
-    Picture picture = capture_screen(machine);
-    uint64_t hash = picture_hash(picture);
+    const uint64_t hash = screen_hash(machine, recording_.header.hash);
     if (hash != expected.hash) {
         first_bad_ = k;
         expected_hash_ = expected.hash;
         actual_hash_ = hash;
         auto kept = std::lower_bound(kept_.begin(), kept_.end(), k);
         picture_frame_ = kept != kept_.end() && *kept <= last_frame_ ? *kept : k;
-        if (picture_frame_ == k) end_with(machine, std::move(picture));
+        if (picture_frame_ == k) end_with(machine, capture_screen(machine));
     }
     checked_ = ++next_;
 }
@@ -65,14 +64,25 @@ bool ReplayChecker::next_frame(uint64_t k, FrameHash& expected) {
         expected = frames[next_];
         return true;
     }
-    if (reread_ == nullptr || next_ >= recording_.frame_lines || k != next_ + 1) return false;
+    const uint64_t first_frame = recording_.header.state_frame + 1;  // frame lines go on from a save state's frame
+    if (kept_hashes_ != nullptr && next_ < recording_.frame_lines && k == first_frame + next_) {
+        if (kept_hashes_->next(expected.hash)) {
+            expected.frame = k;
+            return true;
+        }
+        reread_error_ = "cannot read back the frame hashes kept for the replay (at frame " + std::to_string(k) +
+                        "): " + kept_hashes_->error();
+        return false;
+    }
+    if (reread_ == nullptr || next_ >= recording_.frame_lines || k != first_frame + next_) return false;
     // The file is read again, frame line by frame line: it was checked
     // whole before the replay, so anything else means it changed since.
     std::string_view line;
     while (reread_->next(line)) {
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line.substr(first, 2) != "#@") continue;
-        std::vector<std::string_view> words = split_words(line.substr(first + 2));
+        split_words(line.substr(first + 2), words_);
+        const std::vector<std::string_view>& words = words_;
         if (words.empty() || words[0] != "frame") continue;
         uint64_t frame = 0;
         auto [end, ec] = std::from_chars(words.size() == 3 ? words[1].data() : nullptr,

@@ -31,6 +31,17 @@ struct ReplayPlan {
 std::string plan_replay(const Recording& recording, const char* program, const std::string& path,
                         ReplayPlan& plan);
 
+// Where a replay finds the recorded hashes of a recording read without its
+// frames (load_recording's keep_frames false): frame 1's first, then each
+// next one as the replay reaches it.
+class FrameHashSource {
+  public:
+    virtual ~FrameHashSource() = default;
+    // False when the next hash cannot be had; error() says why.
+    virtual bool next(uint64_t& hash) = 0;
+    virtual std::string error() const = 0;
+};
+
 // The output that checks each shown frame against the recording. It ends
 // the run at the first difference (or, given the frames whose pictures are
 // kept, at the next of those, for the diff pictures) and when the replay
@@ -39,14 +50,16 @@ class ReplayChecker : public FrameSink {
   public:
     // reread: the file the recording was read from without its frames
     // (load_recording's keep_frames false), read again for them as the
-    // replay goes, so a long recording costs no memory a frame.
+    // replay goes, so a long recording costs no memory a frame. kept: the
+    // hashes of a recording read without its frames from a stream.
     ReplayChecker(const Recording& recording, uint64_t last_frame, std::vector<uint64_t> kept_pictures = {},
-                  const std::string& reread = {})
+                  const std::string& reread = {}, FrameHashSource* kept = nullptr)
         : recording_(recording),
           last_frame_(last_frame),
           kept_(std::move(kept_pictures)),
           reread_path_(reread),
-          reread_(reread.empty() ? nullptr : std::make_unique<LineReader>(reread)) {}
+          reread_(reread.empty() ? nullptr : std::make_unique<LineReader>(reread)),
+          kept_hashes_(kept) {}
     ~ReplayChecker() override;
 
     void frame_shown(Machine& machine, uint64_t k) override;
@@ -59,7 +72,8 @@ class ReplayChecker : public FrameSink {
     std::size_t checked() const { return checked_; }
     // "frame K differs from the recording: hash H, recorded R".
     std::string difference_line() const;
-    // The file read again no longer held the frame lines it was checked with.
+    // The file read again no longer held the frame lines it was checked
+    // with, or the kept hashes could not be read back.
     const std::string& reread_error() const { return reread_error_; }
 
   private:
@@ -75,6 +89,8 @@ class ReplayChecker : public FrameSink {
     bool overran_ = false;
     std::string reread_path_, reread_error_;
     std::unique_ptr<LineReader> reread_;
+    std::vector<std::string_view> words_;
+    FrameHashSource* kept_hashes_ = nullptr;
 };
 
 // How a replay's end differs from the recorded one: one line ("" when it
