@@ -10,7 +10,10 @@ const pageKeys = ['Click the picture: the mouse goes to the program (Esc or the 
                   'Tab: from the picture to the bar', 'F12: screenshot (PNG)',
                   'Shift+F12: start / stop a video of the picture (WebM)',
                   'Pause: pause / resume; . while paused: one frame', 'Alt+Enter: fullscreen (hold Esc to leave it)',
-                  'F10: this help'];
+                  'F10: this help',
+                  // The window's F5, F7 and F6 are the browser's here (reload, caret browsing, the address bar).
+                  'F4: save a state (kept in this browser; Download state makes it a file, a state file dropped on ' +
+                  'the page loads it)', 'Shift+F4: load the state kept', 'Backspace (held): rewind, a frame a frame'];
 
 const params = new URLSearchParams(location.search);
 const name = params.get('program');
@@ -91,12 +94,13 @@ function announce(text) {
   $('announce').textContent = text;
 }
 
-// ---- dropped recordings -----------------------------------------------------
+// ---- dropped recordings, kept states -----------------------------------------
 // The dropped file waits in IndexedDB (a long recording is many megabytes,
-// beyond what session storage holds) for the page that checks it.
-function droppedStore(mode, work) {
+// beyond what session storage holds) for the page that checks it; the last
+// state saved of each program is kept there too.
+function store(database, mode, work) {
   return new Promise((resolve, reject) => {
-    const open = indexedDB.open('dropped-recording', 1);
+    const open = indexedDB.open(database, 1);
     open.onupgradeneeded = () => open.result.createObjectStore('files');
     open.onerror = () => reject(open.error);
     open.onsuccess = () => {
@@ -107,12 +111,33 @@ function droppedStore(mode, work) {
     };
   });
 }
-const keepDropped = (file) => droppedStore('readwrite', (files) => files.put(file, 'last'));
-const takeDropped = () => droppedStore('readonly', (files) => files.get('last'));
+const keepDropped = (file) => store('dropped-recording', 'readwrite', (files) => files.put(file, 'last'));
+const takeDropped = () => store('dropped-recording', 'readonly', (files) => files.get('last'));
+// {name, bytes} by program.
+const keepState = (program, state) => store('save-states', 'readwrite', (files) => files.put(state, program));
+const keptState = (program) => store('save-states', 'readonly', (files) => files.get(program));
 
-// What a dropped file is: the program whose recording it is, or why it is none.
+// A state file starts "vesa_suite state\n", its format (4 bytes) and the
+// program's name (4 bytes of length, then the name).
+const stateMagic = 'vesa_suite state\n';
+function stateProgram(head) {
+  if (new TextDecoder('latin1').decode(head.subarray(0, stateMagic.length)) !== stateMagic) return null;
+  const view = new DataView(head.buffer, head.byteOffset, head.byteLength);
+  if (head.length < stateMagic.length + 8) return '';
+  const length = view.getUint32(stateMagic.length + 4, true);
+  const at = stateMagic.length + 8;
+  return length > 64 || at + length > head.length ? '' : new TextDecoder('latin1').decode(head.subarray(at, at + length));
+}
+
+// What a dropped file is: the program whose recording or state it is, or
+// why it is neither.
 async function readDropped(file) {
   const head = new Uint8Array(await file.slice(0, 4096).arrayBuffer());
+  const stateOf = stateProgram(head);
+  if (stateOf !== null) {
+    if (!programs.includes(stateOf)) return {error: file.name + ': a save state of no program here'};
+    return {program: stateOf, state: {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())}};
+  }
   const text = new TextDecoder('utf-8', {fatal: false}).decode(head);
   if (head.some((b) => (b < 0x20 && b !== 9 && b !== 10 && b !== 13) || b === 0x7F) || text.includes('\uFFFD'))
     return {error: file.name + ': this is not a recording (it is not text)'};
@@ -122,14 +147,27 @@ async function readDropped(file) {
   return {program: named[1]};
 }
 
-function acceptDroppedRecordings(askFirst) {
+// A dropped state is kept for its program, and loaded by the player
+// (loadDropped), else by a player of its program that the page opens.
+function acceptDroppedRecordings(askFirst, loadDropped) {
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', async (e) => {
     e.preventDefault();
     const file = e.dataTransfer.files[0];
     if (!file) return;
-    const {program, error} = await readDropped(file);
+    const {program, state, error} = await readDropped(file);
     if (error) return report(error, 2);
+    if (state) {
+      if (loadDropped && program !== name) return report(`${file.name}: a save state of ${program}, not of ${name}`, 2);
+      if (loadDropped) return loadDropped(state);
+      try {
+        await keepState(program + ' dropped', state);
+      } catch (failure) {
+        return report(file.name + ': cannot keep it: ' + failure.message, 2);
+      }
+      location.href = '?program=' + program + '&state=dropped';
+      return;
+    }
     try {
       await keepDropped({name: file.name, text: await file.text()});
     } catch (failure) {
@@ -423,6 +461,7 @@ function play(program) {
     if (!ready && document.hidden) Module._page_set_hidden(1);
     if (!ready) canvas.focus();
     if (ready || text !== 'running') announce(program + ' ' + text);
+    if (!ready && loadAtStart) keptState(program + ' dropped').then((kept) => loadState(kept ?? null), () => loadState(null));
     ready = true;
     $('state').textContent = text;
     if (text.startsWith('ended') && !ended) {
@@ -526,12 +565,61 @@ function play(program) {
   })();
   const videoWaiters = [];
 
+  // ---- save states and rewind (platform/states): F4, Shift+F4, Backspace held, and the bar ----
+  // The last state saved is kept in the browser (IndexedDB) for this
+  // program, and loads from there, in a later visit too; Download state
+  // makes it a file, which dropped on the page loads again.
+  let kept = null;  // {name, bytes}
+  keptState(program).then((state) => {
+    kept = kept ?? state ?? null;
+    $('download-state').disabled = !kept;
+  }, () => {});
+  function saveState() {
+    if (!ready || ended) return;
+    const error = Module.ccall('page_save_state', 'string', ['string'], ['/page-state']);
+    if (error) return report(error, 2);
+    const bytes = FS.readFile('/page-state');
+    FS.unlink('/page-state');
+    const frame = Module._page_shown_frames();
+    kept = {name: program + '-' + String(frame).padStart(6, '0') + '.state', bytes};
+    $('download-state').disabled = false;
+    keepState(program, kept).then(() => notice(`State saved after frame ${frame}, kept in this browser`),
+                                  (failure) => report('the state could not be kept: ' + failure.message, 2));
+  }
+  function loadState(state = kept) {
+    if (!ready || ended) return;
+    if (!state) return notice(`No state of ${program} kept: F4 or Save state saves one`);
+    // Named as the file was, so that what refuses it names it.
+    const file = state.name.replace(/[^\w.-]/g, '_').replace(/^\.*/, '') || 'dropped.state';
+    FS.writeFile(file, state.bytes);
+    const error = Module.ccall('page_load_state', 'string', ['string'], [file]);
+    FS.unlink(file);
+    if (error) return report(error, 2);
+    if (state !== kept) keepState(program, state).catch(() => {});
+    kept = state;
+    $('download-state').disabled = false;
+    notice(`State loaded: ${state.name}, frame ${Module._page_shown_frames()}`);
+  }
+  function downloadState() {
+    if (kept) download(kept.bytes, kept.name, 'application/octet-stream');
+  }
+  let rewinding = false;
+  function rewind(on) {
+    if (!ready || ended || on === rewinding) return;
+    rewinding = on;
+    Module._page_rewind(on ? 1 : 0);
+    $('rewind').classList.toggle('held', on);
+  }
+  // The state asked for in the address (a state dropped on the list): loaded once the program runs.
+  const loadAtStart = params.get('state') === 'dropped';
+
   // ---- keyboard: the player's while it has the focus ----
   // The program is given keys by position (KeyboardEvent.code). The page
   // keeps the browser's own: anything with Ctrl, Alt or Meta (but
   // Alt+Enter), Tab (it leaves the player for the bar), and the function
-  // keys and Backspace unless the program's table names them; while the
-  // program waits for any key, it takes those too.
+  // keys unless the program's table names them; while the program waits
+  // for any key, it takes those too. Backspace (rewind), F4 (states), F8
+  // (the x-ray) and F10, F12 and Pause are the page's own.
   const held = new Set();
   const programFKeys = new Set();  // make codes the program's table names
   const functionKeyCode = (code) => (/^F([1-9]|10)$/.test(code) ? 0x3A + Number(code.slice(1)) : 0);
@@ -552,6 +640,8 @@ function play(program) {
     if (e.code === 'F10' && !e.ctrlKey && !e.altKey) return toggleHelp(), true;
     if (e.code === 'Enter' && e.altKey) return toggleFullscreen(), true;
     if (e.code === 'Pause') return setPaused(!paused), true;
+    if (e.code === 'F4' && !e.ctrlKey && !e.altKey) return (e.shiftKey ? loadState() : saveState()), true;
+    if (e.code === 'Backspace' && !e.ctrlKey && !e.altKey) return rewind(true), true;
     if (e.code === 'Period' && paused && !e.ctrlKey && !e.altKey) return Module._page_advance(), true;
     return false;
   }
@@ -587,12 +677,14 @@ function play(program) {
     }
   });
   canvas.addEventListener('keyup', (e) => {
+    if (e.code === 'Backspace') rewind(false);
     if (!held.delete(e.code)) return;
     sendKey(e.code, false, false);
     e.preventDefault();
   });
   // Keys held when the player loses the keyboard are let go, so none sticks.
   function letGo() {
+    rewind(false);
     for (const code of held) sendKey(code, false, false);
     held.clear();
     releaseButtons();
@@ -715,6 +807,16 @@ function play(program) {
   $('shot').addEventListener('click', back(takeScreenshot));
   $('record').addEventListener('click', back(saveRecording));
   $('video').addEventListener('click', back(video.toggle));
+  $('save-state').addEventListener('click', back(saveState));
+  $('load-state').addEventListener('click', back(() => loadState()));
+  $('download-state').addEventListener('click', back(downloadState));
+  // Rewind runs while the button is held down.
+  $('rewind').addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    rewind(true);
+  });
+  for (const up of ['pointerup', 'pointercancel', 'pointerleave']) $('rewind').addEventListener(up, () => rewind(false));
+  $('rewind').addEventListener('contextmenu', (e) => e.preventDefault());
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('help-button').addEventListener('click', back(toggleHelp));
   $('restart').addEventListener('click', () => location.reload());
@@ -735,7 +837,7 @@ function play(program) {
       canvas.focus();
     };
     $('ask-open').focus();
-  });
+  }, (state) => loadState(state));
 
   // For checks from outside (the browser tests).
   window.session = {
@@ -767,7 +869,7 @@ function play(program) {
     arguments: args,
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
-    page: {present, state, screenshot, verified: refused, keys, hint, xray},
+    page: {present, state, screenshot, verified: refused, keys, hint, xray, notice},
   };
   loadProgram(program);
 }

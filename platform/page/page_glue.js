@@ -20,6 +20,9 @@ mergeInto(LibraryManager.library, {
   page_xray: function (text) {
     Module.page.xray(UTF8ToString(text));
   },
+  page_notice: function (text) {
+    Module.page.notice(UTF8ToString(text));
+  },
   page_progress: function (fraction) {
     Module.page.progress(fraction);
   },

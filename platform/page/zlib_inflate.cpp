@@ -5,7 +5,6 @@
 #include "platform/page/zlib_stored.h"
 
 #define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #define STBI_NO_THREAD_LOCALS
