@@ -141,5 +141,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # No Homepage field until the suite has a home page.
 # cpack --config CPackSourceConfig.cmake: the sources without build trees.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git" "/build[^/]*/" "/out/")
+set(CPACK_SOURCE_IGNORE_FILES "/[.]git" "/build[^/]*/" "/out/")
 include(CPack)

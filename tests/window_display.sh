@@ -13,7 +13,10 @@
 # output goes to $session_out.
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "no Xvfb or xdotool: skipped"; exit 77; }
 
-deadline_polls=600   # 30 s in steps of 0.05 s
+# A wait polls for its state until this many seconds have passed: well
+# inside the tests' time limit (120 s), so a state that never comes is
+# named, and far above what two busy cores need (a few seconds).
+deadline_seconds=90
 # The display libraries keep a few allocations to the end of the process;
 # under the sanitizer build those are not ours to report.
 window_asan="detect_leaks=0:${ASAN_OPTIONS:-}"
@@ -23,8 +26,11 @@ window=
 
 wait_until() {
   local what=$1; shift
-  for _ in $(seq "$deadline_polls"); do "$@" && return 0; sleep 0.05; done
-  echo "timed out waiting for $what (title: '$(title)')"; cat "$session_out"; exit 1
+  local limit=$((SECONDS + deadline_seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$limit" ] || { echo "timed out waiting for $what (title: '$(title)')"; cat "$session_out"; exit 1; }
+    sleep 0.05
+  done
 }
 
 title() { [ -n "$window" ] && xdotool getwindowname "$window" 2>/dev/null || true; }
@@ -48,8 +54,11 @@ start_display() {
   trap stop_display EXIT
   trap 'exit 1' INT TERM HUP
   local i
-  for i in $(seq "$deadline_polls"); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+  local limit=$((SECONDS + deadline_seconds))
+  until [ -s "$work/display" ]; do
+    [ "$SECONDS" -lt "$limit" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+    sleep 0.05
+  done
   export DISPLAY=":$(head -1 "$work/display")"
   unset WAYLAND_DISPLAY
 }
@@ -57,7 +66,7 @@ start_display() {
 # xdotool's --sync on its own also finds the window before it is mapped,
 # and a focus request for an unmapped window is refused (BadMatch).
 find_window() {
-  window=$(timeout 30 xdotool search --sync --onlyvisible --limit 1 --name "^$1") ||
+  window=$(timeout "$deadline_seconds" xdotool search --sync --onlyvisible --limit 1 --name "^$1") ||
     { echo "no window mapped"; cat "$session_out"; exit 1; }
 }
 

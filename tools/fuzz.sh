@@ -7,23 +7,31 @@
 #
 #   tools/fuzz.sh 10                   every target, 10 s each (what CI runs)
 #   tools/fuzz.sh 600 brenna_raster    one target, ten minutes
+#   tools/fuzz.sh build                build every target, run none
 #   build-fuzz/fuzz_model_file FILE    replay one input
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 shift || true
+build_only=false
+[ "$seconds" = build ] && build_only=true
 all=(model_file table_file input_script options brenna_raster quillo_raster talpin_raster dorvex_horizon machine_image)
 chosen=("$@")
 [ ${#chosen[@]} -eq 0 ] && chosen=("${all[@]}")
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
+# The build shows its progress lines; its whole output goes to build.log.
+build() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON -DBUILD_TESTING=ON &&
+    cmake --build build-fuzz -j"$jobs" --target "${chosen[@]/#/fuzz_}"
+}
 mkdir -p build-fuzz
-if ! { CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DFUZZ=ON -DBUILD_TESTING=ON &&
-       cmake --build build-fuzz -j"$jobs" --target "${chosen[@]/#/fuzz_}"; } >build-fuzz/build.log 2>&1; then
+if ! build 2>&1 | tee build-fuzz/build.log | { grep --line-buffered -E '^\[ *[0-9]+%\] (Building|Linking)' || true; }; then
   tail -30 build-fuzz/build.log
   echo "fuzz: the targets did not build (build-fuzz/build.log)"
   exit 1
 fi
+$build_only && { echo "fuzz: built ${#chosen[@]} targets in build-fuzz"; exit 0; }
 
 mkdir -p build-fuzz/artifacts
 passed=0 failed=0

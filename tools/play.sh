@@ -24,12 +24,13 @@ Examples:
 TEXT
 }
 case "${1:-}" in -h|--help) usage; exit 0;; esac
-program=${1:-brenna}
-[ $# -gt 0 ] && shift
-case "$program" in
-  brenna|quillo|dorvex|talpin) ;;
+# The arguments are checked before anything is installed.
+program=brenna
+case "${1:-}" in
+  ""|-*) ;;   # options alone go to brenna
+  brenna|quillo|dorvex|talpin) program=$1; shift ;;
   *) . tools/nearest_name.sh
-     echo "play.sh: unknown program '$program'$(did_you_mean "$program" brenna quillo dorvex talpin)" \
+     echo "play.sh: unknown program '$1'$(did_you_mean "$1" brenna quillo dorvex talpin)" \
           "(brenna, quillo, dorvex or talpin); see --help" >&2
      exit 2;;
 esac

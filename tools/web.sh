@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The browser edition. Installs what is missing (emscripten, chromium and
-# libstb-dev from Debian, the browser tests' node packages from their lock file),
-# builds the native programs it takes the font table, data files and stills
-# from, then build-web/: index.html with the four programs, NAME.js and
-# NAME.wasm each (and NAME.wasm.js for a page opened from the file).
+# The browser edition. Installs what is missing (emscripten from Debian;
+# for the tests also chromium and npm, and the tests' node packages from
+# their lock file), builds the native programs it takes the font table,
+# data files and stills from, then build-web/: index.html with the four
+# programs, NAME.js and NAME.wasm each (and NAME.wasm.js for a page opened
+# from the file).
 #   tools/web.sh          build, then serve the page on http://127.0.0.1:PORT/ (PORT default 8000;
 #                         tools/web_serve.py: gzip, application/wasm, cache headers)
 #   tools/web.sh build    build only (build-web/index.html also opens from the file)
@@ -17,24 +18,18 @@ case "$action" in
      echo "web.sh: unknown action '$action'$(did_you_mean "$action" serve build test) (serve, build or test)" >&2
      exit 2;;
 esac
-tools/deps.sh
-
-missing=()
-for p in emscripten chromium libstb-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# serve and build install what building the page needs; test adds the
+# browser tests' Chromium and npm.
+if [ "$action" = test ]; then tools/deps.sh web-test; else tools/deps.sh web; fi
 # emscripten's optimizer needs acorn, which Debian keeps here.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 jobs=${JOBS:-$(nproc)}
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A new native tree builds only the programs (no test libraries needed); a
+# tree that tools/test.sh configured keeps its tests.
+testing=()
+[ -f build/CMakeCache.txt ] || testing=(-DBUILD_TESTING=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${testing[@]}" >/dev/null
 cmake --build build -j"$jobs" --target brenna quillo dorvex talpin make_icon
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DSUITE_NATIVE_BUILD="$PWD/build" >/dev/null
 cmake --build build-web -j"$jobs"

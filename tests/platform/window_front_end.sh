@@ -148,8 +148,12 @@ scaling() {
   find_window "$name"
   focus_window
   xdotool key F1 F1   # the picture shows
-  xdotool windowmove "$window" 0 0 windowsize "$window" 1280 1024
-  lights_box() { [ "$(screen box 0 0 1280 1024)" = "$box" ]; }
+  # The window may still take its own size after mapping: the move and size
+  # go in again until the picture fills the box.
+  lights_box() {
+    xdotool windowmove "$window" 0 0 windowsize "$window" 1280 1024
+    [ "$(screen box 0 0 1280 1024)" = "$box" ]
+  }
   wait_until "the picture to light $box ($(screen box 0 0 1280 1024) now)" lights_box
 }
 
@@ -170,8 +174,7 @@ shrunk() {
   written() { [ -s "$shot" ]; }
   wait_until "the F12 screenshot" written
   none_lost() { screen lost 0 0 600 450 "$shot" | grep -q "^0 of [1-9]"; }
-  # Each look reads the whole screenshot: fewer, slower polls.
-  deadline_polls=100 wait_until "every bright pixel to show ($(screen lost 0 0 600 450 "$shot") lost)" none_lost
+  wait_until "every bright pixel to show ($(screen lost 0 0 600 450 "$shot") lost)" none_lost
 }
 
 waits_for_key() { title | grep -q "press a key"; }
@@ -192,7 +195,7 @@ fast_forward() {
   find_window "$name"
   focus_window
   xdotool keydown F9
-  deadline_polls=4000 wait_until "the end screen" waits_for_key
+  deadline_seconds=250 wait_until "the end screen" waits_for_key
   xdotool keyup F9 key a
   ends_with 97
   said "e0000000  400" || { echo "not talpin's end screen:"; cat "$session_out"; exit 1; }

@@ -190,7 +190,9 @@ TEST(StopSignal, EndsAtTheNextFrameWithEveryOutputFinished) {
     } cases[] = {
         {"headless-int", SIGINT, {"--headless", "--frames", "4000000"}},
         {"headless-term", SIGTERM, {"--headless"}},  // quillo runs until Esc: only the signal ends it
-        {"bench-term", SIGTERM, {"--bench", "100000000"}},
+        // Minutes of frames, so still running when stopped; no more, since the
+        // timedemo sets aside room for every frame's timings before frame 1.
+        {"bench-term", SIGTERM, {"--bench", "1000000"}},
         {"verify-int", SIGINT, {"--verify", "long.rec"}},
         {"headless-hup", SIGHUP, {"--headless"}},  // the terminal closed
         {"headless-quit", SIGQUIT, {"--headless"}},
