@@ -20,3 +20,10 @@ set(platform_run_native_sources
   ${suite_platform}/run/suite_module.cpp)
 set(platform_headless_sources ${suite_platform}/headless/headless_host.cpp)
 set(platform_headless_native_sources ${suite_platform}/headless/verify.cpp ${suite_platform}/headless/frame_spool.cpp)
+set(platform_xray_sources
+  ${suite_platform}/xray/stroke_log.cpp ${suite_platform}/xray/xray_picture.cpp ${suite_platform}/xray/xray_replay.cpp)
+# The save states' portable part (state_keys.cpp, which names files in a
+# folder, is the native front ends'); zlib packs their images.
+set(platform_states_sources
+  ${suite_platform}/states/machine_image.cpp ${suite_platform}/states/save_state.cpp
+  ${suite_platform}/states/state_saver.cpp ${suite_platform}/states/timeline.cpp)

@@ -8,8 +8,12 @@
 const programs = ['brenna', 'quillo', 'dorvex', 'talpin'];
 const pageKeys = ['Click the picture: the mouse goes to the program (Esc or the middle button frees it)',
                   'Tab: from the picture to the bar', 'F12: screenshot (PNG)',
+                  'Shift+F12: start / stop a video of the picture (WebM)',
                   'Pause: pause / resume; . while paused: one frame', 'Alt+Enter: fullscreen (hold Esc to leave it)',
-                  'F10: this help'];
+                  'F10: this help',
+                  // The window's F5, F7 and F6 are the browser's here (reload, caret browsing, the address bar).
+                  'F4: save a state (kept in this browser; Download state makes it a file, a state file dropped on ' +
+                  'the page loads it)', 'Shift+F4: load the state kept', 'Backspace (held): rewind, a frame a frame'];
 
 const params = new URLSearchParams(location.search);
 const name = params.get('program');
@@ -90,12 +94,13 @@ function announce(text) {
   $('announce').textContent = text;
 }
 
-// ---- dropped recordings -----------------------------------------------------
+// ---- dropped recordings, kept states -----------------------------------------
 // The dropped file waits in IndexedDB (a long recording is many megabytes,
-// beyond what session storage holds) for the page that checks it.
-function droppedStore(mode, work) {
+// beyond what session storage holds) for the page that checks it; the last
+// state saved of each program is kept there too.
+function store(database, mode, work) {
   return new Promise((resolve, reject) => {
-    const open = indexedDB.open('dropped-recording', 1);
+    const open = indexedDB.open(database, 1);
     open.onupgradeneeded = () => open.result.createObjectStore('files');
     open.onerror = () => reject(open.error);
     open.onsuccess = () => {
@@ -106,12 +111,33 @@ function droppedStore(mode, work) {
     };
   });
 }
-const keepDropped = (file) => droppedStore('readwrite', (files) => files.put(file, 'last'));
-const takeDropped = () => droppedStore('readonly', (files) => files.get('last'));
+const keepDropped = (file) => store('dropped-recording', 'readwrite', (files) => files.put(file, 'last'));
+const takeDropped = () => store('dropped-recording', 'readonly', (files) => files.get('last'));
+// {name, bytes} by program.
+const keepState = (program, state) => store('save-states', 'readwrite', (files) => files.put(state, program));
+const keptState = (program) => store('save-states', 'readonly', (files) => files.get(program));
 
-// What a dropped file is: the program whose recording it is, or why it is none.
+// A state file starts "vesa_suite state\n", its format (4 bytes) and the
+// program's name (4 bytes of length, then the name).
+const stateMagic = 'vesa_suite state\n';
+function stateProgram(head) {
+  if (new TextDecoder('latin1').decode(head.subarray(0, stateMagic.length)) !== stateMagic) return null;
+  const view = new DataView(head.buffer, head.byteOffset, head.byteLength);
+  if (head.length < stateMagic.length + 8) return '';
+  const length = view.getUint32(stateMagic.length + 4, true);
+  const at = stateMagic.length + 8;
+  return length > 64 || at + length > head.length ? '' : new TextDecoder('latin1').decode(head.subarray(at, at + length));
+}
+
+// What a dropped file is: the program whose recording or state it is, or
+// why it is neither.
 async function readDropped(file) {
   const head = new Uint8Array(await file.slice(0, 4096).arrayBuffer());
+  const stateOf = stateProgram(head);
+  if (stateOf !== null) {
+    if (!programs.includes(stateOf)) return {error: file.name + ': a save state of no program here'};
+    return {program: stateOf, state: {name: file.name, bytes: new Uint8Array(await file.arrayBuffer())}};
+  }
   const text = new TextDecoder('utf-8', {fatal: false}).decode(head);
   if (head.some((b) => (b < 0x20 && b !== 9 && b !== 10 && b !== 13) || b === 0x7F) || text.includes('\uFFFD'))
     return {error: file.name + ': this is not a recording (it is not text)'};
@@ -121,14 +147,27 @@ async function readDropped(file) {
   return {program: named[1]};
 }
 
-function acceptDroppedRecordings(askFirst) {
+// A dropped state is kept for its program, and loaded by the player
+// (loadDropped), else by a player of its program that the page opens.
+function acceptDroppedRecordings(askFirst, loadDropped) {
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', async (e) => {
     e.preventDefault();
     const file = e.dataTransfer.files[0];
     if (!file) return;
-    const {program, error} = await readDropped(file);
+    const {program, state, error} = await readDropped(file);
     if (error) return report(error, 2);
+    if (state) {
+      if (loadDropped && program !== name) return report(`${file.name}: a save state of ${program}, not of ${name}`, 2);
+      if (loadDropped) return loadDropped(state);
+      try {
+        await keepState(program + ' dropped', state);
+      } catch (failure) {
+        return report(file.name + ': cannot keep it: ' + failure.message, 2);
+      }
+      location.href = '?program=' + program + '&state=dropped';
+      return;
+    }
     try {
       await keepDropped({name: file.name, text: await file.text()});
     } catch (failure) {
@@ -294,6 +333,7 @@ function play(program) {
     image.data.set(rgba);
     frameContext.putImageData(image, 0, 0);
     drawFrame();
+    video.frame();
     updateHint();
   }
   new ResizeObserver(fitCanvas).observe($('stage'));
@@ -332,7 +372,8 @@ function play(program) {
                                           : 'Click the picture to give it the mouse; Esc frees it. F10 shows the keys.';
   $('hint').querySelector('h2').textContent = program;
   const help = $('help');
-  help.innerHTML = '<h2></h2><ul id="program-keys"></ul><h2>Page</h2><ul id="page-keys"></ul>';
+  help.innerHTML = '<h2></h2><ul id="program-keys"></ul><h2>Page</h2><ul id="page-keys"></ul>' +
+                   '<h2>X-ray</h2><ul id="xray-keys"></ul><ul id="help-xray-legend" class="legend column"></ul>';
   help.querySelector('h2').textContent = program;
   function listKeys(list, lines) {
     for (const line of lines) {
@@ -344,6 +385,7 @@ function play(program) {
   listKeys('page-keys', pageKeys);
   // From the program as it starts: its first step, then "KEYS\tWHAT\tCODES" a line.
   function keys(text) {
+    xrayHelp();
     const [first, ...entries] = text.split('\n');
     hint(first);
     const rows = entries.map((entry) => entry.split('\t'));
@@ -372,6 +414,35 @@ function play(program) {
     hintCheckedAt = -1e9;
     updateHint();
   }
+  // The x-ray (F8): its keys, as the window lists them, and what the
+  // colours of the frame it replays mean, below the picture and in the help.
+  function xrayHelp() {
+    const [f8, ...rows] = Module.ccall('page_xray_help', 'string', [], []).split('\n');
+    const line = ([keys, does, more]) => keys + ': ' + does + (more ? '; ' + more : '');
+    listKeys('xray-keys', [line(f8.split('\t')), ...rows.map((row) => line(row.split('\t')))]);
+  }
+  let legendShown = false;
+  function xray(text) {
+    const replaying = /^x-ray of/.test(text);
+    $('xray').hidden = text === '';
+    $('xray-info').textContent = text;
+    $('xray-legend').hidden = !replaying;
+    if (replaying === legendShown) return;
+    legendShown = replaying;
+    const legend = replaying ? Module.ccall('page_xray_legend', 'string', [], []).split('\n').filter(Boolean) : [];
+    for (const list of [$('help-xray-legend'), $('xray-legend')]) {
+      list.replaceChildren();
+      for (const entry of legend) {
+        const [what, means, colour] = entry.split('\t');
+        const item = document.createElement('li'), swatch = document.createElement('span');
+        swatch.className = 'swatch';
+        swatch.style.background = colour;
+        item.title = means;
+        item.append(swatch, list === $('xray-legend') ? what : what + ': ' + means);
+        list.appendChild(item);
+      }
+    }
+  }
   let noticeTimer = 0;
   function notice(text) {
     $('notice').textContent = text;
@@ -390,6 +461,7 @@ function play(program) {
     if (!ready && document.hidden) Module._page_set_hidden(1);
     if (!ready) canvas.focus();
     if (ready || text !== 'running') announce(program + ' ' + text);
+    if (!ready && loadAtStart) keptState(program + ' dropped').then((kept) => loadState(kept ?? null), () => loadState(null));
     ready = true;
     $('state').textContent = text;
     if (text.startsWith('ended') && !ended) {
@@ -399,6 +471,7 @@ function play(program) {
       $('end-text').textContent = program + ' ' + text;
       $('end').hidden = false;
       $('pause').disabled = true;
+      video.stop();
       if (document.pointerLockElement) document.exitPointerLock();
       $('restart').focus();
     }
@@ -430,12 +503,123 @@ function play(program) {
     $('pause').textContent = on ? 'Resume' : 'Pause';
   }
 
+  // ---- video: the picture as a WebM, by the browser's MediaRecorder ----
+  // The frame is drawn, without smoothing, into a canvas of its own a whole
+  // number of times its size (about 1280 pixels wide), and that canvas is
+  // the recorder's source: a video frame for every shown frame, stamped
+  // with the time it was shown; nothing the page lays over the picture.
+  const video = (() => {
+    const source = document.createElement('canvas');
+    const sourceContext = source.getContext('2d', {alpha: false});
+    let recorder = null, track = null, chunks = [], firstFrame = 0, lastFrame = -1, frames = 0;
+    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
+      .find((t) => window.MediaRecorder?.isTypeSupported(t));
+    function addFrame() {
+      if (!recorder || !ready) return;
+      const shown = Module._page_shown_frames();
+      if (shown === lastFrame) return;
+      lastFrame = shown;
+      sourceContext.imageSmoothingEnabled = false;
+      sourceContext.drawImage(frame, 0, 0, source.width, source.height);
+      track.requestFrame();
+      ++frames;
+    }
+    function start() {
+      if (!type || !source.captureStream) return notice('This browser cannot record video');
+      const factor = Math.max(1, Math.floor(1280 / frame.width));
+      source.width = frame.width * factor;
+      source.height = frame.height * factor;
+      const stream = source.captureStream(0);
+      track = stream.getVideoTracks()[0];
+      recorder = new MediaRecorder(stream, {mimeType: type, videoBitsPerSecond: 8e6});
+      chunks = [];
+      frames = 0;
+      lastFrame = -1;
+      firstFrame = Module._page_shown_frames();
+      const fileName = program + '-' + String(firstFrame).padStart(6, '0') + '.webm';
+      recorder.ondataavailable = (e) => e.data.size > 0 && chunks.push(e.data);
+      recorder.onstop = () => {
+        const blob = new Blob(chunks, {type: 'video/webm'});
+        chunks = [];
+        download(blob, fileName, 'video/webm');
+        notice(`Video saved: ${fileName} (${frames} frames)`);
+        for (const resolve of videoWaiters.splice(0)) resolve({fileName, blob, frames});
+      };
+      recorder.start(1000);
+      addFrame();
+      $('video').textContent = 'Stop video';
+      $('video').classList.add('recording');
+      notice('Recording a video: Shift+F12 or Stop video ends it');
+    }
+    function stop() {
+      if (!recorder) return;
+      addFrame();
+      track.stop();
+      recorder.stop();
+      recorder = null;
+      $('video').textContent = 'Record video';
+      $('video').classList.remove('recording');
+    }
+    return {frame: addFrame, stop, toggle: () => (!ready ? undefined : recorder ? stop() : start()),
+            recording: () => recorder !== null};
+  })();
+  const videoWaiters = [];
+
+  // ---- save states and rewind (platform/states): F4, Shift+F4, Backspace held, and the bar ----
+  // The last state saved is kept in the browser (IndexedDB) for this
+  // program, and loads from there, in a later visit too; Download state
+  // makes it a file, which dropped on the page loads again.
+  let kept = null;  // {name, bytes}
+  keptState(program).then((state) => {
+    kept = kept ?? state ?? null;
+    $('download-state').disabled = !kept;
+  }, () => {});
+  function saveState() {
+    if (!ready || ended) return;
+    const error = Module.ccall('page_save_state', 'string', ['string'], ['/page-state']);
+    if (error) return report(error, 2);
+    const bytes = FS.readFile('/page-state');
+    FS.unlink('/page-state');
+    const frame = Module._page_shown_frames();
+    kept = {name: program + '-' + String(frame).padStart(6, '0') + '.state', bytes};
+    $('download-state').disabled = false;
+    keepState(program, kept).then(() => notice(`State saved after frame ${frame}, kept in this browser`),
+                                  (failure) => report('the state could not be kept: ' + failure.message, 2));
+  }
+  function loadState(state = kept) {
+    if (!ready || ended) return;
+    if (!state) return notice(`No state of ${program} kept: F4 or Save state saves one`);
+    // Named as the file was, so that what refuses it names it.
+    const file = state.name.replace(/[^\w.-]/g, '_').replace(/^\.*/, '') || 'dropped.state';
+    FS.writeFile(file, state.bytes);
+    const error = Module.ccall('page_load_state', 'string', ['string'], [file]);
+    FS.unlink(file);
+    if (error) return report(error, 2);
+    if (state !== kept) keepState(program, state).catch(() => {});
+    kept = state;
+    $('download-state').disabled = false;
+    notice(`State loaded: ${state.name}, frame ${Module._page_shown_frames()}`);
+  }
+  function downloadState() {
+    if (kept) download(kept.bytes, kept.name, 'application/octet-stream');
+  }
+  let rewinding = false;
+  function rewind(on) {
+    if (!ready || ended || on === rewinding) return;
+    rewinding = on;
+    Module._page_rewind(on ? 1 : 0);
+    $('rewind').classList.toggle('held', on);
+  }
+  // The state asked for in the address (a state dropped on the list): loaded once the program runs.
+  const loadAtStart = params.get('state') === 'dropped';
+
   // ---- keyboard: the player's while it has the focus ----
   // The program is given keys by position (KeyboardEvent.code). The page
   // keeps the browser's own: anything with Ctrl, Alt or Meta (but
   // Alt+Enter), Tab (it leaves the player for the bar), and the function
-  // keys and Backspace unless the program's table names them; while the
-  // program waits for any key, it takes those too.
+  // keys unless the program's table names them; while the program waits
+  // for any key, it takes those too. Backspace (rewind), F4 (states), F8
+  // (the x-ray) and F10, F12 and Pause are the page's own.
   const held = new Set();
   const programFKeys = new Set();  // make codes the program's table names
   const functionKeyCode = (code) => (/^F([1-9]|10)$/.test(code) ? 0x3A + Number(code.slice(1)) : 0);
@@ -451,10 +635,13 @@ function play(program) {
     return e.code !== 'Backspace' && !/^F\d+$/.test(e.code);
   }
   function pageKey(e) {
+    if (e.code === 'F12' && e.shiftKey && !e.ctrlKey && !e.altKey) return video.toggle(), true;
     if (e.code === 'F12' && !e.ctrlKey && !e.altKey) return takeScreenshot(), true;
     if (e.code === 'F10' && !e.ctrlKey && !e.altKey) return toggleHelp(), true;
     if (e.code === 'Enter' && e.altKey) return toggleFullscreen(), true;
     if (e.code === 'Pause') return setPaused(!paused), true;
+    if (e.code === 'F4' && !e.ctrlKey && !e.altKey) return (e.shiftKey ? loadState() : saveState()), true;
+    if (e.code === 'Backspace' && !e.ctrlKey && !e.altKey) return rewind(true), true;
     if (e.code === 'Period' && paused && !e.ctrlKey && !e.altKey) return Module._page_advance(), true;
     return false;
   }
@@ -466,6 +653,12 @@ function play(program) {
       return;
     }
     if (pageKey(e)) {
+      e.preventDefault();
+      return;
+    }
+    // F8, and while the x-ray replays every key, are the x-ray's.
+    if (!e.ctrlKey && !e.altKey && !e.metaKey && Module.ccall('page_xray_key', 'number', ['string', 'number'],
+                                                               [e.code, e.repeat ? 1 : 0])) {
       e.preventDefault();
       return;
     }
@@ -484,12 +677,14 @@ function play(program) {
     }
   });
   canvas.addEventListener('keyup', (e) => {
+    if (e.code === 'Backspace') rewind(false);
     if (!held.delete(e.code)) return;
     sendKey(e.code, false, false);
     e.preventDefault();
   });
   // Keys held when the player loses the keyboard are let go, so none sticks.
   function letGo() {
+    rewind(false);
     for (const code of held) sendKey(code, false, false);
     held.clear();
     releaseButtons();
@@ -611,6 +806,17 @@ function play(program) {
   $('pause').addEventListener('click', back(() => setPaused(!paused)));
   $('shot').addEventListener('click', back(takeScreenshot));
   $('record').addEventListener('click', back(saveRecording));
+  $('video').addEventListener('click', back(video.toggle));
+  $('save-state').addEventListener('click', back(saveState));
+  $('load-state').addEventListener('click', back(() => loadState()));
+  $('download-state').addEventListener('click', back(downloadState));
+  // Rewind runs while the button is held down.
+  $('rewind').addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    rewind(true);
+  });
+  for (const up of ['pointerup', 'pointercancel', 'pointerleave']) $('rewind').addEventListener(up, () => rewind(false));
+  $('rewind').addEventListener('contextmenu', (e) => e.preventDefault());
   $('fullscreen').addEventListener('click', toggleFullscreen);
   $('help-button').addEventListener('click', back(toggleHelp));
   $('restart').addEventListener('click', () => location.reload());
@@ -631,7 +837,7 @@ function play(program) {
       canvas.focus();
     };
     $('ask-open').focus();
-  });
+  }, (state) => loadState(state));
 
   // For checks from outside (the browser tests).
   window.session = {
@@ -642,6 +848,8 @@ function play(program) {
       takeScreenshot();
     }),
     recording: recordingText,
+    // The next video saved: {fileName, blob, frames}.
+    video: () => new Promise((resolve) => videoWaiters.push(resolve)),
   };
 
   // Settings the program refuses (a bad &refresh=) are said where the
@@ -661,7 +869,7 @@ function play(program) {
     arguments: args,
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
-    page: {present, state, screenshot, verified: refused, keys, hint},
+    page: {present, state, screenshot, verified: refused, keys, hint, xray, notice},
   };
   loadProgram(program);
 }

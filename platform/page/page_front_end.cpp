@@ -13,9 +13,21 @@
 // headless runner applies scripted input. Every event and the hash of
 // every shown frame are kept, so the session so far can be saved as a
 // recording at any time.
+//
+// The x-ray: F8 logs the next frame and holds the program at its show, as
+// in the window (platform/xray/xray_replay.h); each animation frame then
+// steps the replay and shows its picture, until F8 or Esc lets the program
+// go on.
+//
+// Save states and rewinding (platform/states): the page saves the state
+// between two steps into a file the page keeps in the browser, and loads
+// one back; while rewinding is held each animation frame shows the picture
+// of one shown frame earlier, re-run from the timeline's snapshots, and on
+// release the run goes on from there with the recording cut to match.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -40,6 +52,11 @@
 #include "platform/run/session.h"
 #include "platform/run/toggle_taps.h"
 #include "platform/run/virtual_clock.h"
+#include "platform/run/window_keys.h"
+#include "platform/states/save_state.h"
+#include "platform/states/state_saver.h"
+#include "platform/states/timeline.h"
+#include "platform/xray/xray_replay.h"
 
 namespace platform {
 
@@ -72,11 +89,13 @@ bool present_rgba(FrameConverter& converter, std::vector<uint32_t>& rgba, const 
     return rows.end > rows.first;
 }
 
-class PageSession : public Host {
+class PageSession : public Host, public StepWatcher {
   public:
     PageSession(Program& program, const RunOptions& options)
         : program_(program), hz_(options.refresh_hz), clock_{static_cast<uint64_t>(options.refresh_hz), options.seed},
-          run_(machine_, program, *this), taps_(program.controls(), options.raw_keys) {
+          run_(machine_, program, *this), settings_(state_settings_from(options)),
+          timeline_(TimelineLimits{}, timeline_clock()), taps_(program.controls(), options.raw_keys) {
+        run_.add_step_watcher(*this);
         machine_.set_vbe_version(options.vbe_version, options.vbe_present);
         machine_.set_data_folder(data_folder);
         header_.program = program.name();
@@ -107,6 +126,15 @@ class PageSession : public Host {
     // Writes the session so far as a recording; returns an error or "".
     std::string save_recording(const std::string& path) const;
     bool palette_black() const;
+    // A key for the x-ray: F8, or any while it replays; true when it took it.
+    bool xray_key(const char* dom_code, bool repeat);
+    std::vector<LegendEntry> xray_legend() const { return xray_.legend(); }
+    // The state now, as a state file at path; "" or what is wrong.
+    std::string save_state(const std::string& path);
+    // Goes on from the state file at path; "" or the line that refuses it.
+    std::string load_state(const std::string& path);
+    // Rewinding is held (down) or let go.
+    void rewind(bool down);
     uint64_t shown_frames() const { return machine_.shown_frames(); }
     bool ended() const { return ended_; }
 
@@ -123,6 +151,12 @@ class PageSession : public Host {
     // without a key the page gets control back until more input comes.
     void deliver_key(Machine&) override { apply_pending(machine_.shown_frames() + 1, true); }
 
+    // ---- StepWatcher: at every boundary between two steps ---------------------
+    void step_ended(Machine& machine, Program& program, Step& last) override {
+        last_ = last;
+        timeline_.step_ended(machine, program, last);
+    }
+
   private:
     void run_frame();
     void end();
@@ -131,6 +165,9 @@ class PageSession : public Host {
     void push(InputEvent event);
     void push_key(InputEvent event);
     void apply_pending(uint64_t stamp, bool stop_at_key);
+    void rewind_frame();
+    void end_rewind();
+    TimelineClock timeline_clock() const { return {true, hz_, clock_.time_of_day_at_start}; }
 
     // What a saved recording holds, in the order it happened.
     struct LogEntry {
@@ -157,7 +194,15 @@ class PageSession : public Host {
     double epoch_ms_ = 0;      // when frame slot 0 began
     int64_t slots_run_ = 0;    // frame slots run since epoch_ms_
     bool hidden_ = false, paused_ = false, advance_ = false;
-    std::string last_state_, last_hint_;
+    std::string last_state_, last_hint_, last_xray_;
+    XrayReplay xray_;
+
+    StateSettings settings_;  // what a saved state names beside the machine
+    Step last_;               // what the last step returned
+    Timeline timeline_;
+    bool rewind_held_ = false, rewinding_ = false;
+    uint64_t rewind_from_ = 0, rewound_ = 0;  // the frame the rewind began at, the frame shown
+    Picture rewound_picture_;
 
     PendingInput pending_;
     ToggleTaps taps_;
@@ -168,6 +213,21 @@ class PageSession : public Host {
 };
 
 void PageSession::tick(double now_ms) {
+    if (rewinding_) {
+        if (rewind_held_) rewind_frame();
+        else end_rewind();
+        counting_ = false;
+        present();
+        report_state();
+        return;
+    }
+    if (xray_.replaying()) {
+        xray_.tick();
+        counting_ = false;  // as after a pause: the run goes on from when the x-ray ends
+        present();
+        report_state();
+        return;
+    }
     bool running = !hidden_ && !ended_ && (!paused_ || advance_);
     if (running && paused_) {
         advance_ = false;
@@ -188,7 +248,7 @@ void PageSession::tick(double now_ms) {
             slots_run_ += due - 1;
             due = 1;
         }
-        for (; due > 0 && !ended_; --due, ++slots_run_) run_frame();
+        for (; due > 0 && !ended_ && !xray_.replaying(); --due, ++slots_run_) run_frame();
     }
     present();
     report_state();
@@ -219,6 +279,13 @@ void PageSession::end() {
 void PageSession::frame_shown(Machine& machine, uint64_t k, bool) {
     log_.push_back({LogEntry::Kind::frame, {}, k, screen_hash(machine, header_.hash), nullptr});
     apply_pending(k, false);
+    // A replay that begins here holds the program after this step (tick).
+    xray_.frame_shown(machine, k);
+}
+
+bool PageSession::xray_key(const char* dom_code, bool repeat) {
+    if (ended_ || rewinding_) return false;
+    return xray_.on_key_down(set1_make_code_for_dom(dom_code), repeat);
 }
 
 // The page makes the PNG (its deflate is the browser's).
@@ -275,13 +342,16 @@ void PageSession::present() {
     uint32_t pitch = screen.pitch;
     int width = screen.width, height = screen.height;
     uint8_t rgb[256][3];
-    if (screen.text_mode) {
-        text = capture_screen(machine_);
-        pixels = text.pixels.data();
-        pitch = static_cast<uint32_t>(text.width);
-        width = text.width;
-        height = text.height;
-        std::memcpy(rgb, text.palette, sizeof rgb);
+    // A rewound frame's picture, or the x-ray's, in place of the screen.
+    const Picture* shown = rewinding_ ? &rewound_picture_ : xray_.replaying() ? &xray_.picture() : nullptr;
+    if (shown || screen.text_mode) {
+        if (!shown) text = capture_screen(machine_);
+        const Picture& picture = shown ? *shown : text;
+        pixels = picture.pixels.data();
+        pitch = static_cast<uint32_t>(picture.width);
+        width = picture.width;
+        height = picture.height;
+        std::memcpy(rgb, picture.palette, sizeof rgb);
     } else {
         Machine::expand_dac(screen.dac, screen.dac_bits, rgb);
     }
@@ -292,6 +362,8 @@ void PageSession::present() {
 
 void PageSession::report_state() {
     std::string state = ended_ ? "ended with status " + std::to_string(status_)
+                        : rewinding_ ? "rewinding"
+                        : xray_.replaying() ? "x-ray"
                         : paused_ ? "paused"
                         : run_.waiting_for_key() ? "waiting for a key"
                                                                                                     : "running";
@@ -299,12 +371,90 @@ void PageSession::report_state() {
         last_state_ = state;
         page_state(state.c_str());
     }
+    // The x-ray's line, "" when it is off.
+    std::string xray = xray_.info();
+    if (xray != last_xray_) {
+        last_xray_ = xray;
+        page_xray(xray.c_str());
+    }
     // What to press to see a picture, from where the program stands.
     std::string hint = program_.first_step();
     if (hint != last_hint_) {
         last_hint_ = hint;
         page_hint(hint.c_str());
     }
+}
+
+// ---- save states and rewinding ------------------------------------------------
+
+std::string PageSession::save_state(const std::string& path) {
+    if (ended_ || last_.kind == Step::Kind::exit || machine_.end_requested()) return "no state: the program has ended";
+    if (rewinding_ || xray_.replaying() || machine_.shown_frames() == 0) return "";
+    StateFile file = state_file_for(machine_, program_, last_, settings_);
+    return write_state_file(path, file);
+}
+
+std::string PageSession::load_state(const std::string& path) {
+    if (ended_ || rewinding_ || xray_.replaying()) return "";
+    LoadedState loaded = read_state_file(path, program_.name());
+    const StateFile& state = loaded.state;
+    if (loaded.error.empty() && (state.refresh_hz != settings_.refresh_hz || state.vbe_present != settings_.vbe_present ||
+                                 (state.vbe_present && state.vbe_version != settings_.vbe_version)))
+        loaded.error = path + ": a state of a run at " + std::to_string(state.refresh_hz) + " Hz" +
+                       (state.vbe_present ? "" : " without VBE") + ", not of this page's (&refresh= and &vbe= set it)";
+    if (!loaded.error.empty()) return loaded.error;
+    Step last;
+    if (std::string error = platform::load_state(state, machine_, program_, last); !error.empty())
+        return path + ": " + error;
+    // Time goes on from the state's start, and the recording and the
+    // timeline begin at the state.
+    clock_.time_of_day_at_start = state.seed;
+    settings_.seed = state.seed;
+    header_.seed = state.seed;
+    header_.from_state = true;
+    header_.state_checksum = state.checksum;
+    header_.state_frame = state.frame;
+    log_.clear();
+    timeline_ = Timeline(TimelineLimits{}, timeline_clock());
+    counting_ = false;
+    run_.resume(last);
+    return "";
+}
+
+void PageSession::rewind(bool down) {
+    rewind_held_ = down;
+    if (!down || rewinding_ || ended_ || xray_.replaying() || xray_.waiting()) return;
+    rewinding_ = true;
+    rewind_from_ = rewound_ = machine_.shown_frames();
+    rewound_picture_ = capture_screen(machine_);
+}
+
+// One shown frame back, while there is one to go back to: the picture then
+// is shown; the machine holds the re-run until the rewind ends.
+void PageSession::rewind_frame() {
+    const uint64_t frames = TimelineLimits{}.frames;
+    const uint64_t oldest_kept = rewind_from_ > frames ? rewind_from_ - frames + 1 : 1;
+    const uint64_t oldest = std::max(oldest_kept, timeline_.first_frame() + 1);
+    if (timeline_.empty() || rewound_ <= oldest) return;
+    if (timeline_.picture_at(rewound_ - 1, machine_, program_, rewound_picture_)) --rewound_;
+}
+
+// Goes on from the frame on the screen: the machine and the program as
+// they were then, what came after it gone from the recording.
+void PageSession::end_rewind() {
+    rewinding_ = false;
+    if (rewound_ == rewind_from_) return page_notice("nothing to rewind yet");
+    Step last;
+    if (!timeline_.rewind_to(rewound_, machine_, program_, last)) {
+        // The machine holds a re-run: put it back where the rewind began.
+        if (!timeline_.rewind_to(rewind_from_, machine_, program_, last)) return end();
+        run_.resume(last);
+        return page_notice(("the rewind failed; the run goes on from frame " + std::to_string(rewind_from_)).c_str());
+    }
+    std::erase_if(log_, [this](const LogEntry& entry) { return entry.frame > rewound_; });
+    run_.resume(last);
+    page_notice(("rewound " + std::to_string(rewind_from_ - rewound_) + " frames, to frame " + std::to_string(rewound_))
+                    .c_str());
 }
 
 // ---- input -------------------------------------------------------------------
@@ -343,6 +493,7 @@ void PageSession::mouse_button(int bit, bool down) {
 void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) {
     pending_.apply(machine_, stamp, stop_at_key, [this, stamp](const InputEvent& event) {
         log_.push_back({LogEntry::Kind::event, event, stamp, 0, nullptr});
+        timeline_.record_input(event);
     });
 }
 
@@ -509,6 +660,48 @@ EMSCRIPTEN_KEEPALIVE void page_key_scan(int scan, int down) {
 }
 EMSCRIPTEN_KEEPALIVE double page_shown_frames() {
     return platform::session ? static_cast<double>(platform::session->shown_frames()) : 0;
+}
+// Save states: "" or the one line that says why not.
+EMSCRIPTEN_KEEPALIVE const char* page_save_state(const char* path) {
+    static std::string error;
+    error = platform::session ? platform::session->save_state(path) : "";
+    return error.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* page_load_state(const char* path) {
+    static std::string error;
+    error = platform::session ? platform::session->load_state(path) : "";
+    return error.c_str();
+}
+EMSCRIPTEN_KEEPALIVE void page_rewind(int down) {
+    if (platform::session) platform::session->rewind(down != 0);
+}
+EMSCRIPTEN_KEEPALIVE int page_xray_key(const char* dom_code, int repeat) {
+    return platform::session && platform::session->xray_key(dom_code, repeat != 0) ? 1 : 0;
+}
+// For the page's help: the window's F8 row, then the x-ray's keys while it
+// replays, "KEYS\tWHAT\tMORE" a line.
+EMSCRIPTEN_KEEPALIVE const char* page_xray_help() {
+    static std::string text;
+    if (text.empty()) {
+        for (const platform::KeyHelp& row : platform::window_key_table)
+            if (std::string(row.keys) == "F8") text = std::string(row.keys) + "\t" + row.does + "\t" + row.detail;
+        for (const platform::KeyHelp& row : platform::xray_key_table)
+            text += std::string("\n") + row.keys + "\t" + row.does + "\t" + row.detail;
+    }
+    return text.c_str();
+}
+// The colours of the frame the x-ray replays and what they mark,
+// "NAME\tMEANING\t#RRGGBB" a line; "" when it is off.
+EMSCRIPTEN_KEEPALIVE const char* page_xray_legend() {
+    static std::string text;
+    text.clear();
+    if (platform::session)
+        for (const platform::LegendEntry& entry : platform::session->xray_legend()) {
+            char colour[8];
+            std::snprintf(colour, sizeof colour, "#%02x%02x%02x", entry.rgb[0], entry.rgb[1], entry.rgb[2]);
+            text += std::string(text.empty() ? "" : "\n") + entry.name + "\t" + entry.means + "\t" + colour;
+        }
+    return text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int page_palette_black() { return platform::session && platform::session->palette_black(); }
 // Writes the recording at path in the page's file system; 0 on success.

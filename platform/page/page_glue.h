@@ -17,6 +17,10 @@ void page_verified(const char* text, int status);
 void page_screenshot(const uint8_t* pixels, const uint8_t* palette, int width, int height, double frame);
 // What to press to see a picture, from where the program stands.
 void page_hint(const char* text);
+// The x-ray's line while it is on (xray_replay.h), "" once it is off.
+void page_xray(const char* text);
+// A line for people, shown over the picture for a while.
+void page_notice(const char* text);
 // How far a verification has got, 0 to 1.
 void page_progress(double fraction);
 // The program's keys for the page's help and hint, from the table --help

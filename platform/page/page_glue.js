@@ -17,6 +17,12 @@ mergeInto(LibraryManager.library, {
   page_hint: function (text) {
     Module.page.hint(UTF8ToString(text));
   },
+  page_xray: function (text) {
+    Module.page.xray(UTF8ToString(text));
+  },
+  page_notice: function (text) {
+    Module.page.notice(UTF8ToString(text));
+  },
   page_progress: function (fraction) {
     Module.page.progress(fraction);
   },

@@ -1,70 +1,41 @@
-// The x-ray in the window: F8 between frames logs the drawing of the next
-// frame (logging changes no pixel), then holds the program at that frame's
-// show and replays its strokes over a dimmed copy of the picture before.
-// Keys while replaying (xray_key_table): Right / Left one stroke forward /
-// back, Space play or stop, Up / Down faster / slower, Home / End the
-// first / last stroke, F8 or Esc leave; the program then goes on where it
-// was. Playing passes over strokes that change nothing on the page. No key the x-ray
-// takes reaches the program or the recording.
+// The x-ray in the window: the shared one (platform/xray/xray_replay.h,
+// whose xray_key_table the window's help lists), given the window's keys
+// by their position, its line in the title.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/machine/key_help.h"
-#include "platform/machine/machine.h"
-#include "platform/run/picture.h"
-#include "platform/xray/stroke_log.h"
-#include "platform/xray/xray_picture.h"
+#include "platform/window/key_map.h"
+#include "platform/xray/xray_replay.h"
 
 namespace platform {
-
-// The x-ray's keys while it replays, for the window's help box and the
-// hint the first replay of a run shows.
-inline constexpr KeyHelp xray_key_table[] = {
-    {"Right / Left", "one stroke forward / back"},
-    {"Space", "play / stop"},
-    {"Up / Down", "play faster / slower"},
-    {"Home / End", "the first / last stroke"},
-    {"F8 or Esc", "leave the x-ray: the program goes on"},
-    {"F10", "this help on / off"},
-};
 
 class XrayView {
   public:
     // A key went down; true when the x-ray took it.
-    bool on_key_down(SDL_Scancode code, bool repeat);
+    bool on_key_down(SDL_Scancode code, bool repeat) { return replay_.on_key_down(set1_make_code(code), repeat); }
     // Shown frame k: starts or ends the log. True when a replay begins,
     // which the window then holds until replaying() turns false.
-    bool frame_shown(Machine& machine, uint64_t k);
-    bool replaying() const { return state_ == State::replaying; }
+    bool frame_shown(Machine& machine, uint64_t k) { return replay_.frame_shown(machine, k); }
+    bool replaying() const { return replay_.replaying(); }
     // One display tick of the replay: moves on when playing.
-    void tick();
+    void tick() { replay_.tick(); }
     // The picture to show while replaying.
-    const Picture& picture();
+    const Picture& picture() { return replay_.picture(); }
     // What the window's title says about the x-ray ("" when it is off).
-    std::string title() const;
+    std::string title() const {
+        std::string info = replay_.info();
+        return info.empty() ? info : "  " + info;
+    }
     // The colours of the frame being replayed and what they mark.
-    std::vector<LegendEntry> legend() const { return painter_ ? xray_legend(log_) : std::vector<LegendEntry>{}; }
+    std::vector<LegendEntry> legend() const { return replay_.legend(); }
 
   private:
-    enum class State { off, armed, logging, replaying };
-    void step_to(std::size_t n);
-    // The strokes that change the page shown: what playing counts.
-    std::size_t changing_strokes() const;
-
-    State state_ = State::off;
-    StrokeLog log_;
-    std::unique_ptr<XrayPainter> painter_;
-    Picture picture_;
-    bool picture_current_ = false;
-    bool playing_ = true;
-    int speed_ = 0;  // strokes a tick: speeds[speed_]
-    uint64_t frame_ = 0;
+    XrayReplay replay_;
 };
 
 }  // namespace platform

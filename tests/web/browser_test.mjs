@@ -517,7 +517,8 @@ async function testBrowserKeys(page) {
     ['F5', {}, false], ['KeyR', {ctrlKey: true}, false], ['KeyL', {ctrlKey: true}, false],
     ['ArrowLeft', {altKey: true}, false], ['KeyF', {ctrlKey: true}, false], ['KeyP', {ctrlKey: true}, false],
     ['KeyS', {ctrlKey: true}, false], ['KeyD', {ctrlKey: true}, false], ['Digit0', {ctrlKey: true}, false],
-    ['Backspace', {}, false], ['ArrowLeft', {}, true], ['F1', {}, true],
+    ['Backspace', {}, true],  // the page's rewind
+    ['ArrowLeft', {}, true], ['F1', {}, true],
   ];
   const taken = await page.evaluate((cases) => cases.map(([code, modifiers]) => {
     const screen = document.getElementById('screen');
@@ -535,6 +536,25 @@ async function testBrowserKeys(page) {
   const back = await page.evaluate(() => document.activeElement.id);
   check(inBar && back === 'screen', 'Tab moves from the player to the bar; the Scaling list hands the focus back',
         `in the bar: ${inBar}, then ${back}`);
+}
+
+// What the page downloads, through the browser's own downloads: next()
+// waits for the next one to be written, and gives its name and bytes.
+async function downloads(page) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+  const cdp = await page.browser().target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true,
+                                                 browserContextId: page.browserContext().id});
+  const names = new Map(), done = [], waiting = [];
+  cdp.on('Browser.downloadWillBegin', (e) => names.set(e.guid, e.suggestedFilename));
+  cdp.on('Browser.downloadProgress', (e) => {
+    // Every session hears of every download: this page's are written in its folder.
+    if (e.state !== 'completed' || !fs.existsSync(path.join(folder, e.guid))) return;
+    const file = {name: names.get(e.guid), bytes: fs.readFileSync(path.join(folder, e.guid))};
+    if (waiting.length) waiting.shift()(file);
+    else done.push(file);
+  });
+  return {next: () => (done.length ? Promise.resolve(done.shift()) : new Promise((resolve) => waiting.push(resolve)))};
 }
 
 async function animationFrames(page, count) {
@@ -650,6 +670,210 @@ async function testSharpAtRatio2(browser, base) {
         `canvas ${size[0]} wide, ${shown.width} shown, ${foreign} blurred pixels`);
 }
 
+// F8 x-rays the next frame as the window does: the program holds while
+// its strokes replay under the x-ray's keys (none reaches the program), the
+// line says where it stands, the legend is beside it; the strokes are the
+// ones the native --xray logs of that frame, and the recording verifies.
+async function testXray(browser, base) {
+  const page = await openProgram(browser, base, 'quillo');
+  await pause(page);
+  await showPicture(page, 'quillo');
+  const info = () => page.evaluate(() => document.getElementById('xray').hidden ? '' :
+                                           document.getElementById('xray-info').textContent);
+  await page.keyboard.press('F8');
+  await advance(page, 2);
+  const frame = await page.evaluate(() => session.frame());
+  await page.waitForFunction(() => session.state() === 'x-ray', {timeout});
+  const total = Number(/\/(\d+) /.exec(await info())?.[1]);
+  // Each key's line (the replay plays on by itself until a key stops it).
+  const steps = [['End', `x-ray of frame ${frame}: stroke ${total}/${total} stopped`], ['Home', `stroke 0/${total} stopped`],
+                 ['ArrowRight', `stroke 1/${total} stopped`], ['ArrowRight', `stroke 2/${total} stopped`],
+                 ['ArrowLeft', `stroke 1/${total} stopped`]];
+  const seen = [];
+  for (const [key, expected] of steps) {
+    await page.keyboard.press(key);
+    seen.push(await page.waitForFunction((e) => document.getElementById('xray-info').textContent.includes(e),
+                                         {timeout}, expected).then(() => key, () => `${key}: not "${expected}"`));
+  }
+  const slower = await info();
+  await page.keyboard.press('ArrowUp');
+  await page.waitForFunction((b) => document.getElementById('xray-info').textContent !== b, {timeout}, slower);
+  const speed = (line) => Number(/ x(\d+) /.exec(line)?.[1]);
+  const faster = speed(await info()) > speed(slower);
+  await page.keyboard.press('KeyA');  // the program's key (any key) is the x-ray's now
+  const legend = await page.evaluate(() => document.querySelectorAll('#xray-legend li').length);
+  await page.keyboard.press('F8');
+  const left = await stateBecomes(page, 'paused') && await info() === '';
+  const recording = await page.evaluate(() => session.recording());
+  await closePage(page);
+  const recordingPath = path.join(scratch, 'quillo-xray.rec'), xrayDir = path.join(scratch, 'quillo-xray');
+  fs.writeFileSync(recordingPath, recording);
+  const replay = native('quillo', ['--verify', recordingPath]);
+  const xray = native('quillo', ['--headless', '--input', recordingPath, '--frames', String(frame),
+                                 '--xray', `${frame}:${xrayDir}`]);
+  const strokes = xray.status !== 0 ? []
+    : fs.readFileSync(path.join(xrayDir, 'strokes.txt'), 'utf8').split('\n').filter((l) => /^\d/.test(l));
+  check(seen.every((line, i) => line === steps[i][0]) && faster && legend > 0 && left,
+        'F8 in the page x-rays the next frame: End, Home, Right, Left step it, Up speeds it, F8 leaves',
+        seen.join(' | ') + ` (faster ${faster}, legend ${legend}, left ${left})`);
+  check(replay.status === 0 && total > 0 && strokes.length === total && !/ down (Up|A|Right|End)$/m.test(recording),
+        "the page's x-ray has the native --xray strokes of that frame; its keys stay out of the recording",
+        `${replay.out.trim()}; ${xray.out.trim()}; ${strokes.length} native strokes, ${total} in the page`);
+}
+
+// Save states and rewinding through the page's keys and buttons: F4
+// saves (kept in the browser, downloaded by its button, loading natively),
+// Backspace held rewinds one frame an animation frame and the picture
+// after release is the one shown at that frame before; the recording
+// across the rewind verifies; the state dropped back loads, Shift+F4 loads
+// the kept one after a reload, and a recording made from it verifies with
+// --load-state.
+async function testStates(browser, base) {
+  let page = await openProgram(browser, base, 'brenna');
+  const saved = await downloads(page);
+  const notice = () => page.evaluate(() => document.getElementById('notice').textContent);
+  await pause(page);
+  await showPicture(page, 'brenna');
+  await page.keyboard.press('Pause');
+  await framesPass(page, 40);
+  await page.keyboard.press('F4');
+  await page.waitForFunction(() => /^State saved after frame \d+/.test(document.getElementById('notice').textContent),
+                             {timeout});
+  const savedAt = Number(/frame (\d+)/.exec(await notice())[1]);
+  await page.click('#download-state');
+  const state = await saved.next();
+  const statePath = path.join(scratch, state.name);
+  fs.writeFileSync(statePath, state.bytes);
+  const natively = native('brenna', ['--headless', '--load-state', statePath, '--frames', String(savedAt + 5)]);
+  check(state.name === `brenna-${String(savedAt).padStart(6, '0')}.state` && natively.status === 0,
+        "F4 saves a state, its button downloads it, and it loads natively", `${state.name}: ${natively.out.trim()}`);
+
+  // Paused, so that the frame after release stays on the screen.
+  await framesPass(page, 90);
+  await pause(page);
+  const before = await page.evaluate(() => [session.frame(), session.recording()]);
+  await page.keyboard.down('Backspace');
+  await page.waitForFunction(() => session.state() === 'rewinding', {timeout});
+  const rewinding = await page.evaluate(() => session.frame());
+  await animationFrames(page, 60);
+  const during = await page.evaluate(() => session.frame());
+  await page.keyboard.up('Backspace');
+  await page.waitForFunction(() => session.state() === 'paused', {timeout});
+  const k = await page.evaluate(() => session.frame());
+  const shot = decodePng(Buffer.from(await page.evaluate(async () => Array.from((await session.screenshot()).png))));
+  await page.keyboard.press('Pause');
+  await framesPass(page, 20);
+  const after = await page.evaluate(() => session.recording());
+  const beforePath = path.join(scratch, 'brenna-before.rec'), afterPath = path.join(scratch, 'brenna-rewound.rec');
+  const shownPath = path.join(scratch, 'brenna-shown.png');
+  fs.writeFileSync(beforePath, before[1]);
+  fs.writeFileSync(afterPath, after);
+  const then = native('brenna', ['--verify', beforePath, '--screenshot', `${k}:${shownPath}`]);
+  const replay = native('brenna', ['--verify', afterPath]);
+  check(during < rewinding && rewinding - during >= 30 && k === during && then.status === 0 &&
+        shot.rgb.equals(decodePng(fs.readFileSync(shownPath)).rgb),
+        "Backspace held rewinds a frame an animation frame; after release the picture is the one shown then",
+        `from ${before[0]}: ${rewinding} -> ${during}, released at ${k}; ${then.out.trim()}`);
+  const frames = after.split('\n').filter((l) => l.startsWith('#@ frame ')).map((l) => Number(l.split(' ')[2]));
+  check(replay.status === 0 && frames.every((f, i) => f === frames[0] + i),
+        'the recording across a rewind keeps what was lived last and verifies natively', replay.out.trim());
+
+  // A native state, packed by zlib, loads too; then the one saved here.
+  const nativePath = path.join(scratch, 'brenna-native.state');
+  native('brenna', ['--headless', '--frames', '30', '--save-state', `30:${nativePath}`]);
+  await drop(page, 'brenna-native.state', fs.readFileSync(nativePath));
+  await page.waitForFunction(() => /^State loaded: brenna-native/.test(document.getElementById('notice').textContent),
+                             {timeout});
+  const nativeLoaded = /frame 30$/.test(await notice());
+  await drop(page, state.name, state.bytes);
+  await page.waitForFunction((n) => document.getElementById('notice').textContent.startsWith('State loaded: ' + n),
+                             {timeout}, state.name);
+  const loadedAt = Number(/frame (\d+)$/.exec(await notice())[1]);
+  const damaged = Buffer.from(state.bytes);
+  damaged[damaged.length >> 1] ^= 0xFF;
+  await drop(page, 'damaged.state', damaged);
+  await page.waitForFunction(() => document.getElementById('result').textContent !== '', {timeout});
+  const refused = await page.evaluate(() => document.getElementById('result').textContent);
+  check(/^damaged\.state: [^\n]+$/.test(refused) && await page.evaluate(() => session.state()) === 'running',
+        'a damaged state dropped on the page is refused in one line naming it, and the run goes on', refused);
+  check(loadedAt === savedAt && nativeLoaded,
+        "the state file dropped on the page loads, and so does a native one", `frame ${loadedAt}, saved at ${savedAt}`);
+
+  // Another visit: the kept state loads by Shift+F4, and a recording from it verifies with it.
+  const first = page;
+  page = await first.browserContext().newPage();
+  await first.close();
+  await page.goto(`${base}/index.html?program=brenna`);
+  await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('F4');
+  await page.keyboard.up('Shift');
+  await page.waitForFunction(() => /^State loaded/.test(document.getElementById('notice').textContent), {timeout});
+  const keptAt = Number(/frame (\d+)$/.exec(await notice())[1]);
+  await framesPass(page, 10);
+  const fromState = await page.evaluate(() => session.recording());
+  await closePage(page);
+  const fromStatePath = path.join(scratch, 'brenna-from-state.rec');
+  fs.writeFileSync(fromStatePath, fromState);
+  const withState = native('brenna', ['--verify', fromStatePath, '--load-state', statePath]);
+  const without = native('brenna', ['--verify', fromStatePath]);
+  check(keptAt === savedAt && withState.status === 0 && without.status !== 0,
+        'the kept state loads in a later visit; its recording verifies with --load-state of it, and says so without',
+        `frame ${keptAt}; ${withState.out.trim()}; ${without.out.trim()}`);
+}
+
+// Shift+F12 starts a video of the picture and the bar's button stops it;
+// the WebM downloaded plays in the browser, the picture's shape a whole
+// number of times its size, not black.
+async function testVideo(browser, base) {
+  const page = await openProgram(browser, base, 'brenna');
+  const saved = await downloads(page);
+  await pause(page);
+  await showPicture(page, 'brenna');
+  const picture = decodePng(Buffer.from(await page.evaluate(async () => Array.from((await session.screenshot()).png))));
+  await page.keyboard.press('Pause');
+  const from = await page.evaluate(() => session.frame());
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('F12');
+  await page.keyboard.up('Shift');
+  const recording = await page.evaluate(() => document.getElementById('video').textContent);
+  await framesPass(page, 30);
+  const made = page.evaluate(async () => {
+    const {fileName, blob, frames} = await session.video();
+    return {fileName, type: blob.type, size: blob.size, frames};
+  });
+  await page.click('#video');
+  const video = await made, file = await saved.next();
+  const shown = await page.evaluate(async (bytes) => {
+    const element = document.createElement('video');
+    element.muted = true;
+    element.src = URL.createObjectURL(new Blob([new Uint8Array(bytes)], {type: 'video/webm'}));
+    // The last frame: the picture, after a frame or more of it was shown.
+    await new Promise((resolve, reject) => {
+      element.onerror = () => reject(new Error(element.error?.message ?? 'cannot play'));
+      element.onended = resolve;
+      element.play().catch(reject);
+    });
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [element.videoWidth, element.videoHeight];
+    const context = canvas.getContext('2d');
+    context.drawImage(element, 0, 0);
+    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    return {width: element.videoWidth, height: element.videoHeight, lit: rgba.some((v, i) => i % 4 !== 3 && v > 40)};
+  }, Array.from(file.bytes)).catch((error) => ({error: error.message}));
+  const mode = await page.evaluate(() => document.getElementById('video').textContent);
+  await closePage(page);
+  const named = /^brenna-\d{6}\.webm$/.test(video.fileName) && Number(video.fileName.slice(7, 13)) >= from;
+  check(recording === 'Stop video' && mode === 'Record video' && named && file.name === video.fileName &&
+        video.type === 'video/webm' && video.frames >= 30 && file.bytes.length === video.size &&
+        file.bytes.readUInt32BE(0) === 0x1A45DFA3 && file.bytes.includes('webm'),
+        'Shift+F12 records a WebM of the picture, the button stops it and downloads it',
+        JSON.stringify({recording, mode, video, file: [file.name, file.bytes.length]}));
+  check(!shown.error && shown.width % picture.width === 0 &&
+        shown.width / picture.width === shown.height / picture.height && shown.lit,
+        "the page's video plays: brenna's picture, whole times its size", JSON.stringify(shown));
+}
+
 // For people and screen readers: the list's links read once, the picture
 // has a name, states are announced, there is an icon; served, the wasm is
 // a file of its own (compiled as it streams in).
@@ -702,6 +926,9 @@ try {
   await testLongVerification(browser, base);
   await testPhone(browser, base);
   await testSharpAtRatio2(browser, base);
+  await testVideo(browser, base);
+  await testXray(browser, base);
+  await testStates(browser, base);
   await testPolish(browser, base);
   await testOpensFromFile(browser);
   await testOpensFromFile(browser);

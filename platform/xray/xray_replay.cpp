@@ -1,7 +1,9 @@
-// The window's x-ray: log one frame, then step through its strokes.
-#include "platform/window/xray_view.h"
+// The x-ray a person drives: log one frame, then step through its strokes.
+#include "platform/xray/xray_replay.h"
 
 #include <algorithm>
+
+#include "platform/machine/keys.h"
 
 namespace platform {
 
@@ -10,40 +12,41 @@ namespace {
 constexpr int speeds[] = {1, 2, 5, 10, 20, 50, 100, 200, 500};
 constexpr int speed_count = static_cast<int>(sizeof speeds / sizeof speeds[0]);
 constexpr double replay_ticks = 240.0;  // a frame plays in about four seconds at first
+constexpr uint8_t space = 0x39;
 
 }  // namespace
 
-bool XrayView::on_key_down(SDL_Scancode code, bool repeat) {
+bool XrayReplay::on_key_down(uint8_t code, bool repeat) {
     if (state_ != State::replaying) {
-        if (code != SDL_SCANCODE_F8) return false;
+        if (code != xray_key::f8) return false;
         // Pressed again before the frame came: off again.
         if (!repeat) state_ = state_ == State::off ? State::armed : state_ == State::armed ? State::off : state_;
         return true;
     }
     const std::size_t at = painter_->position(), total = painter_->strokes();
     switch (code) {
-        case SDL_SCANCODE_F8:
-        case SDL_SCANCODE_ESCAPE:
-            if (!repeat) state_ = State::off;  // the window lets the program go on
+        case xray_key::f8:
+        case make_code::esc:
+            if (!repeat) state_ = State::off;  // the front end lets the program go on
             break;
-        case SDL_SCANCODE_RIGHT: playing_ = false; step_to(at + 1); break;
-        case SDL_SCANCODE_LEFT: playing_ = false; step_to(at == 0 ? 0 : at - 1); break;
-        case SDL_SCANCODE_HOME: playing_ = false; step_to(0); break;
-        case SDL_SCANCODE_END: playing_ = false; step_to(total); break;
-        case SDL_SCANCODE_SPACE:
+        case make_code::right: playing_ = false; step_to(at + 1); break;
+        case make_code::left: playing_ = false; step_to(at == 0 ? 0 : at - 1); break;
+        case make_code::home: playing_ = false; step_to(0); break;
+        case make_code::end: playing_ = false; step_to(total); break;
+        case space:
             if (!repeat) {
                 playing_ = !playing_;
                 if (playing_ && at == total) step_to(0);
             }
             break;
-        case SDL_SCANCODE_UP: speed_ = std::min(speed_ + 1, speed_count - 1); break;
-        case SDL_SCANCODE_DOWN: speed_ = std::max(speed_ - 1, 0); break;
+        case make_code::up: speed_ = std::min(speed_ + 1, speed_count - 1); break;
+        case make_code::down: speed_ = std::max(speed_ - 1, 0); break;
         default: break;  // every other key is held back from the program too
     }
     return true;
 }
 
-bool XrayView::frame_shown(Machine& machine, uint64_t k) {
+bool XrayReplay::frame_shown(Machine& machine, uint64_t k) {
     if (state_ == State::armed) {
         if (machine.text_mode()) return false;  // nothing is drawn in strokes there: wait for a mode
         log_.begin(machine);
@@ -73,12 +76,12 @@ bool XrayView::frame_shown(Machine& machine, uint64_t k) {
     return true;
 }
 
-void XrayView::step_to(std::size_t n) {
+void XrayReplay::step_to(std::size_t n) {
     painter_->go_to(n);
     picture_current_ = false;
 }
 
-std::size_t XrayView::changing_strokes() const {
+std::size_t XrayReplay::changing_strokes() const {
     std::size_t count = 0;
     for (std::size_t n = 1; n <= painter_->strokes(); ++n) count += stroke_changes_page(log_, n, painter_->page());
     return count;
@@ -86,7 +89,7 @@ std::size_t XrayView::changing_strokes() const {
 
 // Moves on by speeds[speed_] strokes that change the page; those that
 // change nothing would only hold the picture still.
-void XrayView::tick() {
+void XrayReplay::tick() {
     if (state_ != State::replaying || !playing_) return;
     const std::size_t total = painter_->strokes();
     std::size_t n = painter_->position();
@@ -96,7 +99,7 @@ void XrayView::tick() {
     if (n == total) playing_ = false;
 }
 
-const Picture& XrayView::picture() {
+const Picture& XrayReplay::picture() {
     if (!picture_current_ && painter_) {
         painter_->overlay_picture(picture_);
         picture_current_ = true;
@@ -104,14 +107,14 @@ const Picture& XrayView::picture() {
     return picture_;
 }
 
-std::string XrayView::title() const {
+std::string XrayReplay::info() const {
     switch (state_) {
         case State::off: return "";
         case State::armed:
-        case State::logging: return "  x-ray: logging the next frame";
+        case State::logging: return "x-ray: logging the next frame";
         case State::replaying: break;
     }
-    return "  x-ray of frame " + std::to_string(frame_) + ": stroke " + std::to_string(painter_->position()) + "/" +
+    return "x-ray of frame " + std::to_string(frame_) + ": stroke " + std::to_string(painter_->position()) + "/" +
            std::to_string(painter_->strokes()) + (playing_ ? " playing" : " stopped") + " x" +
            std::to_string(speeds[speed_]) + " (Right/Left step, Space play, Up/Down speed, End, F8 leaves)";
 }
