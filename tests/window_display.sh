@@ -81,7 +81,19 @@ session_ended() { ! kill -0 "$session" 2>/dev/null; }
 window_manager_up() { [ "$(python3 "$(dirname "${BASH_SOURCE[0]}")/xvfb_screen.py" - wm)" = yes ]; }
 start_window_manager() {
   command -v openbox >/dev/null || { echo "no openbox: skipped"; exit 77; }
-  openbox --sm-disable > "$(dirname "$session_out")/openbox.log" 2>&1 &
+  # Its own home: window tests run side by side, and openboxes making one
+  # user's cache and config folders at once can trip over each other.
+  local home
+  home=$(dirname "$session_out")/openbox-home
+  mkdir -p "$home"
+  HOME=$home XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache XDG_DATA_HOME=$home/data \
+    openbox --sm-disable > "$(dirname "$session_out")/openbox.log" 2>&1 &
   window_manager=$!
-  wait_until "the window manager" window_manager_up
+  wait_until "the window manager" window_manager_or_its_end
+}
+# A window manager that ended (its log says why) is named at once.
+window_manager_or_its_end() {
+  kill -0 "$window_manager" 2>/dev/null ||
+    { echo "the window manager ended: $(cat "$(dirname "$session_out")/openbox.log")"; exit 1; }
+  window_manager_up
 }
