@@ -39,6 +39,7 @@
 #include "platform/bench/bench_front_end.h"
 #include "platform/machine/keys.h"
 #include "platform/page/dom_key_map.h"
+#include "platform/page/indexed_picture.h"
 #include "platform/page/page_glue.h"
 #include "platform/page/page_verify.h"
 #include "platform/run/frame_convert.h"
@@ -88,6 +89,40 @@ bool present_rgba(FrameConverter& converter, std::vector<uint32_t>& rgba, const 
         converter.update(pixels, pitch, width, height, rgba.data(), static_cast<uint32_t>(width) * 4u);
     return rows.end > rows.first;
 }
+
+// The canvas's picture: indices and palette, only what changed, where the
+// page draws by WebGL; else RGBA bytes by the window's converter.
+class PagePicture {
+  public:
+    // The frame converted for the canvas; false when nothing changed since the last frame.
+    bool convert(const uint8_t* pixels, uint32_t pitch, int width, int height, const uint8_t rgb[256][3]) {
+        indexed_ = page_presents_indexed() != 0;
+        width_ = width;
+        height_ = height;
+        if (!indexed_) return present_rgba(converter_, rgba_, pixels, pitch, width, height, rgb);
+        const IndexedPicture::Changes changes = picture_.update(pixels, pitch, width, height, rgb);
+        spans_ = changes.spans;
+        palette_changed_ = changes.palette;
+        resized_ = changes.resized;
+        return !spans_.empty() || palette_changed_;
+    }
+    // Hands the frame last converted to the canvas.
+    void hand_over() const {
+        if (!indexed_) return page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width_, height_);
+        page_present_indexed(picture_.indices(), picture_.palette(), width_, height_,
+                             spans_.empty() ? nullptr : &spans_[0].first, static_cast<int>(spans_.size()),
+                             palette_changed_ ? 1 : 0, resized_ ? 1 : 0);
+    }
+
+  private:
+    bool indexed_ = false;
+    int width_ = 0, height_ = 0;
+    FrameConverter converter_;
+    std::vector<uint32_t> rgba_;
+    IndexedPicture picture_;
+    std::vector<IndexedPicture::Span> spans_;
+    bool palette_changed_ = false, resized_ = false;
+};
 
 class PageSession : public Host, public StepWatcher {
   public:
@@ -208,8 +243,7 @@ class PageSession : public Host, public StepWatcher {
     ToggleTaps taps_;
     KeysDown keys_down_;
     std::vector<LogEntry> log_;
-    FrameConverter converter_;
-    std::vector<uint32_t> rgba_;
+    PagePicture picture_;
 };
 
 void PageSession::tick(double now_ms) {
@@ -356,8 +390,8 @@ void PageSession::present() {
         Machine::expand_dac(screen.dac, screen.dac_bits, rgb);
     }
     // Handed over every tick all the same: the page checks its hint then.
-    present_rgba(converter_, rgba_, pixels, pitch, width, height, rgb);
-    page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height);
+    picture_.convert(pixels, pitch, width, height, rgb);
+    picture_.hand_over();
 }
 
 void PageSession::report_state() {
@@ -544,10 +578,9 @@ class PageBench : public HeadlessHost {
         if (!screen.text_mode) {
             uint8_t rgb[256][3];
             Machine::expand_dac(screen.dac, screen.dac_bits, rgb);
-            const bool changed =
-                present_rgba(converter_, rgba_, screen.page, screen.pitch, screen.width, screen.height, rgb);
+            const bool changed = picture_.convert(screen.page, screen.pitch, screen.width, screen.height, rgb);
             converted = emscripten_get_now();
-            if (changed) page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), screen.width, screen.height);
+            if (changed) picture_.hand_over();
             uploaded = emscripten_get_now();
         }
         if (k >= 2) {  // frame 1 holds the start-up
@@ -578,8 +611,7 @@ class PageBench : public HeadlessHost {
         o.frames = options.bench_frames;
         return o;
     }
-    FrameConverter converter_;
-    std::vector<uint32_t> rgba_;
+    PagePicture picture_;
     std::vector<double> draw_us_, show_us_, upload_us_, frame_us_;
     double last_ = 0;
 };
