@@ -289,7 +289,8 @@ function play(program) {
   // The screen draws by WebGL where the browser has it (page_screen.js:
   // the frame's indices and palette, only what changed), else, or once the
   // context is lost, by its 2D context: the frame's RGBA bytes into the
-  // off-screen canvas, drawn from there. &canvas=2d (or webgl1) chooses.
+  // off-screen canvas, drawn from there. &canvas=2d (or webgl1) chooses;
+  // &gpu-wait has each WebGL frame wait for the GPU (for the bench).
   const frame = document.createElement('canvas');
   let frameContext = null, image = null;
   const enlarged = document.createElement('canvas');
@@ -298,7 +299,8 @@ function play(program) {
   let glScreen = null;
   if (asked !== '2d') {
     try {
-      glScreen = makeGlScreen(canvas, asked === 'webgl1' ? ['webgl1'] : ['webgl2', 'webgl1']);
+      glScreen = makeGlScreen(canvas, asked === 'webgl1' ? ['webgl1'] : ['webgl2', 'webgl1'],
+                              params.get('gpu-wait') !== null);
     } catch (error) {
       console.warn(error.message);
     }
@@ -384,10 +386,12 @@ function play(program) {
   function presentIndexed(picture) {
     if (!glScreen) return;
     frameSize(picture.width, picture.height);
-    glScreen.upload(picture, Module.HEAPU8);
     indexed = picture;
-    frameStale = true;
-    drawFrame();
+    // Unchanged, the canvas keeps what it shows (no draw for the GPU to do).
+    if (glScreen.upload(picture, Module.HEAPU8)) {
+      frameStale = true;
+      drawFrame();
+    }
     video.frame();
     updateHint();
   }
@@ -917,6 +921,13 @@ function play(program) {
     frame: () => Module._page_shown_frames(),
     // How the canvas draws: 'webgl2', 'webgl1' or '2d'.
     canvas: () => (glScreen ? glScreen.kind : '2d'),
+    // The off-screen frame the video records, as base64 red, green, blue bytes.
+    frameRgb: () => {
+      const rgba = frameCanvas().getContext('2d').getImageData(0, 0, frame.width, frame.height).data;
+      let text = '';
+      for (let i = 0; i < rgba.length; i += 4) text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+      return btoa(text);
+    },
     screenshot: () => new Promise((resolve) => {
       screenshotWaiters.push(resolve);
       takeScreenshot();

@@ -598,14 +598,19 @@ class PageBench : public HeadlessHost {
         char text[400];
         std::snprintf(text, sizeof text,
                       "bench %s frames=%llu fps=%.1f frame_us_median=%.1f frame_us_p95=%.1f draw_us_median=%.1f "
-                      "draw_us_p99=%.1f show_us_median=%.1f show_us_p99=%.1f upload_us_median=%.1f",
+                      "draw_us_p99=%.1f show_us_median=%.1f show_us_p99=%.1f upload_us_median=%.1f frame_us_mean=%.1f",
                       program, static_cast<unsigned long long>(frames), frame > 0 ? 1e6 / frame : 0.0, frame,
                       quantile(frame_us_, 0.95), quantile(draw_us_, 0.5), quantile(draw_us_, 0.99),
-                      quantile(show_us_, 0.5), quantile(show_us_, 0.99), quantile(upload_us_, 0.5));
+                      quantile(show_us_, 0.5), quantile(show_us_, 0.99), quantile(upload_us_, 0.5), mean(frame_us_));
         return text;
     }
 
   private:
+    static double mean(const std::vector<double>& values) {
+        double sum = 0;
+        for (double v : values) sum += v;
+        return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+    }
     static RunOptions frames_of(const RunOptions& options) {
         RunOptions o = options;
         o.frames = options.bench_frames;

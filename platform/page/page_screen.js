@@ -73,8 +73,11 @@ const screenShaders = {
 };
 
 // A WebGL screen on canvas, of the first kind in kinds ('webgl2',
-// 'webgl1') the browser gives; null when it gives none.
-function makeGlScreen(canvas, kinds) {
+// 'webgl1') the browser gives; null when it gives none. wait: each draw
+// waits until the GPU has done it and all before it, so that a bench
+// times the GPU's share of the frame too (by reading one pixel back:
+// Chromium's gl.finish() only flushes).
+function makeGlScreen(canvas, kinds, wait = false) {
   const attributes = {alpha: false, antialias: false, depth: false, stencil: false, premultipliedAlpha: false,
                       preserveDrawingBuffer: false};
   let gl = null, kind = null;
@@ -136,9 +139,12 @@ function makeGlScreen(canvas, kinds) {
   }
   build();
   const indexFormat = webgl2 ? gl.RED : gl.LUMINANCE;
+  const onePixel = new Uint8Array(4);
   const screen = {
     kind,
-    // The frame from the C++ side (page_glue.h): its changed rows and palette, or all of it when the textures are new.
+    // The frame from the C++ side (page_glue.h): its changed rows and palette,
+    // or all of it when the textures are new; false when nothing changed,
+    // so the canvas still shows it.
     upload(picture, heap) {
       const {width, height} = picture;
       gl.activeTexture(gl.TEXTURE0);
@@ -148,6 +154,7 @@ function makeGlScreen(canvas, kinds) {
         [textureWidth, textureHeight] = [width, height];
         fresh = true;
       }
+      if (!fresh && !picture.resized && picture.spans.length === 0 && !picture.paletteChanged) return false;
       const spans = fresh || picture.resized ? [0, height] : picture.spans;
       for (let i = 0; i < spans.length; i += 2) {
         const first = spans[i], rows = spans[i + 1] - first, at = picture.indices + first * width;
@@ -161,6 +168,7 @@ function makeGlScreen(canvas, kinds) {
                          heap.subarray(picture.palette, picture.palette + 768));
       }
       fresh = false;
+      return true;
     },
     // The picture over the whole canvas: by whole factors (step 0) or sharp-bilinear by step.
     draw(step) {
@@ -170,6 +178,7 @@ function makeGlScreen(canvas, kinds) {
       gl.uniform2f(uniforms.canvasSize, canvas.width, canvas.height);
       gl.uniform1f(uniforms.step, step);
       gl.drawArrays(gl.TRIANGLES, 0, 3);
+      if (wait) gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, onePixel);
     },
   };
   return screen;

@@ -400,8 +400,8 @@ async function testPictureAfterF1(browser, base, program) {
 // draws: by WebGL2 or WebGL1 where the browser has them (the frame's
 // indices and palette looked up on the GPU), by its 2D context when asked,
 // and by the 2D context again once the WebGL context is lost. Each
-// picture, one device pixel a frame pixel, equals the native screenshot
-// of that frame.
+// picture, one device pixel a frame pixel, and the off-screen frame the
+// video records equal the native screenshot of that frame.
 async function testCanvasPixels(browser, base) {
   const cases = [  // program, the page's choice, whether the WebGL context is then lost
     ['quillo', '', false],
@@ -434,21 +434,23 @@ async function testCanvasPixels(browser, base) {
       return session.frame();
     });
     const shown = decodePng(Buffer.from(await (await page.$('#screen')).screenshot()));
+    const recorded = Buffer.from(await page.evaluate(() => session.frameRgb()), 'base64');
     const recordingPath = path.join(scratch, `${program}-canvas.rec`), nativePath = path.join(scratch, `${program}-canvas.png`);
     fs.writeFileSync(recordingPath, await page.evaluate(() => session.recording()));
     await closePage(page);
     const replay = native(program, ['--verify', recordingPath, '--screenshot', `${frame}:${nativePath}`]);
     const natively = replay.status === 0 ? decodePng(fs.readFileSync(nativePath)) : null;
     const same = natively && shown.width === natively.width && shown.height === natively.height &&
-                 shown.rgb.equals(natively.rgb) && natively.rgb.some((v) => v !== 0);
+                 shown.rgb.equals(natively.rgb) && natively.rgb.some((v) => v !== 0) && recorded.equals(natively.rgb);
     let differ = 0;
     if (natively && shown.rgb.length === natively.rgb.length)
       for (let i = 0; i < shown.rgb.length; i += 3) differ += shown.rgb.compare(natively.rgb, i, i + 3, i, i + 3) !== 0;
     check(drew === (kinds[0] ?? '2d') && same,
           `${program}: the canvas drawn by ${after} (${asked || 'the page\'s choice'}; the browser offers ` +
-          `${offered.join(' and ') || 'no WebGL'}) shows frame ${frame} as the native screenshot`,
+          `${offered.join(' and ') || 'no WebGL'}) and the video's frame show frame ${frame} as the native screenshot`,
           `drawn by ${drew}, ${natively ? `${shown.width} x ${shown.height} shown, ${natively.width} x ` +
-          `${natively.height} natively, ${differ} pixels differ` : replay.out.trim()}`);
+          `${natively.height} natively, ${differ} pixels differ, the video's frame ` +
+          (recorded.equals(natively.rgb) ? 'the same' : 'not') : replay.out.trim()}`);
   }
 }
 
