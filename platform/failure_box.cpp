@@ -76,6 +76,8 @@ void FailureBox::stop_copying() {
     saved_stderr_ = -1;
 }
 
+void FailureBox::no_window() { stop_copying(); }
+
 int FailureBox::finish(int status) {
     if (saved_stderr_ < 0) return status;
     stop_copying();

@@ -337,6 +337,14 @@ failure_box() {
   XDG_CONFIG_HOME=$work/home timeout 30 "$program" --headless --frames 1 --config "$work/home/vesa_suite/config" \
     > "$session_out" 2>&1 || status=$?
   [ "$status" -eq 2 ] || { echo "the headless run ended with $status, not 2 (a box left up?)"; exit 1; }
+  # A config file that makes the run headless: its failure is for standard
+  # error alone, as the same run's from the command line.
+  mkdir -p "$work/headless/vesa_suite"
+  printf '%s\n' "headless = true" "frames = 1" > "$work/headless/vesa_suite/config"
+  status=0
+  (cd "$bare" && XDG_CONFIG_HOME=$work/headless timeout 30 "./$name" > "$session_out" 2>&1) || status=$?
+  [ "$status" -eq 1 ] || { echo "the run made headless by its config ended with $status, not 1 (a box left up?)"; exit 1; }
+  said "X29.geo: not found" || { echo "the run made headless by its config did not say why"; exit 1; }
 }
 
 # The window's top rows, where the hint is, as a checksum.
