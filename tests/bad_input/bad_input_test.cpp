@@ -452,6 +452,7 @@ const OptionCase option_cases[] = {
     {"FramesHuge", {"--frames", "99999999999999999999"}, "--frames: '99999999999999999999' is not a whole number"},
     {"FramesNegative", {"--frames", "-5"}, "--frames"},
     {"FramesWithoutValue", {"--frames"}, "--frames"},
+    {"BenchBeyondAMillion", {"--bench", "1000001"}, "--bench: '1000001' is not a whole number from 1 to 1000000"},
     {"RefreshZero", {"--refresh", "0"}, "--refresh: '0' is not a whole number from 1 to 1000"},
     {"RefreshTooHigh", {"--refresh", "1001"}, "--refresh: '1001' is not a whole number from 1 to 1000"},
     {"SeedBeyond32Bits", {"--seed", "4294967296"}, "--seed: '4294967296' is not a whole number"},
