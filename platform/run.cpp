@@ -157,7 +157,7 @@ bool window_wanted(int argc, char** argv) {
 }
 
 int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help, FailureBox& failure_box) {
-    set_host_scancode_lookup(window_scancode_from_module);
+    set_host_scancode_lookup(window_scancode_from_module, window_key_names_from_module);
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status == 0) {
         std::printf("%s\n", parsed.message.c_str());

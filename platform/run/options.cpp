@@ -488,7 +488,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         KeyRemap remap;
         remap.host_scancode = host_scancode_by_name(from);
         if (remap.host_scancode == 0)
-            return refuse("--key: " + quoted_excerpt_of(from) + " is not a key position (e.g. Q, Keypad 5)");
+            return refuse("--key: " + quoted_excerpt_of(from) + " is not a key position" + near_host_key_name(from) +
+                          " (e.g. Q, Keypad 5)");
         if (host_key_kept_by_window(remap.host_scancode))
             return refuse("--key: " + quoted_excerpt_of(from) + " is a window key, which never reaches the program");
         if (to != "none") {

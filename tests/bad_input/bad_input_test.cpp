@@ -476,6 +476,7 @@ const OptionCase option_cases[] = {
     {"ScalingUnknown", {"--scaling", "zoom"}, "--scaling: 'zoom' is not integer, fit or stretch"},
     {"VsyncNotOnOrOff", {"--vsync", "yes"}, "--vsync: 'yes' is not on or off"},
     {"KeyFromUnknown", {"--key", "Foo=Esc"}, "--key: 'Foo' is not a key position \\(e.g. Q, Keypad 5\\)"},
+    {"KeyFromMisspelt", {"--key", "LeftShift=Esc"}, "--key: 'LeftShift' is not a key position \\(did you mean Left Shift\\?\\)"},
     {"KeyToUnknown", {"--key", "Q=Bar"}, "--key: 'Bar' is not a machine key"},
     {"KeyNotARemap", {"--key", "Q"}, "--key: 'Q' is not FROM=TO"},
     {"SpeedNotANumber", {"--speed", "nan"}, "--speed: 'nan' is not a finite number"},
