@@ -317,8 +317,8 @@ failure_box() {
   # window module it opens.
   cp "$program" "$(dirname "$program")/vesa_suite_window.so" "$bare/"
   local run expected
-  for run in config model; do
-    if [ "$run" = config ]; then
+  for run in config model killed; do
+    if [ "$run" != model ]; then
       expected="config:2: 'fulscreen' is not a config entry (did you mean fullscreen?)"
       XDG_CONFIG_HOME=$work/home ASAN_OPTIONS=$window_asan "$program" > "$session_out" 2>&1 &
     else
@@ -329,8 +329,11 @@ failure_box() {
     wait_until "the message on standard error" said "$expected"
     wait_until "the message box" box_focused
     session_ended && { echo "$run: the run ended with no box up"; exit 1; }
-    xdotool key Return
-    ends_with $([ "$run" = config ] && echo 2 || echo 1)
+    case $run in
+      config) xdotool key Return; ends_with 2 ;;
+      model) xdotool key Return; ends_with 1 ;;
+      killed) kill -TERM "$session"; ends_with 143 ;;  # a box waiting for nobody ends with a kill
+    esac
     window=
   done
   local status=0
