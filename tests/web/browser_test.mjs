@@ -2,9 +2,10 @@
 // build and through the page's own controls (keys, pointer, touch): every
 // golden recording verifies in the page, a tampered one names its frame,
 // each program's picture after F1 equals the native screenshot of the same
-// frame pixel for pixel, Esc reaches the programs (and only frees a taken
-// pointer), the browser keeps its shortcuts, a phone and devicePixelRatio 2
-// get a usable, sharp picture.
+// frame pixel for pixel, and so does the canvas itself by WebGL and by the
+// 2D canvas (asked for, or after a lost context), Esc reaches the programs
+// (and only frees a taken pointer), the browser keeps its shortcuts, a
+// phone and devicePixelRatio 2 get a usable, sharp picture.
 //   node browser_test.mjs WEB_BUILD NATIVE_BUILD GOLDEN_FOLDER   (QUICK=1: not the golden recordings)
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
