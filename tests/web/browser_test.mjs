@@ -110,7 +110,10 @@ function chromium_path() {
 async function launch() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-background-timer-throttling',
-                '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
+                '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
+                // Without a GPU, WebGL is SwiftShader's, which Chromium gives
+                // only when asked (it warns that it will stop offering it).
+                '--enable-unsafe-swiftshader'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   return puppeteer.launch({executablePath: chromium_path(), headless: true, args,
                            userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')), protocolTimeout: timeout});
