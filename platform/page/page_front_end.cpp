@@ -10,9 +10,9 @@
 //
 // Input: the page's events are queued and reach the machine only at a
 // shown frame (stamped with it) or during a key wait, the points where the
-// headless runner applies scripted input. Every event and the hash of
-// every shown frame are kept, so the session so far can be saved as a
-// recording at any time.
+// headless runner applies scripted input. The recording is the native
+// hosts' (recording_log.h), kept in memory with every event and the hash of
+// every shown frame, so the session so far can be saved at any time.
 //
 // The x-ray: F8 logs the next frame and holds the program at its show, as
 // in the window (platform/xray/xray_replay.h); each animation frame then
@@ -47,12 +47,12 @@
 #include "platform/run/options.h"
 #include "platform/run/pending_input.h"
 #include "platform/run/picture.h"
-#include "platform/run/recording/frame_hash.h"
-#include "platform/run/recording/recording_file.h"
+#include "platform/run/recording/recording_log.h"
 #include "platform/run/session.h"
 #include "platform/run/toggle_taps.h"
 #include "platform/run/virtual_clock.h"
 #include "platform/run/window_keys.h"
+#include "platform/states/record_hook.h"
 #include "platform/states/save_state.h"
 #include "platform/states/state_saver.h"
 #include "platform/states/timeline.h"
@@ -98,13 +98,11 @@ class PageSession : public Host, public StepWatcher {
         run_.add_step_watcher(*this);
         machine_.set_vbe_version(options.vbe_version, options.vbe_present);
         machine_.set_data_folder(data_folder);
-        header_.program = program.name();
-        header_.seed = options.seed;
-        header_.refresh_hz = options.refresh_hz;
-        header_.vbe_present = options.vbe_present;
-        header_.vbe_version = options.vbe_version;
-        header_.build = build_identity();
-        header_.hash = HashKind::xxh3;
+        // The page hands each shown frame to the recording itself, before
+        // the input that goes in with it (frame_shown).
+        recording_.open_in_memory(recording_header_for(program.name(), options, options.seed),
+                                  RecordingLog::Order::as_recorded);
+        recording_.hold_back(TimelineLimits{}.frames);
     }
 
     void tick(double now_ms);
@@ -169,26 +167,18 @@ class PageSession : public Host, public StepWatcher {
     void end_rewind();
     TimelineClock timeline_clock() const { return {true, hz_, clock_.time_of_day_at_start}; }
 
-    // What a saved recording holds, in the order it happened.
-    struct LogEntry {
-        enum class Kind { event, frame, note } kind;
-        InputEvent event;
-        uint64_t frame = 0, hash = 0;
-        const char* note = nullptr;
-    };
-    void note(const char* word) { log_.push_back({LogEntry::Kind::note, {}, machine_.shown_frames(), 0, word}); }
+    void note(const char* word) { recording_.record_note(word, machine_.shown_frames()); }
 
     Program& program_;
     Machine machine_;
     int hz_;
     VirtualClock clock_;  // time follows shown frames, as headless
     Session run_;
-    RecordingHeader header_;
     bool retrace_ = false;
 
     bool ended_ = false;
     int status_ = 0;
-    uint64_t end_hash_ = 0;
+    RecordingEnd end_;  // the recording's end line, once the program has ended
 
     bool counting_ = false;    // false: frame slots are counted afresh from the next tick
     double epoch_ms_ = 0;      // when frame slot 0 began
@@ -207,7 +197,8 @@ class PageSession : public Host, public StepWatcher {
     PendingInput pending_;
     ToggleTaps taps_;
     KeysDown keys_down_;
-    std::vector<LogEntry> log_;
+    RecordingLog recording_;  // the session so far, saved whenever asked
+    RecordHook record_{&recording_, &timeline_};
     FrameConverter converter_;
     std::vector<uint32_t> rgba_;
 };
@@ -273,11 +264,11 @@ void PageSession::end() {
     ended_ = true;
     run_.finish();
     status_ = run_.end().status;
-    end_hash_ = screen_hash(machine_, header_.hash);
+    end_ = recording_.end_of(machine_, true, status_);
 }
 
 void PageSession::frame_shown(Machine& machine, uint64_t k, bool) {
-    log_.push_back({LogEntry::Kind::frame, {}, k, screen_hash(machine, header_.hash), nullptr});
+    recording_.frame_shown(machine, k);
     apply_pending(k, false);
     // A replay that begins here holds the program after this step (tick).
     xray_.frame_shown(machine, k);
@@ -312,23 +303,7 @@ bool PageSession::palette_black() const {
 }
 
 std::string PageSession::save_recording(const std::string& path) const {
-    RecordingWriter writer;
-    std::string error = writer.open(path, header_);
-    if (!error.empty()) return error;
-    for (const LogEntry& entry : log_) {
-        switch (entry.kind) {
-            case LogEntry::Kind::event: writer.event(entry.event); break;
-            case LogEntry::Kind::frame: writer.frame(entry.frame, entry.hash); break;
-            case LogEntry::Kind::note: writer.note(entry.note, entry.frame); break;
-        }
-    }
-    RecordingEnd end;
-    end.frame = machine_.shown_frames();
-    end.exited = ended_;
-    end.status = status_;
-    end.hash = end_hash_;
-    writer.end(end);
-    return writer.finish();
+    return recording_.save(path, ended_ ? end_ : recording_.end_of(machine_, false, 0));
 }
 
 // ---- picture ---------------------------------------------------------------
@@ -410,11 +385,12 @@ std::string PageSession::load_state(const std::string& path) {
     // timeline begin at the state.
     clock_.time_of_day_at_start = state.seed;
     settings_.seed = state.seed;
-    header_.seed = state.seed;
-    header_.from_state = true;
-    header_.state_checksum = state.checksum;
-    header_.state_frame = state.frame;
-    log_.clear();
+    RecordingHeader header = recording_.header();
+    header.seed = state.seed;
+    header.from_state = true;
+    header.state_checksum = state.checksum;
+    header.state_frame = state.frame;
+    recording_.open_in_memory(header, RecordingLog::Order::as_recorded);
     timeline_ = Timeline(TimelineLimits{}, timeline_clock());
     counting_ = false;
     run_.resume(last);
@@ -451,7 +427,7 @@ void PageSession::end_rewind() {
         run_.resume(last);
         return page_notice(("the rewind failed; the run goes on from frame " + std::to_string(rewind_from_)).c_str());
     }
-    std::erase_if(log_, [this](const LogEntry& entry) { return entry.frame > rewound_; });
+    recording_.drop_after(rewound_);
     run_.resume(last);
     page_notice(("rewound " + std::to_string(rewind_from_ - rewound_) + " frames, to frame " + std::to_string(rewound_))
                     .c_str());
@@ -488,14 +464,9 @@ void PageSession::mouse_button(int bit, bool down) {
     push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
 }
 
-// The page's input goes in as the window's does (pending_input.h), and
-// into the log a saved recording is made from.
-void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) {
-    pending_.apply(machine_, stamp, stop_at_key, [this, stamp](const InputEvent& event) {
-        log_.push_back({LogEntry::Kind::event, event, stamp, 0, nullptr});
-        timeline_.record_input(event);
-    });
-}
+// The page's input goes in as the window's does (pending_input.h), to the
+// recording and the timeline by the same hook.
+void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) { pending_.apply(machine_, stamp, stop_at_key, record_); }
 
 std::unique_ptr<PageSession> session;
 std::unique_ptr<PageVerify> verifying;
