@@ -403,14 +403,16 @@ std::string RecordingWriter::save(const std::string& path, const RecordingEnd& e
     OutputFile output;
     std::string error = output.open(path, "recording");
     if (!error.empty()) return error;
-    const std::string text = text_ + end_line(end);
+    // The text kept, then its end: never a copy of the whole recording.
+    const std::string last = end_line(end);
     bool written = true;
-    for (std::size_t at = 0; written && at < text.size();) {
-        const ssize_t n = ::write(output.descriptor(), text.data() + at, text.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) at += static_cast<std::size_t>(n);
-    }
+    for (const std::string* text : {&text_, &last})
+        for (std::size_t at = 0; written && at < text->size();) {
+            const ssize_t n = ::write(output.descriptor(), text->data() + at, text->size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            written = n > 0;
+            if (written) at += static_cast<std::size_t>(n);
+        }
     return output.commit(written);
 }
 
