@@ -145,7 +145,7 @@ const webCodecs = [{codec: 'vp09.00.40.08', codecId: 'V_VP9', name: 'VP9'},
                    {codec: 'vp8', codecId: 'V_VP8', name: 'VP8'}];
 // The first encoder this browser has, for a picture of about the video's
 // size; null without WebCodecs (or with neither codec).
-const webCodecsChoice = (async () => {
+async function chooseWebCodecs() {
   if (!window.VideoEncoder || !window.VideoFrame) return null;
   for (const choice of webCodecs) {
     const supported = await VideoEncoder.isConfigSupported({codec: choice.codec, width: 1280, height: 800})
@@ -153,7 +153,7 @@ const webCodecsChoice = (async () => {
     if (supported) return choice;
   }
   return null;
-})();
+}
 
 // Frames the encoder may have waiting before the run is held (each is a
 // whole enlarged picture, about 4 MB), and when it goes on again.
@@ -270,7 +270,7 @@ function pageVideo({program, notice, download, button}) {
   const mediaType = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
     .find((t) => window.MediaRecorder?.isTypeSupported(t));
   let choice = null;
-  const chosen = webCodecsChoice.then((c) => (choice = c));
+  const chosen = chooseWebCodecs().then((c) => (choice = c));
   const waiters = [];
   let recording = null;  // {recorder, first, last}
 

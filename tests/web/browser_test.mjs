@@ -901,11 +901,12 @@ async function playWebm(page, bytes) {
   }, Array.from(bytes)).catch((error) => ({error: error.message}));
 }
 
-// Shift+F12 records every frame shown from the next one on, paused or
-// running (the page's clock catching up runs several frames between two
-// pictures on the canvas), stamped at the emulated rate: the file holds
-// exactly those frames, its blocks at k / 60 s, and its first frame decoded
-// is the program's picture of that frame. The button stops it.
+// Shift+F12 records every frame shown from the next one on, once, paused
+// or running (the page's clock catching up runs several frames between two
+// pictures on the canvas) or across a rewind, stamped at the emulated rate:
+// the file holds exactly those frames, its blocks at k / 60 s, and its
+// first frame decoded is the program's picture of that frame, without the
+// notice shown over it. The button stops it.
 async function testVideo(browser, base) {
   const page = await openProgram(browser, base, 'brenna');
   const saved = await downloads(page);
@@ -922,6 +923,16 @@ async function testVideo(browser, base) {
   const picture = decodePng(Buffer.from(shot.png));
   await page.keyboard.press('Pause');
   await framesPass(page, 60);
+  // A rewind: the frames shown again are in the video once, the run's new
+  // ones after the frame it had reached.
+  const reached = await page.evaluate(() => session.frame());
+  await page.keyboard.down('Backspace');
+  await page.waitForFunction(() => session.state() === 'rewinding', {timeout});
+  await animationFrames(page, 10);
+  await page.keyboard.up('Backspace');
+  await page.waitForFunction(() => session.state() === 'running', {timeout});
+  const rewoundTo = await page.evaluate(() => session.frame());
+  await page.waitForFunction((f) => session.frame() > f, {timeout}, reached + 10);
   await pause(page);
   const until = await page.evaluate(() => session.frame());
   const {video, file, mode} = await stopVideo(page, saved);
@@ -975,11 +986,11 @@ async function testVideo(browser, base) {
         'Shift+F12 records a WebM by WebCodecs, and says so; the button stops it and downloads it',
         JSON.stringify({recording, mode, video, file: [file.name, file.bytes.length]}));
   check(video.first === shot.frame && video.last === until && video.frames === until - shot.frame + 1 &&
-        video.frames > 60 &&
+        video.frames > 70 && rewoundTo < reached &&
         read.blocks === video.frames && read.decoded === video.frames && read.late === 0 && read.key &&
         !read.failure,
         'the video holds every frame shown from the next one on, each at k / 60 s, and each decodes',
-        JSON.stringify({video, read}));
+        JSON.stringify({video, read, reached, rewoundTo}));
   check(read.size[0] % picture.width === 0 && read.size[0] / picture.width === read.size[1] / picture.height &&
         read.lit > 0.01 && read.off < 0.005,
         "its first frame is brenna's picture of that frame, whole times its size", JSON.stringify(read));
