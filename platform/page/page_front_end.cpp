@@ -24,6 +24,11 @@
 // one back; while rewinding is held each animation frame shows the picture
 // of one shown frame earlier, re-run from the timeline's snapshots, and on
 // release the run goes on from there with the recording cut to match.
+//
+// Video: while the page records one, every shown frame's picture goes to
+// the page as it is shown (page_video_frame), each frame once and in
+// order, as --video takes them; the page holds the run while its encoder
+// has too many waiting.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -119,6 +124,17 @@ class PageSession : public Host, public StepWatcher {
         hidden_ = hidden;
         counting_ = false;
     }
+    // A video from the next frame shown on (on), or no more frames for it.
+    void set_video(bool on) {
+        video_ = on;
+        video_last_ = machine_.shown_frames();
+    }
+    // Holds the run (the video's encoder is behind) or lets it go on from now.
+    void set_video_held(bool held) {
+        video_held_ = held;
+        counting_ = false;
+    }
+    int refresh_hz() const { return hz_; }
     // The picture on the screen now, whatever the state: running, paused or ended.
     void take_screenshot();
     // Writes the session so far as a recording; returns an error or "".
@@ -184,6 +200,8 @@ class PageSession : public Host, public StepWatcher {
     double epoch_ms_ = 0;      // when frame slot 0 began
     int64_t slots_run_ = 0;    // frame slots run since epoch_ms_
     bool hidden_ = false, paused_ = false, advance_ = false;
+    bool video_ = false, video_held_ = false;
+    uint64_t video_last_ = 0;  // the last shown frame the video took
     std::string last_state_, last_hint_, last_xray_;
     XrayReplay xray_;
 
@@ -219,7 +237,7 @@ void PageSession::tick(double now_ms) {
         report_state();
         return;
     }
-    bool running = !hidden_ && !ended_ && (!paused_ || advance_);
+    bool running = !hidden_ && !video_held_ && !ended_ && (!paused_ || advance_);
     if (running && paused_) {
         advance_ = false;
         note("advance");
@@ -239,7 +257,7 @@ void PageSession::tick(double now_ms) {
             slots_run_ += due - 1;
             due = 1;
         }
-        for (; due > 0 && !ended_ && !xray_.replaying(); --due, ++slots_run_) run_frame();
+        for (; due > 0 && !ended_ && !xray_.replaying() && !video_held_; --due, ++slots_run_) run_frame();
     }
     present();
     report_state();
@@ -272,6 +290,14 @@ void PageSession::frame_shown(Machine& machine, uint64_t k, bool) {
     apply_pending(k, false);
     // A replay that begins here holds the program after this step (tick).
     xray_.frame_shown(machine, k);
+    // After a rewind or a state loaded from earlier, the video goes on once
+    // the run passes the frame it had reached.
+    if (video_ && k > video_last_) {
+        video_last_ = k;
+        const Picture picture = capture_screen(machine);
+        page_video_frame(picture.pixels.data(), &picture.palette[0][0], picture.width, picture.height,
+                         static_cast<double>(k));
+    }
 }
 
 bool PageSession::xray_key(const char* dom_code, bool repeat) {
@@ -629,6 +655,14 @@ EMSCRIPTEN_KEEPALIVE void page_request_screenshot() {
 EMSCRIPTEN_KEEPALIVE void page_key_scan(int scan, int down) {
     if (platform::session && scan > 0 && scan < 0x80) platform::session->key_scan(static_cast<uint8_t>(scan), down != 0, false);
 }
+// The video: on from the next shown frame, or off; the run held or let go.
+EMSCRIPTEN_KEEPALIVE void page_video(int on) {
+    if (platform::session) platform::session->set_video(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_video_hold(int held) {
+    if (platform::session) platform::session->set_video_held(held != 0);
+}
+EMSCRIPTEN_KEEPALIVE int page_refresh_hz() { return platform::session ? platform::session->refresh_hz() : 60; }
 EMSCRIPTEN_KEEPALIVE double page_shown_frames() {
     return platform::session ? static_cast<double>(platform::session->shown_frames()) : 0;
 }
