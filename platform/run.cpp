@@ -89,7 +89,7 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options, 
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
-    outputs.record_script(script);
+    outputs.recording().record_script(script);
     XrayOutputs xray;  // --xray
     if (error = xray.open({options.xray_frame, options.xray_dir, options.xray_every, options.xray_gif}, machine);
         !error.empty()) {

@@ -306,8 +306,6 @@ function play(program) {
     }
   }
   let target = canvas, context = null;  // where the 2D path draws
-  let indexed = null;       // the last indexed frame: where its indices and palette lie in the program's memory
-  let frameStale = false;   // the off-screen canvas lags the WebGL picture
   // A canvas that has had a WebGL context takes no 2D one: the 2D path
   // then draws on a canvas laid over it, which lets the events through.
   function use2d() {
@@ -362,12 +360,15 @@ function play(program) {
     context.imageSmoothingEnabled = true;
     context.drawImage(enlarged, 0, 0, target.width, target.height);
   }
+  // The frame's size (and, for the 2D path, its bytes).
   function frameSize(width, height) {
     if (frame.width === width && frame.height === height && (glScreen || image !== null)) return;
     frame.width = width;
     frame.height = height;
-    frameContext = frame.getContext('2d');
-    image = frameContext.createImageData(width, height);
+    if (!glScreen) {
+      frameContext = frame.getContext('2d');
+      image = frameContext.createImageData(width, height);
+    }
     fitCanvas();
   }
   // The 2D path: width x height RGBA bytes.
@@ -377,40 +378,16 @@ function play(program) {
     frameSize(width, height);
     image.data.set(rgba);
     frameContext.putImageData(image, 0, 0);
-    frameStale = false;
     drawFrame();
-    video.frame();
     updateHint();
   }
   // The WebGL path: the frame's changed rows and palette (page_glue.h).
   function presentIndexed(picture) {
     if (!glScreen) return;
     frameSize(picture.width, picture.height);
-    indexed = picture;
     // Unchanged, the canvas keeps what it shows (no draw for the GPU to do).
-    if (glScreen.upload(picture, Module.HEAPU8)) {
-      frameStale = true;
-      drawFrame();
-    }
-    video.frame();
+    if (glScreen.upload(picture, Module.HEAPU8)) drawFrame();
     updateHint();
-  }
-  // The frame in the off-screen canvas (the video's source); by the WebGL
-  // path it is filled from the last frame's indices only when asked.
-  function frameCanvas() {
-    if (!frameStale || !indexed) return frame;
-    const {width, height} = indexed, heap = Module.HEAPU8;
-    const colours = new Uint32Array(256), out = new Uint32Array(image.data.buffer);
-    // The canvas's bytes in memory are red, green, blue, alpha.
-    for (let i = 0; i < 256; ++i) {
-      const [r, g, b] = heap.subarray(indexed.palette + 3 * i, indexed.palette + 3 * i + 3);
-      colours[i] = (0xFF000000 | b << 16 | g << 8 | r) >>> 0;
-    }
-    const indices = heap.subarray(indexed.indices, indexed.indices + width * height);
-    for (let i = 0; i < indices.length; ++i) out[i] = colours[indices[i]];
-    frameContext.putImageData(image, 0, 0);
-    frameStale = false;
-    return frame;
   }
   new ResizeObserver(fitCanvas).observe($('stage'));
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', fitCanvas);
@@ -579,67 +556,8 @@ function play(program) {
     $('pause').textContent = on ? 'Resume' : 'Pause';
   }
 
-  // ---- video: the picture as a WebM, by the browser's MediaRecorder ----
-  // The frame is drawn, without smoothing, into a canvas of its own a whole
-  // number of times its size (about 1280 pixels wide), and that canvas is
-  // the recorder's source: a video frame for every shown frame, stamped
-  // with the time it was shown; nothing the page lays over the picture.
-  const video = (() => {
-    const source = document.createElement('canvas');
-    const sourceContext = source.getContext('2d', {alpha: false});
-    let recorder = null, track = null, chunks = [], firstFrame = 0, lastFrame = -1, frames = 0;
-    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
-      .find((t) => window.MediaRecorder?.isTypeSupported(t));
-    function addFrame() {
-      if (!recorder || !ready) return;
-      const shown = Module._page_shown_frames();
-      if (shown === lastFrame) return;
-      lastFrame = shown;
-      sourceContext.imageSmoothingEnabled = false;
-      sourceContext.drawImage(frameCanvas(), 0, 0, source.width, source.height);
-      track.requestFrame();
-      ++frames;
-    }
-    function start() {
-      if (!type || !source.captureStream) return notice('This browser cannot record video');
-      const factor = Math.max(1, Math.floor(1280 / frame.width));
-      source.width = frame.width * factor;
-      source.height = frame.height * factor;
-      const stream = source.captureStream(0);
-      track = stream.getVideoTracks()[0];
-      recorder = new MediaRecorder(stream, {mimeType: type, videoBitsPerSecond: 8e6});
-      chunks = [];
-      frames = 0;
-      lastFrame = -1;
-      firstFrame = Module._page_shown_frames();
-      const fileName = program + '-' + String(firstFrame).padStart(6, '0') + '.webm';
-      recorder.ondataavailable = (e) => e.data.size > 0 && chunks.push(e.data);
-      recorder.onstop = () => {
-        const blob = new Blob(chunks, {type: 'video/webm'});
-        chunks = [];
-        download(blob, fileName, 'video/webm');
-        notice(`Video saved: ${fileName} (${frames} frames)`);
-        for (const resolve of videoWaiters.splice(0)) resolve({fileName, blob, frames});
-      };
-      recorder.start(1000);
-      addFrame();
-      $('video').textContent = 'Stop video';
-      $('video').classList.add('recording');
-      notice('Recording a video: Shift+F12 or Stop video ends it');
-    }
-    function stop() {
-      if (!recorder) return;
-      addFrame();
-      track.stop();
-      recorder.stop();
-      recorder = null;
-      $('video').textContent = 'Record video';
-      $('video').classList.remove('recording');
-    }
-    return {frame: addFrame, stop, toggle: () => (!ready ? undefined : recorder ? stop() : start()),
-            recording: () => recorder !== null};
-  })();
-  const videoWaiters = [];
+  // ---- video: every shown frame as a WebM (page_video.js) ----
+  const video = pageVideo({program, notice, download, button: $('video')});
 
   // ---- save states and rewind (platform/states): F4, Shift+F4, Backspace held, and the bar ----
   // The last state saved is kept in the browser (IndexedDB) for this
@@ -711,7 +629,7 @@ function play(program) {
     return e.code !== 'Backspace' && !/^F\d+$/.test(e.code);
   }
   function pageKey(e) {
-    if (e.code === 'F12' && e.shiftKey && !e.ctrlKey && !e.altKey) return video.toggle(), true;
+    if (e.code === 'F12' && e.shiftKey && !e.ctrlKey && !e.altKey) return ready && video.toggle(), true;
     if (e.code === 'F12' && !e.ctrlKey && !e.altKey) return takeScreenshot(), true;
     if (e.code === 'F10' && !e.ctrlKey && !e.altKey) return toggleHelp(), true;
     if (e.code === 'Enter' && e.altKey) return toggleFullscreen(), true;
@@ -882,7 +800,7 @@ function play(program) {
   $('pause').addEventListener('click', back(() => setPaused(!paused)));
   $('shot').addEventListener('click', back(takeScreenshot));
   $('record').addEventListener('click', back(saveRecording));
-  $('video').addEventListener('click', back(video.toggle));
+  $('video').addEventListener('click', back(() => ready && video.toggle()));
   $('save-state').addEventListener('click', back(saveState));
   $('load-state').addEventListener('click', back(() => loadState()));
   $('download-state').addEventListener('click', back(downloadState));
@@ -921,20 +839,13 @@ function play(program) {
     frame: () => Module._page_shown_frames(),
     // How the canvas draws: 'webgl2', 'webgl1' or '2d'.
     canvas: () => (glScreen ? glScreen.kind : '2d'),
-    // The off-screen frame the video records, as base64 red, green, blue bytes.
-    frameRgb: () => {
-      const rgba = frameCanvas().getContext('2d').getImageData(0, 0, frame.width, frame.height).data;
-      let text = '';
-      for (let i = 0; i < rgba.length; i += 4) text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-      return btoa(text);
-    },
     screenshot: () => new Promise((resolve) => {
       screenshotWaiters.push(resolve);
       takeScreenshot();
     }),
     recording: recordingText,
-    // The next video saved: {fileName, blob, frames}.
-    video: () => new Promise((resolve) => videoWaiters.push(resolve)),
+    // The next video saved: {fileName, blob, frames, first, last, encoder}.
+    video: video.saved,
   };
 
   // Settings the program refuses (a bad &refresh=) are said where the
@@ -955,7 +866,7 @@ function play(program) {
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
     page: {present, presentIndexed, presentsIndexed: () => glScreen !== null, state, screenshot, verified: refused, keys,
-           hint, xray, notice},
+           hint, xray, notice, videoFrame: video.frame},
   };
   loadProgram(program);
 }
