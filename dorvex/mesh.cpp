@@ -60,7 +60,14 @@ struct PageWalk {
     void store_half(int32_t, int32_t, uint16_t half) { std::memcpy(base + at, &half, 2); }
     // Wraps like an address while off the page; only stored through on it.
     void move(int32_t dc, int32_t dy) { at += static_cast<uint32_t>(2 * dc + dy * pitch); }
+    // The address of pixel 0 of the point's row, for a point at double
+    // column c; as a number, since it may leave the page between stores.
+    uintptr_t row_address(int32_t c) const {
+        return reinterpret_cast<uintptr_t>(base) + at - static_cast<uintptr_t>(2 * c);
+    }
 };
+
+void store_at(uintptr_t address, uint32_t word) { std::memcpy(reinterpret_cast<void*>(address), &word, 4); }
 
 // RasterStores: through the raster's checked stores, by column and row.
 struct RasterStores {
@@ -130,6 +137,52 @@ void steep(ColumnHorizons& hz, Stores out, int32_t c1, int32_t y1, int32_t c2, i
         y -= 1;
         c += dc;
         out.move(dc, -1);
+    }
+}
+
+// The page walk's own shallow and steep loops, the hot ones: the same
+// points and stores as the templates above, in fewer instructions a step.
+// The coordinates are address-wide, so that a step's carry goes straight
+// into the coordinate it moves (one add with carry), and a store's address
+// is a row address plus twice the double column.
+void shallow(ColumnHorizons& hz, PageWalk out, int32_t c1, int32_t y1, int32_t c2, int32_t y2, uint32_t colour) {
+    const int32_t scaled = (y2 - y1) * 65536;
+    const int32_t q = scaled / (c2 - c1), r = scaled % (c2 - c1);
+    const uint32_t step = fraction_step(q, r);
+    const intptr_t base = q < 0 ? -1 : 0;
+    const intptr_t pitch = out.pitch;
+    const uintptr_t row_0 = out.row_address(c1) - static_cast<uintptr_t>(intptr_t{y1} * pitch);
+    uint32_t accumulator = 0;
+    intptr_t y = y1;
+    for (intptr_t c = c1; c <= c2; ++c) {
+        if (hz.row[c] >= static_cast<uint32_t>(y)) {
+            hz.row[c] = static_cast<uint32_t>(y);
+            store_at(row_0 + static_cast<uintptr_t>(y * pitch + 2 * c), colour);
+        }
+        const uint32_t before = accumulator;
+        accumulator += step;
+        y += base + static_cast<intptr_t>(accumulator < before);
+    }
+}
+
+void steep(ColumnHorizons& hz, PageWalk out, int32_t c1, int32_t y1, int32_t c2, int32_t y2, uint32_t colour) {
+    const int32_t scaled = (c2 - c1) * 65536;
+    const int32_t q = scaled / (y1 - y2), r = scaled % (y1 - y2);
+    const uint32_t step = fraction_step(q, r);
+    const intptr_t base = static_cast<int16_t>(q >> 16);
+    const uintptr_t pitch = static_cast<uintptr_t>(out.pitch);
+    uintptr_t row = out.row_address(c1);
+    uint32_t accumulator = 0;
+    intptr_t c = c1;
+    for (int32_t y = y1; y >= y2; --y) {
+        if (hz.row[c] >= static_cast<uint32_t>(y)) {
+            hz.row[c] = static_cast<uint32_t>(y);
+            store_at(row + static_cast<uintptr_t>(2 * c), colour);
+        }
+        const uint32_t before = accumulator;
+        accumulator += step;
+        c += base + static_cast<intptr_t>(accumulator < before);
+        row -= pitch;
     }
 }
 
