@@ -242,6 +242,29 @@ uint32_t colour_word(uint16_t entry) {
     return widened + 0x00F10000u + (static_cast<uint32_t>(e & 0xFF00) << 16);
 }
 
+namespace {
+
+// A point's screen column depends only on its place in the fan, never on
+// the view: the whole fan's, worked out at compile time.
+struct FanColumns {
+    int16_t column[grid_points] = {};
+};
+
+constexpr FanColumns fan_columns() {
+    FanColumns fan;
+    int32_t count = 0;
+    for (int32_t k = 0; k < grid_rows; ++k) {
+        const int32_t v = k + nearest_distance;
+        const int32_t w = half_width(v);
+        for (int32_t u = -w; u <= w; ++u) fan.column[count++] = static_cast<int16_t>((u * 740) / (2 * v + 1) + 200);
+    }
+    return fan;
+}
+
+constexpr FanColumns fan = fan_columns();
+
+}  // namespace
+
 void project_grid(PageMesh& mesh, const Maps& maps, const TrigTables& trig, int32_t cell_x,
                   int32_t cell_y, int32_t index, int32_t altitude) {
     const int32_t si = trig.sin[index], co = trig.cos[index];
@@ -261,7 +284,7 @@ void project_grid(PageMesh& mesh, const Maps& maps, const TrigTables& trig, int3
                 (static_cast<uint32_t>(my) * map_size + static_cast<uint32_t>(mx)) & map_cell_mask;
             const int32_t h = std::max<int32_t>(maps.height[cell], water_level);
             Point& p = mesh.points[count++];
-            p.column = (u * 740) / divisor + 200;
+            p.column = fan.column[count - 1];
             p.row = ((eye - h) * 100) / divisor + 10;
             p.colour = colour_word(maps.colour[cell]);
         }
