@@ -149,7 +149,7 @@ void shallow(ColumnHorizons& hz, PageWalk out, int32_t c1, int32_t y1, int32_t c
     const int32_t scaled = (y2 - y1) * 65536;
     const int32_t q = scaled / (c2 - c1), r = scaled % (c2 - c1);
     const uint32_t step = fraction_step(q, r);
-    const intptr_t base = q < 0 ? -1 : 0;
+    const intptr_t base = q >> 16;  // -1 or 0: the quotient is below 65536 either way
     const intptr_t pitch = out.pitch;
     const uintptr_t row_0 = out.row_address(c1) - static_cast<uintptr_t>(intptr_t{y1} * pitch);
     uint32_t accumulator = 0;
