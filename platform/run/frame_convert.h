@@ -83,9 +83,13 @@ class FrameConverter {
     int last_width_ = 0, last_height_ = 0;
     // A frame whose runs changed more than this share (1/2) is converted
     // faster whole than compared run by run; so are the frames after it,
-    // until a sample of every eighth row finds them sparse again.
+    // until a sample of every 32nd row finds them sparse again. The sample
+    // reads and rewrites its kept rows, mostly out of the caches by then:
+    // every eighth row cost a dense 800 x 600 frame a tenth of its showing.
+    // 32 still samples 18 rows or more of any mode at least 600 high; a
+    // wrong guess costs one frame compared run by run, never a pixel.
     static constexpr std::size_t dense_share_of[2] = {1, 2};
-    static constexpr int dense_sample_every = 8;
+    static constexpr int dense_sample_every = 32;
     bool dense_ = false;
 };
 
