@@ -16,6 +16,7 @@ set -euo pipefail
 play_packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev libxxhash-dev
+  libzstd-dev           # the rewind timeline packs its snapshots with zstd
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev   # --video
   console-setup-linux   # the console font the kit's 8 x 16 glyphs come from
 )
