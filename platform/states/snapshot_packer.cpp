@@ -14,7 +14,7 @@
 namespace platform {
 
 std::size_t PackJob::bytes() const {
-    return raw_.size() + (done() ? packed_.size() : SnapshotPacker::bound(raw_.size()));
+    return raw_.capacity() + (done() ? packed_.capacity() : SnapshotPacker::bound(raw_.size()));
 }
 
 #ifdef __EMSCRIPTEN__

@@ -17,8 +17,9 @@
 
 namespace platform {
 
-// One raw image on its way to being packed. Its raw bytes never change
-// once made, so the timeline may re-run from them while they are packed.
+// One raw image on its way to being packed. Its raw bytes do not change
+// until done (then take_raw may take them), so the timeline may re-run
+// from them while they are packed.
 class PackJob {
   public:
     explicit PackJob(std::string raw) : raw_(std::move(raw)) {}
@@ -27,12 +28,14 @@ class PackJob {
     // The bytes held now: the raw image and the packed one (while it is
     // packed, the room it is packed into).
     std::size_t bytes() const;
-    // Once done: the packed bytes, which the job no longer holds.
+    // Once done: the packed bytes, and the raw image's, which the job no
+    // longer holds.
     std::string take_packed() { return std::move(packed_); }
+    std::string take_raw() { return std::move(raw_); }
 
   private:
     friend class SnapshotPacker;
-    const std::string raw_;
+    std::string raw_;
     std::string packed_;
     std::atomic<bool> done_{false};
 };

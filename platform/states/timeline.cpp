@@ -109,7 +109,10 @@ void Timeline::step_ended(Machine& machine, Program& program, Step& last) {
     Snapshot snapshot;
     snapshot.frame = last_frame_;
     snapshot.logs = log_end();
-    snapshot.job = std::make_shared<PackJob>(capture_state(machine, program, last));
+    std::string image = capture_state(machine, program, last, std::move(spare_));
+    spare_ = {};
+    if (image.capacity() > image.size() + image.size() / 16) image.shrink_to_fit();  // grown as it was written
+    snapshot.job = std::make_shared<PackJob>(std::move(image));
     snapshot.raw_size = snapshot.job->raw().size();
     packer_->pack(snapshot.job);
     snapshots_.push_back(std::move(snapshot));
@@ -123,6 +126,7 @@ void Timeline::take_packed(bool wait) {
         if (wait) packer_->wait(*s.job);
         if (!s.job->done()) continue;
         s.packed = s.job->take_packed();
+        spare_ = s.job->take_raw();  // the next snapshot's room
         s.job.reset();
     }
 }
@@ -144,15 +148,16 @@ bool Timeline::last_clock(uint32_t& ticks) const {
 std::size_t Timeline::bytes() const {
     std::size_t total = sizeof *this + sizeof *packer_;
     total += input_.size() * sizeof(InputEvent) + (clock_log_.size() + time_log_.size()) * sizeof(uint32_t);
-    for (const Snapshot& s : snapshots_) total += sizeof s + s.packed.size() + (s.job ? sizeof *s.job + s.job->bytes() : 0);
+    for (const Snapshot& s : snapshots_)
+        total += sizeof s + s.packed.capacity() + (s.job ? sizeof *s.job + s.job->bytes() : 0);
     for (const RawImage& r : segment_.images) total += sizeof r + r.image.size();
-    return total;
+    return total + spare_.capacity();
 }
 
 std::size_t Timeline::newest_room() const {
     if (snapshots_.empty()) return 0;
     const std::size_t raw = snapshots_.back().raw_size;
-    return sizeof(PackJob) + raw + SnapshotPacker::bound(raw);
+    return sizeof(PackJob) + raw + raw / 16 + SnapshotPacker::bound(raw);  // its raw image (kept as room for the next) and packed
 }
 
 std::size_t Timeline::held_bytes() const {

@@ -160,6 +160,7 @@ class Timeline : public StepWatcher {
     LogIndex base_;
     uint64_t last_frame_ = 0;
     Segment segment_;
+    std::string spare_;  // the raw image of the snapshot packed last, its memory kept for the next
     std::unique_ptr<SnapshotPacker> packer_;
 };
 
