@@ -98,12 +98,12 @@ void step(benchmark::State& state) {
     double snapshot_frames_us = 0;
     int snapshot_frames = 0;
     for (auto _ : state) {
-        const std::size_t snapshots = f.timeline.snapshots();
+        const uint64_t newest = f.timeline.newest_snapshot();
         const auto before = std::chrono::steady_clock::now();
         if (!f.run.advance()) return state.SkipWithError("the program ended");
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - before;
         state.SetIterationTime(took.count());
-        if (f.timeline.snapshots() > snapshots) {
+        if (f.timeline.newest_snapshot() != newest) {
             snapshot_frames_us += took.count() * 1e6;
             ++snapshot_frames;
         }

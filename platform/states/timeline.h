@@ -106,6 +106,7 @@ class Timeline : public StepWatcher {
     // its raw image); and how many snapshots.
     std::size_t bytes() const;
     std::size_t snapshots() const { return snapshots_.size(); }
+    uint64_t newest_snapshot() const { return snapshots_.empty() ? 0 : snapshots_.back().frame; }
     uint64_t interval() const { return interval_; }
 
   private:
