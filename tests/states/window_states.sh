@@ -22,6 +22,7 @@ is_rewinding() { [ -n "$(rewound_frame)" ]; }
 is_paused() { [ -n "$(paused_frame)" ] && [ -z "$(rewound_frame)" ]; }
 state_written() { [ -s "$work/$name-0001.state" ]; }
 screenshot_written() { [ -s "$work/$name-0001.png" ]; }
+shown_frame() { [ -e "$work/lived/$(printf 'frame-%06d.png' "$1")" ]; }  # --capture keeps each whole
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 screen() { python3 "$(dirname "$0")/../xvfb_screen.py" "$work/Xvfb_screen0" "$@"; }
 
@@ -38,12 +39,13 @@ hold Left 0.5
 xdotool key F5
 wait_until "the state file" state_written
 hold Right 0.5
-# Paused, so that the first frame after the release stays on the screen:
-# F6 goes down, and one frame (.) reaches the point where the rewind starts.
+# Paused past frame 40 (a busy machine shows fewer frames a second), so
+# that the first frame after the release stays on the screen: F6 goes
+# down, and one frame (.) reaches the point where the rewind starts.
+wait_until "frame 40" shown_frame 40
 xdotool key F11
 wait_until "the pause" is_paused
 from=$(paused_frame)
-[ "$from" -ge 30 ] || { echo "paused at frame $from, too early to rewind 20 frames"; exit 1; }
 xdotool keydown F6
 xdotool key period
 wait_until "the rewind" is_rewinding
@@ -52,9 +54,10 @@ wait_until "the rewind to go 20 frames back" far_enough
 # The frames shown so far, as shown; nothing is written while rewinding.
 cp -r "$work/lived" "$work/lived-before"
 xdotool keyup F6
-wait_until "the pause after the rewind" is_paused
+# The title names the frame paused at before, until the run holds again.
+paused_back() { is_paused && [ "$(paused_frame)" -lt "$from" ]; }
+wait_until "the pause after the rewind" paused_back
 after=$(paused_frame)
-[ "$after" -lt "$from" ] || { echo "paused at frame $after after a rewind from frame $from"; exit 1; }
 before_shot="$work/lived-before/$(printf 'frame-%06d.png' "$after")"
 xdotool key F12
 wait_until "the F12 screenshot" screenshot_written
