@@ -31,7 +31,7 @@ int16_t saturate16(int32_t v) {
 Machine::Machine() : Machine(nullptr) {}
 
 Machine::Machine(Host* host)
-    : host_(host ? host : &unhosted_), vram_(vram_bytes, 0) {
+    : host_(host ? host : &unhosted_), vram_(vram_bytes) {
     end_screen_.page.reserve(vram_bytes / 2);
     std::memset(text_screen_, ' ', sizeof text_screen_);
     load_default_palette();
