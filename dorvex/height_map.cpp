@@ -20,6 +20,19 @@ struct Square {
 
 uint8_t& cell(uint8_t* height, int32_t x, int32_t y) { return height[y * map_size + x]; }
 
+// displaced()'s clamp to 5-250 as one look-up, for every value a
+// displacement can give before it: at most (2 * 250 + 1703) / 2 and at
+// least (2 * 5 - 1703) / 2 (the spread is at most 1703).
+struct Clamp {
+    static constexpr int32_t low = -1024, high = 1280;
+    uint8_t of[high - low];
+    constexpr Clamp() : of() {
+        for (int32_t v = low; v < high; ++v) of[v - low] = static_cast<uint8_t>(v > 250 ? 250 : v < 5 ? 5 : v);
+    }
+    uint8_t operator()(int32_t v) const { return of[v - low]; }
+};
+constexpr Clamp clamp;
+
 // The value a draw leaving state puts at a point whose neighbours sum to
 // sum, n of them: displaced(sum, spread, n, displacement_draw(...)). The
 // product 2 * spread * r is at most 3406 * 32767, never negative, so the
@@ -28,8 +41,7 @@ uint8_t& cell(uint8_t* height, int32_t x, int32_t y) { return height[y * map_siz
 template <int32_t Shift>
 uint8_t displaced_by(uint32_t state, int32_t sum, int32_t spread) {
     const int32_t r = (2 * spread * platform::Random::number(state)) >> 15;
-    const int32_t v = (sum + spread - r) >> Shift;
-    return static_cast<uint8_t>(v > 250 ? 250 : v < 5 ? 5 : v);
+    return clamp((sum + spread - r) >> Shift);
 }
 
 // One square's four edge midpoints and its centre, one draw for each
