@@ -1,5 +1,6 @@
 #include "platform/failure_box.h"
 
+#include "platform/run/stop_signal.h"
 #include "platform/window_module.h"
 
 #include <cstdio>
@@ -76,6 +77,8 @@ void FailureBox::stop_copying() {
     saved_stderr_ = -1;
 }
 
+void FailureBox::no_window() { stop_copying(); }
+
 int FailureBox::finish(int status) {
     if (saved_stderr_ < 0) return status;
     stop_copying();
@@ -83,8 +86,10 @@ int FailureBox::finish(int status) {
     if (text.size() > longest_message) text = text.substr(0, longest_message) + "...";
     while (!text.empty() && text.back() == '\n') text.pop_back();
     // Without a display the box cannot show; the message went to standard error.
-    if ((status == 1 || status == 2) && !text.empty())
+    if ((status == 1 || status == 2) && !text.empty()) {
+        release_stop_signals();  // a kill while the box is up ends the process
         show_message_box_from_module(title_, wrapped(text));
+    }
     return status;
 }
 

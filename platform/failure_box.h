@@ -25,6 +25,10 @@ class FailureBox {
     // that is shown in a box, which the person closes. Returns status.
     int finish(int status);
 
+    // The run turned out not to be a window's (a config file asked for
+    // headless): its failures are for standard error alone.
+    void no_window();
+
   private:
     void stop_copying();
     std::string title_;

@@ -89,7 +89,7 @@ int run_headless(Machine& machine, Program& program, const RunOptions& options, 
         std::fprintf(stderr, "%s: %s\n", program.name(), error.c_str());
         return bad_usage;
     }
-    outputs.record_script(script);
+    outputs.recording().record_script(script);
     XrayOutputs xray;  // --xray
     if (error = xray.open({options.xray_frame, options.xray_dir, options.xray_every, options.xray_gif}, machine);
         !error.empty()) {
@@ -156,8 +156,8 @@ bool window_wanted(int argc, char** argv) {
     return true;
 }
 
-int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help) {
-    set_host_scancode_lookup(window_scancode_from_module);
+int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help, FailureBox& failure_box) {
+    set_host_scancode_lookup(window_scancode_from_module, window_key_names_from_module);
     ParsedOptions parsed = parse_options_and_config(argc, argv, program.name(), with_program_keys(help, program));
     if (parsed.exit_status == 0) {
         std::printf("%s\n", parsed.message.c_str());
@@ -169,6 +169,7 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help)
         return parsed.exit_status;
     }
     RunOptions& options = parsed.options;
+    if (options.headless || options.bench_frames != 0 || !options.verify_path.empty()) failure_box.no_window();
     // Before any input is read, so that a stalled stream stops too. The
     // window's library turns SIGINT and SIGTERM into a close.
     catch_stop_signals(options.headless || options.bench_frames != 0 || !options.verify_path.empty());
@@ -227,7 +228,7 @@ int run(int argc, char** argv, Program& program, const ProgramHelp& help) {
     FailureBox failure_box(program.name(), window_wanted(argc, argv));
     int status;
     try {
-        status = run_parsed(argc, argv, program, help);
+        status = run_parsed(argc, argv, program, help, failure_box);
     } catch (const std::bad_alloc&) {
         // Every output under way was abandoned on the way here (its
         // temporary removed, the old file kept).

@@ -53,6 +53,11 @@ int window_scancode_from_module(const std::string& name) {
     return scancode ? scancode(name) : 0;
 }
 
+std::vector<std::string> window_key_names_from_module() {
+    auto names = entry<WindowKeyNamesEntry>(window_key_names_entry_name);
+    return names ? names() : std::vector<std::string>{};
+}
+
 void show_message_box_from_module(const std::string& title, const std::string& text) {
     if (auto show = entry<MessageBoxEntry>(message_box_entry_name)) show(title, text);
 }

@@ -22,6 +22,9 @@ int run_window_from_module(Machine& machine, Program& program, const RunOptions&
 // The window's code for the key position with this name (for --key); 0 for
 // none, and when the module cannot be opened.
 int window_scancode_from_module(const std::string& name);
+// Every key position name the window knows; none when the module cannot be
+// opened.
+std::vector<std::string> window_key_names_from_module();
 
 // Shows text in the window's message box (a failure a person started from
 // a launcher would otherwise never see); nothing when the module cannot be

@@ -333,7 +333,6 @@ function play(program) {
     image.data.set(rgba);
     frameContext.putImageData(image, 0, 0);
     drawFrame();
-    video.frame();
     updateHint();
   }
   new ResizeObserver(fitCanvas).observe($('stage'));
@@ -503,67 +502,8 @@ function play(program) {
     $('pause').textContent = on ? 'Resume' : 'Pause';
   }
 
-  // ---- video: the picture as a WebM, by the browser's MediaRecorder ----
-  // The frame is drawn, without smoothing, into a canvas of its own a whole
-  // number of times its size (about 1280 pixels wide), and that canvas is
-  // the recorder's source: a video frame for every shown frame, stamped
-  // with the time it was shown; nothing the page lays over the picture.
-  const video = (() => {
-    const source = document.createElement('canvas');
-    const sourceContext = source.getContext('2d', {alpha: false});
-    let recorder = null, track = null, chunks = [], firstFrame = 0, lastFrame = -1, frames = 0;
-    const type = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm']
-      .find((t) => window.MediaRecorder?.isTypeSupported(t));
-    function addFrame() {
-      if (!recorder || !ready) return;
-      const shown = Module._page_shown_frames();
-      if (shown === lastFrame) return;
-      lastFrame = shown;
-      sourceContext.imageSmoothingEnabled = false;
-      sourceContext.drawImage(frame, 0, 0, source.width, source.height);
-      track.requestFrame();
-      ++frames;
-    }
-    function start() {
-      if (!type || !source.captureStream) return notice('This browser cannot record video');
-      const factor = Math.max(1, Math.floor(1280 / frame.width));
-      source.width = frame.width * factor;
-      source.height = frame.height * factor;
-      const stream = source.captureStream(0);
-      track = stream.getVideoTracks()[0];
-      recorder = new MediaRecorder(stream, {mimeType: type, videoBitsPerSecond: 8e6});
-      chunks = [];
-      frames = 0;
-      lastFrame = -1;
-      firstFrame = Module._page_shown_frames();
-      const fileName = program + '-' + String(firstFrame).padStart(6, '0') + '.webm';
-      recorder.ondataavailable = (e) => e.data.size > 0 && chunks.push(e.data);
-      recorder.onstop = () => {
-        const blob = new Blob(chunks, {type: 'video/webm'});
-        chunks = [];
-        download(blob, fileName, 'video/webm');
-        notice(`Video saved: ${fileName} (${frames} frames)`);
-        for (const resolve of videoWaiters.splice(0)) resolve({fileName, blob, frames});
-      };
-      recorder.start(1000);
-      addFrame();
-      $('video').textContent = 'Stop video';
-      $('video').classList.add('recording');
-      notice('Recording a video: Shift+F12 or Stop video ends it');
-    }
-    function stop() {
-      if (!recorder) return;
-      addFrame();
-      track.stop();
-      recorder.stop();
-      recorder = null;
-      $('video').textContent = 'Record video';
-      $('video').classList.remove('recording');
-    }
-    return {frame: addFrame, stop, toggle: () => (!ready ? undefined : recorder ? stop() : start()),
-            recording: () => recorder !== null};
-  })();
-  const videoWaiters = [];
+  // ---- video: every shown frame as a WebM (page_video.js) ----
+  const video = pageVideo({program, notice, download, button: $('video')});
 
   // ---- save states and rewind (platform/states): F4, Shift+F4, Backspace held, and the bar ----
   // The last state saved is kept in the browser (IndexedDB) for this
@@ -635,7 +575,7 @@ function play(program) {
     return e.code !== 'Backspace' && !/^F\d+$/.test(e.code);
   }
   function pageKey(e) {
-    if (e.code === 'F12' && e.shiftKey && !e.ctrlKey && !e.altKey) return video.toggle(), true;
+    if (e.code === 'F12' && e.shiftKey && !e.ctrlKey && !e.altKey) return ready && video.toggle(), true;
     if (e.code === 'F12' && !e.ctrlKey && !e.altKey) return takeScreenshot(), true;
     if (e.code === 'F10' && !e.ctrlKey && !e.altKey) return toggleHelp(), true;
     if (e.code === 'Enter' && e.altKey) return toggleFullscreen(), true;
@@ -806,7 +746,7 @@ function play(program) {
   $('pause').addEventListener('click', back(() => setPaused(!paused)));
   $('shot').addEventListener('click', back(takeScreenshot));
   $('record').addEventListener('click', back(saveRecording));
-  $('video').addEventListener('click', back(video.toggle));
+  $('video').addEventListener('click', back(() => ready && video.toggle()));
   $('save-state').addEventListener('click', back(saveState));
   $('load-state').addEventListener('click', back(() => loadState()));
   $('download-state').addEventListener('click', back(downloadState));
@@ -848,8 +788,8 @@ function play(program) {
       takeScreenshot();
     }),
     recording: recordingText,
-    // The next video saved: {fileName, blob, frames}.
-    video: () => new Promise((resolve) => videoWaiters.push(resolve)),
+    // The next video saved: {fileName, blob, frames, first, last, encoder}.
+    video: video.saved,
   };
 
   // Settings the program refuses (a bad &refresh=) are said where the
@@ -869,7 +809,7 @@ function play(program) {
     arguments: args,
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
-    page: {present, state, screenshot, verified: refused, keys, hint, xray, notice},
+    page: {present, state, screenshot, verified: refused, keys, hint, xray, notice, videoFrame: video.frame},
   };
   loadProgram(program);
 }

@@ -10,9 +10,9 @@
 //
 // Input: the page's events are queued and reach the machine only at a
 // shown frame (stamped with it) or during a key wait, the points where the
-// headless runner applies scripted input. Every event and the hash of
-// every shown frame are kept, so the session so far can be saved as a
-// recording at any time.
+// headless runner applies scripted input. The recording is the native
+// hosts' (recording_log.h), kept in memory with every event and the hash of
+// every shown frame, so the session so far can be saved at any time.
 //
 // The x-ray: F8 logs the next frame and holds the program at its show, as
 // in the window (platform/xray/xray_replay.h); each animation frame then
@@ -24,6 +24,11 @@
 // one back; while rewinding is held each animation frame shows the picture
 // of one shown frame earlier, re-run from the timeline's snapshots, and on
 // release the run goes on from there with the recording cut to match.
+//
+// Video: while the page records one, every shown frame's picture goes to
+// the page as it is shown (page_video_frame), each frame once and in
+// order, as --video takes them; the page holds the run while its encoder
+// has too many waiting.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -47,12 +52,12 @@
 #include "platform/run/options.h"
 #include "platform/run/pending_input.h"
 #include "platform/run/picture.h"
-#include "platform/run/recording/frame_hash.h"
-#include "platform/run/recording/recording_file.h"
+#include "platform/run/recording/recording_log.h"
 #include "platform/run/session.h"
 #include "platform/run/toggle_taps.h"
 #include "platform/run/virtual_clock.h"
 #include "platform/run/window_keys.h"
+#include "platform/states/record_hook.h"
 #include "platform/states/save_state.h"
 #include "platform/states/state_saver.h"
 #include "platform/states/timeline.h"
@@ -98,13 +103,11 @@ class PageSession : public Host, public StepWatcher {
         run_.add_step_watcher(*this);
         machine_.set_vbe_version(options.vbe_version, options.vbe_present);
         machine_.set_data_folder(data_folder);
-        header_.program = program.name();
-        header_.seed = options.seed;
-        header_.refresh_hz = options.refresh_hz;
-        header_.vbe_present = options.vbe_present;
-        header_.vbe_version = options.vbe_version;
-        header_.build = build_identity();
-        header_.hash = HashKind::xxh3;
+        // The page hands each shown frame to the recording itself, before
+        // the input that goes in with it (frame_shown).
+        recording_.open_in_memory(recording_header_for(program.name(), options, options.seed),
+                                  RecordingLog::Order::as_recorded);
+        recording_.hold_back(TimelineLimits{}.frames);
     }
 
     void tick(double now_ms);
@@ -121,6 +124,17 @@ class PageSession : public Host, public StepWatcher {
         hidden_ = hidden;
         counting_ = false;
     }
+    // A video from the next frame shown on (on), or no more frames for it.
+    void set_video(bool on) {
+        video_ = on;
+        video_last_ = machine_.shown_frames();
+    }
+    // Holds the run (the video's encoder is behind) or lets it go on from now.
+    void set_video_held(bool held) {
+        video_held_ = held;
+        counting_ = false;
+    }
+    int refresh_hz() const { return hz_; }
     // The picture on the screen now, whatever the state: running, paused or ended.
     void take_screenshot();
     // Writes the session so far as a recording; returns an error or "".
@@ -169,31 +183,25 @@ class PageSession : public Host, public StepWatcher {
     void end_rewind();
     TimelineClock timeline_clock() const { return {true, hz_, clock_.time_of_day_at_start}; }
 
-    // What a saved recording holds, in the order it happened.
-    struct LogEntry {
-        enum class Kind { event, frame, note } kind;
-        InputEvent event;
-        uint64_t frame = 0, hash = 0;
-        const char* note = nullptr;
-    };
-    void note(const char* word) { log_.push_back({LogEntry::Kind::note, {}, machine_.shown_frames(), 0, word}); }
+    void note(const char* word) { recording_.record_note(word, machine_.shown_frames()); }
 
     Program& program_;
     Machine machine_;
     int hz_;
     VirtualClock clock_;  // time follows shown frames, as headless
     Session run_;
-    RecordingHeader header_;
     bool retrace_ = false;
 
     bool ended_ = false;
     int status_ = 0;
-    uint64_t end_hash_ = 0;
+    RecordingEnd end_;  // the recording's end line, once the program has ended
 
     bool counting_ = false;    // false: frame slots are counted afresh from the next tick
     double epoch_ms_ = 0;      // when frame slot 0 began
     int64_t slots_run_ = 0;    // frame slots run since epoch_ms_
     bool hidden_ = false, paused_ = false, advance_ = false;
+    bool video_ = false, video_held_ = false;
+    uint64_t video_last_ = 0;  // the last shown frame the video took
     std::string last_state_, last_hint_, last_xray_;
     XrayReplay xray_;
 
@@ -207,7 +215,8 @@ class PageSession : public Host, public StepWatcher {
     PendingInput pending_;
     ToggleTaps taps_;
     KeysDown keys_down_;
-    std::vector<LogEntry> log_;
+    RecordingLog recording_;  // the session so far, saved whenever asked
+    RecordHook record_{&recording_, &timeline_};
     FrameConverter converter_;
     std::vector<uint32_t> rgba_;
 };
@@ -228,7 +237,7 @@ void PageSession::tick(double now_ms) {
         report_state();
         return;
     }
-    bool running = !hidden_ && !ended_ && (!paused_ || advance_);
+    bool running = !hidden_ && !video_held_ && !ended_ && (!paused_ || advance_);
     if (running && paused_) {
         advance_ = false;
         note("advance");
@@ -248,7 +257,7 @@ void PageSession::tick(double now_ms) {
             slots_run_ += due - 1;
             due = 1;
         }
-        for (; due > 0 && !ended_ && !xray_.replaying(); --due, ++slots_run_) run_frame();
+        for (; due > 0 && !ended_ && !xray_.replaying() && !video_held_; --due, ++slots_run_) run_frame();
     }
     present();
     report_state();
@@ -273,14 +282,22 @@ void PageSession::end() {
     ended_ = true;
     run_.finish();
     status_ = run_.end().status;
-    end_hash_ = screen_hash(machine_, header_.hash);
+    end_ = recording_.end_of(machine_, true, status_);
 }
 
 void PageSession::frame_shown(Machine& machine, uint64_t k, bool) {
-    log_.push_back({LogEntry::Kind::frame, {}, k, screen_hash(machine, header_.hash), nullptr});
+    recording_.frame_shown(machine, k);
     apply_pending(k, false);
     // A replay that begins here holds the program after this step (tick).
     xray_.frame_shown(machine, k);
+    // After a rewind or a state loaded from earlier, the video goes on once
+    // the run passes the frame it had reached.
+    if (video_ && k > video_last_) {
+        video_last_ = k;
+        const Picture picture = capture_screen(machine);
+        page_video_frame(picture.pixels.data(), &picture.palette[0][0], picture.width, picture.height,
+                         static_cast<double>(k));
+    }
 }
 
 bool PageSession::xray_key(const char* dom_code, bool repeat) {
@@ -312,23 +329,7 @@ bool PageSession::palette_black() const {
 }
 
 std::string PageSession::save_recording(const std::string& path) const {
-    RecordingWriter writer;
-    std::string error = writer.open(path, header_);
-    if (!error.empty()) return error;
-    for (const LogEntry& entry : log_) {
-        switch (entry.kind) {
-            case LogEntry::Kind::event: writer.event(entry.event); break;
-            case LogEntry::Kind::frame: writer.frame(entry.frame, entry.hash); break;
-            case LogEntry::Kind::note: writer.note(entry.note, entry.frame); break;
-        }
-    }
-    RecordingEnd end;
-    end.frame = machine_.shown_frames();
-    end.exited = ended_;
-    end.status = status_;
-    end.hash = end_hash_;
-    writer.end(end);
-    return writer.finish();
+    return recording_.save(path, ended_ ? end_ : recording_.end_of(machine_, false, 0));
 }
 
 // ---- picture ---------------------------------------------------------------
@@ -410,11 +411,12 @@ std::string PageSession::load_state(const std::string& path) {
     // timeline begin at the state.
     clock_.time_of_day_at_start = state.seed;
     settings_.seed = state.seed;
-    header_.seed = state.seed;
-    header_.from_state = true;
-    header_.state_checksum = state.checksum;
-    header_.state_frame = state.frame;
-    log_.clear();
+    RecordingHeader header = recording_.header();
+    header.seed = state.seed;
+    header.from_state = true;
+    header.state_checksum = state.checksum;
+    header.state_frame = state.frame;
+    recording_.open_in_memory(header, RecordingLog::Order::as_recorded);
     timeline_ = Timeline(TimelineLimits{}, timeline_clock());
     counting_ = false;
     run_.resume(last);
@@ -451,7 +453,7 @@ void PageSession::end_rewind() {
         run_.resume(last);
         return page_notice(("the rewind failed; the run goes on from frame " + std::to_string(rewind_from_)).c_str());
     }
-    std::erase_if(log_, [this](const LogEntry& entry) { return entry.frame > rewound_; });
+    recording_.drop_after(rewound_);
     run_.resume(last);
     page_notice(("rewound " + std::to_string(rewind_from_ - rewound_) + " frames, to frame " + std::to_string(rewound_))
                     .c_str());
@@ -488,14 +490,9 @@ void PageSession::mouse_button(int bit, bool down) {
     push({0, InputEvent::Kind::mouse_button, 0, 0, 0, 0, bit, down});
 }
 
-// The page's input goes in as the window's does (pending_input.h), and
-// into the log a saved recording is made from.
-void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) {
-    pending_.apply(machine_, stamp, stop_at_key, [this, stamp](const InputEvent& event) {
-        log_.push_back({LogEntry::Kind::event, event, stamp, 0, nullptr});
-        timeline_.record_input(event);
-    });
-}
+// The page's input goes in as the window's does (pending_input.h), to the
+// recording and the timeline by the same hook.
+void PageSession::apply_pending(uint64_t stamp, bool stop_at_key) { pending_.apply(machine_, stamp, stop_at_key, record_); }
 
 std::unique_ptr<PageSession> session;
 std::unique_ptr<PageVerify> verifying;
@@ -658,6 +655,14 @@ EMSCRIPTEN_KEEPALIVE void page_request_screenshot() {
 EMSCRIPTEN_KEEPALIVE void page_key_scan(int scan, int down) {
     if (platform::session && scan > 0 && scan < 0x80) platform::session->key_scan(static_cast<uint8_t>(scan), down != 0, false);
 }
+// The video: on from the next shown frame, or off; the run held or let go.
+EMSCRIPTEN_KEEPALIVE void page_video(int on) {
+    if (platform::session) platform::session->set_video(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE void page_video_hold(int held) {
+    if (platform::session) platform::session->set_video_held(held != 0);
+}
+EMSCRIPTEN_KEEPALIVE int page_refresh_hz() { return platform::session ? platform::session->refresh_hz() : 60; }
 EMSCRIPTEN_KEEPALIVE double page_shown_frames() {
     return platform::session ? static_cast<double>(platform::session->shown_frames()) : 0;
 }

@@ -15,6 +15,9 @@ void page_verified(const char* text, int status);
 // The picture on the screen at shown frame k, for a PNG the page makes:
 // width x height palette indices and the 256 x 3 palette (8 bits a colour).
 void page_screenshot(const uint8_t* pixels, const uint8_t* palette, int width, int height, double frame);
+// Shown frame k while the page records a video: as page_screenshot, each
+// frame once, in order.
+void page_video_frame(const uint8_t* pixels, const uint8_t* palette, int width, int height, double frame);
 // What to press to see a picture, from where the program stands.
 void page_hint(const char* text);
 // The x-ray's line while it is on (xray_replay.h), "" once it is off.

@@ -14,6 +14,10 @@ mergeInto(LibraryManager.library, {
     Module.page.screenshot(HEAPU8.slice(pixels, pixels + width * height), HEAPU8.slice(palette, palette + 768),
                            width, height, frame);
   },
+  page_video_frame: function (pixels, palette, width, height, frame) {
+    Module.page.videoFrame(HEAPU8.subarray(pixels, pixels + width * height), HEAPU8.subarray(palette, palette + 768),
+                           width, height, frame);
+  },
   page_hint: function (text) {
     Module.page.hint(UTF8ToString(text));
   },

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,10 @@ bool host_key_kept_by_window(int scancode);
 // The window's names, given by the run before the options are read, so the
 // run library itself needs no keyboard of its own.
 using HostScancodeLookup = int (*)(const std::string& name);
-void set_host_scancode_lookup(HostScancodeLookup lookup);
+using HostKeyNameList = std::vector<std::string> (*)();
+void set_host_scancode_lookup(HostScancodeLookup lookup, HostKeyNameList names = nullptr);
+
+// " (did you mean NAME?)" for a name near one the front end knows, else "".
+std::string near_host_key_name(const std::string& typed);
 
 }  // namespace platform

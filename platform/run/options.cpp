@@ -355,7 +355,9 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         ->type_name("FILE");
     app.add_option("--bench", o.bench_frames,
                    "Timedemo: N shown frames headless, unpaced, then one line of timings")
-        ->type_name("N")->check(whole_number(1, 1000000000u));
+        // Every frame's timings are kept for the medians: a million frames
+        // is some 50 MB and minutes of flight, well past what a median needs.
+        ->type_name("N")->check(whole_number(1, 1000000u));
     app.add_option("--scale", o.scale, "Window: whole scale factor (default: largest that fits)")
         ->type_name("N")->check(whole_number(1, 16));
     app.add_flag("--fullscreen", o.fullscreen, "Window: start in fullscreen (Alt+Enter toggles)");
@@ -486,7 +488,8 @@ ParsedOptions parse_options(int argc, const char* const* argv, const char* progr
         KeyRemap remap;
         remap.host_scancode = host_scancode_by_name(from);
         if (remap.host_scancode == 0)
-            return refuse("--key: " + quoted_excerpt_of(from) + " is not a key position (e.g. Q, Keypad 5)");
+            return refuse("--key: " + quoted_excerpt_of(from) + " is not a key position" + near_host_key_name(from) +
+                          " (e.g. Q, Keypad 5)");
         if (host_key_kept_by_window(remap.host_scancode))
             return refuse("--key: " + quoted_excerpt_of(from) + " is a window key, which never reaches the program");
         if (to != "none") {

@@ -49,6 +49,10 @@ void catch_stop_signals(bool with_interrupt) {
     set_stream_stop(caught_stop_signal);
 }
 
+void release_stop_signals() {
+    for (const Named& s : stop_signals) std::signal(s.signal, SIG_DFL);
+}
+
 int caught_stop_signal() { return caught; }
 
 std::string stop_signal_name(int signal) {

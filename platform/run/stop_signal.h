@@ -24,6 +24,9 @@ void ignore_write_signals();
 // process by themselves. with_interrupt false leaves SIGINT and SIGTERM
 // as they are (the window's library has its own).
 void catch_stop_signals(bool with_interrupt = true);
+// Every stop signal ends the process again, as it would have by itself:
+// for the wait in a failure's message box, when no run is left to stop.
+void release_stop_signals();
 // The signal caught since the handlers were installed, or 0.
 int caught_stop_signal();
 // "SIGINT", "SIGTERM", "SIGHUP", ..., or "signal N".

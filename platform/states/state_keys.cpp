@@ -92,7 +92,7 @@ void StateKeys::rewind(Machine& machine, Program& program, Step& last) {
     }
     if (!timeline_.rewind_to(k, machine, program, last)) return say("the rewind failed; the run goes on from frame " +
                                                                     std::to_string(machine.shown_frames()));
-    if (setup_.outputs) setup_.outputs->drop_after(k);
+    if (setup_.recording_log) setup_.recording_log->drop_after(k);
     say("rewound " + std::to_string(now - k) + " frames, to frame " + std::to_string(k));
 }
 

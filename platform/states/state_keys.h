@@ -23,7 +23,7 @@
 #include <string>
 
 #include "platform/run/picture.h"
-#include "platform/run/recording/frame_outputs.h"
+#include "platform/run/recording/recording_log.h"
 #include "platform/run/session.h"
 #include "platform/states/state_saver.h"
 #include "platform/states/timeline.h"
@@ -38,7 +38,7 @@ class StateKeys : public StepWatcher {
         StateSettings settings;
         TimelineClock clock;
         TimelineLimits limits;
-        FrameOutputs* outputs = nullptr;  // the recording that drops what is rewound over; may be null
+        RecordingLog* recording_log = nullptr;  // the recording that drops what is rewound over; may be null
         bool recording = false;           // a recording is being made: no loads
         std::string no_rewind;            // why F6 cannot rewind in this run; "" when it can
     };

@@ -49,6 +49,7 @@
 #include "platform/run/recording/frame_outputs.h"
 #include "platform/run/session.h"
 #include "platform/run/virtual_clock.h"
+#include "platform/states/record_hook.h"
 #include "platform/states/state_keys.h"
 #include "platform/window/gif_capture.h"
 #include "platform/window/input_collector.h"
@@ -78,7 +79,7 @@ class Window : public Host {
         : options_(options), script_(std::move(script)), name_(program.name()), controls_(program.controls()),
           program_(program),
           clock_(static_cast<int64_t>(options.refresh_hz)), virtual_time_(!options.record_path.empty()),
-          outputs_(outputs) {}
+          outputs_(outputs), record_{&outputs.recording()} {}
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -170,7 +171,6 @@ class Window : public Host {
     // Applies collected events stamped `stamp`; with stop_at_key, stops as
     // soon as the key buffer holds a key.
     void apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key);
-    void record(const InputEvent& event);
     void update_title();
     // One frame of a held rewind: the picture of frame k, shown for one
     // period in place of the pages (which hold the re-run); false once F6
@@ -212,6 +212,7 @@ class Window : public Host {
     bool swallow_up_[8] = {};       // clicks that captured or released the mouse
 
     FrameOutputs& outputs_;  // --record, --capture, --gif: opened here, written by the run
+    RecordHook record_;      // each event applied: to the recording and the rewind timeline
     XrayView xray_;          // F8
     StateKeys* state_keys_ = nullptr;   // F5, F7, F6
     bool rewind_held_ = false;          // F6 is down
@@ -363,7 +364,7 @@ void Window::capture_gif_frame(Machine& machine, uint64_t k) {
 // stamped with this frame.
 void Window::apply_input(Machine& machine, uint64_t k) {
     apply_pending(machine, k, false);
-    script_.apply_due(machine, k, [this](const InputEvent& e) { record(e); });
+    script_.apply_due(machine, k, record_);
 }
 
 void Window::end_at_last_frame(Machine& machine, uint64_t k) {
@@ -399,13 +400,8 @@ void Window::between_steps(Machine& machine) {
 void Window::deliver_key(Machine& machine) {
     if (end_if_closed(machine)) return;
     uint64_t stamp = machine.shown_frames() + 1;
-    auto recorded = [this, stamp](const InputEvent& e) {
-        InputEvent copy = e;
-        copy.frame = stamp;
-        record(copy);
-    };
     console_unread_ = false;  // whatever the screen says, the program now waits for its reader
-    if (script_.apply_until_key(machine, recorded)) return;
+    if (script_.apply_until_key(machine, record_.stamped(stamp))) return;
     apply_pending(machine, stamp, true);
     if (machine.key_waiting()) return;
     waiting_for_key_ = true;
@@ -422,11 +418,11 @@ void Window::deliver_key(Machine& machine) {
 
 void Window::hold_while_paused(Machine& machine, uint64_t k) {
     if (!paused_ || machine.end_requested()) {
-        if (pause_noted_) outputs_.record_note("resume", k);  // resumed while a frame ran
+        if (pause_noted_) outputs_.recording().record_note("resume", k);  // resumed while a frame ran
         pause_noted_ = false;
         return;
     }
-    if (!pause_noted_) outputs_.record_note("pause", k);
+    if (!pause_noted_) outputs_.recording().record_note("pause", k);
     pause_noted_ = true;
     held_frame_ = k;
     update_title();
@@ -446,9 +442,9 @@ void Window::hold_while_paused(Machine& machine, uint64_t k) {
     last_presented_tick_ = clock_.tick_now();
     if (advance_) {
         advance_ = false;
-        outputs_.record_note("advance", k);
+        outputs_.recording().record_note("advance", k);
     } else if (!machine.end_requested()) {
-        outputs_.record_note("resume", k);
+        outputs_.recording().record_note("resume", k);
         pause_noted_ = false;
     }
     update_title();
@@ -914,12 +910,7 @@ void Window::on_button(const SDL_MouseButtonEvent& button, bool down) {
 // Every press is seen by at least one frame (input_collector.h); what goes in
 // is recorded as it goes in.
 void Window::apply_pending(Machine& machine, uint64_t stamp, bool stop_at_key) {
-    input_.apply(machine, stamp, stop_at_key, [this](const InputEvent& event) { record(event); });
-}
-
-void Window::record(const InputEvent& event) {
-    outputs_.record_event(event);
-    if (state_keys_) state_keys_->timeline().record_input(event);
+    input_.apply(machine, stamp, stop_at_key, record_);
 }
 
 // States name the window's time of day at the start as their seed; a
@@ -929,8 +920,8 @@ StateKeys::Setup Window::state_keys_setup(const Program& program) const {
     setup.program = program.name();
     setup.settings = {time_of_day_at_start_, options_.refresh_hz, options_.vbe_present, options_.vbe_version};
     setup.clock = {virtual_time_, options_.refresh_hz, time_of_day_at_start_};
-    setup.outputs = &outputs_;
-    setup.recording = outputs_.recording();
+    setup.recording_log = &outputs_.recording();
+    setup.recording = outputs_.recording().is_open();
     // The pictures file keeps frames in order, and cannot take back those rewound over.
     if (outputs_.keeps_pictures())
         setup.no_rewind = "F6 does not rewind while pictures are kept beside the recording (--record-pictures)";
@@ -941,7 +932,8 @@ void Window::use_state_keys(StateKeys& keys, Machine& machine) {
     state_keys_ = &keys;
     keys.notice = [this](const std::string& text) { notify(text); };
     keys.frame_back = [this, &machine](uint64_t k, const Picture& picture) { return show_rewound(machine, k, picture); };
-    if (outputs_.recording()) outputs_.hold_back(keys.frames_kept());
+    record_.timeline = &keys.timeline();
+    if (outputs_.recording().is_open()) outputs_.recording().hold_back(keys.frames_kept());
 }
 
 // One shown frame back per period; the emulated clock skips the time spent

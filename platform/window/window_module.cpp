@@ -5,6 +5,7 @@
 #include "platform/window/window_module.h"
 
 #include <SDL2/SDL_messagebox.h>
+#include <SDL2/SDL_keyboard.h>
 
 #include "platform/run/stop_signal.h"
 #include "platform/window/display_loss.h"
@@ -21,6 +22,14 @@ int vesa_suite_run_window(platform::Machine& machine, platform::Program& program
 }
 
 int vesa_suite_window_scancode(const std::string& name) { return platform::window_scancode_by_name(name); }
+
+std::vector<std::string> vesa_suite_window_key_names() {
+    std::vector<std::string> names;
+    for (int code = SDL_SCANCODE_UNKNOWN + 1; code < SDL_NUM_SCANCODES; ++code)
+        if (const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code)); name && *name)
+            names.emplace_back(name);
+    return names;
+}
 
 void vesa_suite_message_box(const std::string& title, const std::string& text) {
     if (platform::display_lost()) return;  // no display to show it on; the line went to standard error

@@ -19,6 +19,9 @@ inline constexpr const char* run_window_entry_name = "vesa_suite_run_window";
 // window_scancode_by_name (window_front_end.h).
 using WindowScancodeEntry = int (*)(const std::string& name);
 inline constexpr const char* window_scancode_entry_name = "vesa_suite_window_scancode";
+// Every key position name the window knows, for the hint of a mistyped one.
+using WindowKeyNamesEntry = std::vector<std::string> (*)();
+inline constexpr const char* window_key_names_entry_name = "vesa_suite_window_key_names";
 
 // SDL's simple message box, for a failure (failure_box.h).
 using MessageBoxEntry = void (*)(const std::string& title, const std::string& text);

@@ -317,8 +317,8 @@ failure_box() {
   # window module it opens.
   cp "$program" "$(dirname "$program")/vesa_suite_window.so" "$bare/"
   local run expected
-  for run in config model; do
-    if [ "$run" = config ]; then
+  for run in config model killed; do
+    if [ "$run" != model ]; then
       expected="config:2: 'fulscreen' is not a config entry (did you mean fullscreen?)"
       XDG_CONFIG_HOME=$work/home ASAN_OPTIONS=$window_asan "$program" > "$session_out" 2>&1 &
     else
@@ -329,14 +329,25 @@ failure_box() {
     wait_until "the message on standard error" said "$expected"
     wait_until "the message box" box_focused
     session_ended && { echo "$run: the run ended with no box up"; exit 1; }
-    xdotool key Return
-    ends_with $([ "$run" = config ] && echo 2 || echo 1)
+    case $run in
+      config) xdotool key Return; ends_with 2 ;;
+      model) xdotool key Return; ends_with 1 ;;
+      killed) kill -TERM "$session"; ends_with 143 ;;  # a box waiting for nobody ends with a kill
+    esac
     window=
   done
   local status=0
   XDG_CONFIG_HOME=$work/home timeout 30 "$program" --headless --frames 1 --config "$work/home/vesa_suite/config" \
     > "$session_out" 2>&1 || status=$?
   [ "$status" -eq 2 ] || { echo "the headless run ended with $status, not 2 (a box left up?)"; exit 1; }
+  # A config file that makes the run headless: its failure is for standard
+  # error alone, as the same run's from the command line.
+  mkdir -p "$work/headless/vesa_suite"
+  printf '%s\n' "headless = true" "frames = 1" > "$work/headless/vesa_suite/config"
+  status=0
+  (cd "$bare" && XDG_CONFIG_HOME=$work/headless timeout 30 "./$name" > "$session_out" 2>&1) || status=$?
+  [ "$status" -eq 1 ] || { echo "the run made headless by its config ended with $status, not 1 (a box left up?)"; exit 1; }
+  said "X29.geo: not found" || { echo "the run made headless by its config did not say why"; exit 1; }
 }
 
 # The window's top rows, where the hint is, as a checksum.

@@ -69,7 +69,7 @@ void record(Probe& probe, const std::string& script, uint64_t frames, const std:
     request.record_path = path;
     request.pictures_every = pictures_every;
     ASSERT_EQ(outputs.open(request, {probe.name(), 0, 60, true, 0x0300, platform::build_identity()}), "");
-    outputs.record_script(parsed.events);
+    outputs.recording().record_script(parsed.events);
     Machine machine;
     platform::HeadlessHost host(options, parsed.events);
     platform::Session run(machine, probe, host);

@@ -23,6 +23,7 @@
 #include "platform/run/picture.h"
 #include "platform/run/recording/frame_hash.h"
 #include "platform/run/session.h"
+#include "platform/states/record_hook.h"
 #include "platform/states/state_keys.h"
 #include "platform/states/timeline.h"
 #include "tests/timedemo/programs.h"
@@ -62,10 +63,7 @@ class RewindingHost : public platform::Host {
         player_ = platform::ScriptPlayer(std::move(rest));
     }
     void frame_shown(platform::Machine& machine, uint64_t k, bool) override {
-        player_.apply_due(machine, k, [this](const InputEvent& e) {
-            timeline_.record_input(e);
-            outputs_.record_event(e);
-        });
+        player_.apply_due(machine, k, platform::RecordHook{&outputs_.recording(), &timeline_});
     }
     // A clock of real time: it does not follow shown frames, and jitters
     // from one read to the next; every answer is told to the timeline.
@@ -186,11 +184,11 @@ TEST_P(RewindRecording, KeepsTheTimelineLivedLastAndVerifies) {
     platform::OutputRequest request;
     request.record_path = to_pipe ? "/dev/fd/" + std::to_string(ends[1]) : path;
     ASSERT_EQ(rig.outputs.open(request, {"dorvex", 0, 60, true, 0x0300, "test"}), "");
-    rig.outputs.hold_back(limits.frames);
+    rig.outputs.recording().hold_back(limits.frames);
     rig.run_to(300);
     platform::Step last;
     ASSERT_TRUE(rig.timeline.rewind_to(150, rig.machine, *rig.program, last));
-    rig.outputs.drop_after(150);
+    rig.outputs.recording().drop_after(150);
     // New input from frame 151: a turn the other way and a climb.
     rig.host.go_on_after(150, platform::parse_input_script("160 mouse -80 30\n170 button left down\n", "new").events);
     rig.run.resume(last);

@@ -822,33 +822,70 @@ async function testStates(browser, base) {
         `frame ${keptAt}; ${withState.out.trim()}; ${without.out.trim()}`);
 }
 
-// Shift+F12 starts a video of the picture and the bar's button stops it;
-// the WebM downloaded plays in the browser, the picture's shape a whole
-// number of times its size, not black.
-async function testVideo(browser, base) {
-  const page = await openProgram(browser, base, 'brenna');
-  const saved = await downloads(page);
-  await pause(page);
-  await showPicture(page, 'brenna');
-  const picture = decodePng(Buffer.from(await page.evaluate(async () => Array.from((await session.screenshot()).png))));
-  await page.keyboard.press('Pause');
-  const from = await page.evaluate(() => session.frame());
+// A WebM's frames, read here apart from the page's writer: the codec, the
+// picture's size and each block's time in ms (the clusters' times plus the
+// blocks'), with the block's bytes and whether it is a key frame. Runs in
+// the page.
+function readWebm(bytes) {
+  const vint = (at, keepMarker) => {
+    let width = 1;
+    while (width <= 8 && !(bytes[at] & (0x80 >> (width - 1)))) ++width;
+    let value = keepMarker ? bytes[at] : bytes[at] & (0xFF >> width);
+    for (let i = 1; i < width; ++i) value = value * 256 + bytes[at + i];
+    return [value, at + width];
+  };
+  const uint = (from, to) => bytes.subarray(from, to).reduce((v, b) => v * 256 + b, 0);
+  const masters = new Set([0x18538067, 0x1654AE6B, 0xAE, 0xE0, 0x1F43B675]);
+  const out = {codec: '', width: 0, height: 0, frames: []};
+  let clusterTime = 0;
+  const walk = (from, to) => {
+    for (let at = from; at < to;) {
+      const [id, sized] = vint(at, true);
+      const [size, body] = vint(sized, false);
+      const end = body + size;
+      if (masters.has(id)) walk(body, end);
+      else if (id === 0x86) out.codec = String.fromCharCode(...bytes.subarray(body, end));
+      else if (id === 0xB0) out.width = uint(body, end);
+      else if (id === 0xBA) out.height = uint(body, end);
+      else if (id === 0xE7) clusterTime = uint(body, end);
+      else if (id === 0xA3) {
+        const relative = new DataView(bytes.buffer, bytes.byteOffset + body + 1, 2).getInt16(0);
+        out.frames.push({time: clusterTime + relative, key: (bytes[body + 3] & 0x80) !== 0,
+                         data: bytes.subarray(body + 4, end)});
+      }
+      at = end;
+    }
+  };
+  walk(0, bytes.length);
+  return out;
+}
+
+// Starts a video by Shift+F12 and waits until it records.
+async function startVideo(page) {
   await page.keyboard.down('Shift');
   await page.keyboard.press('F12');
   await page.keyboard.up('Shift');
-  const recording = await page.evaluate(() => document.getElementById('video').textContent);
-  await framesPass(page, 30);
+  await page.waitForFunction(() => document.getElementById('video').textContent === 'Stop video', {timeout});
+}
+
+// The bar's button stops it: the video the page saved, and the file downloaded.
+async function stopVideo(page, saved) {
   const made = page.evaluate(async () => {
-    const {fileName, blob, frames} = await session.video();
-    return {fileName, type: blob.type, size: blob.size, frames};
+    const {fileName, blob, frames, first, last, encoder} = await session.video();
+    return {fileName, type: blob.type, size: blob.size, frames, first, last, encoder};
   });
   await page.click('#video');
-  const video = await made, file = await saved.next();
-  const shown = await page.evaluate(async (bytes) => {
+  const video = await made;
+  return {video, file: await saved.next(), mode: await page.evaluate(() => document.getElementById('video').textContent)};
+}
+
+// The WebM plays in a <video> to its end: its size, its length in seconds
+// and whether its last picture is lit.
+async function playWebm(page, bytes) {
+  return page.evaluate(async (bytes) => {
     const element = document.createElement('video');
     element.muted = true;
     element.src = URL.createObjectURL(new Blob([new Uint8Array(bytes)], {type: 'video/webm'}));
-    // The last frame: the picture, after a frame or more of it was shown.
     await new Promise((resolve, reject) => {
       element.onerror = () => reject(new Error(element.error?.message ?? 'cannot play'));
       element.onended = resolve;
@@ -859,19 +896,153 @@ async function testVideo(browser, base) {
     const context = canvas.getContext('2d');
     context.drawImage(element, 0, 0);
     const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
-    return {width: element.videoWidth, height: element.videoHeight, lit: rgba.some((v, i) => i % 4 !== 3 && v > 40)};
-  }, Array.from(file.bytes)).catch((error) => ({error: error.message}));
-  const mode = await page.evaluate(() => document.getElementById('video').textContent);
+    return {width: element.videoWidth, height: element.videoHeight, duration: element.duration,
+            lit: rgba.some((v, i) => i % 4 !== 3 && v > 40)};
+  }, Array.from(bytes)).catch((error) => ({error: error.message}));
+}
+
+// Shift+F12 records every frame shown from the next one on, once, paused
+// or running (the page's clock catching up runs several frames between two
+// pictures on the canvas) or across a rewind, stamped at the emulated rate:
+// the file holds exactly those frames, its blocks at k / 60 s, and its
+// first frame decoded is the program's picture of that frame, without the
+// notice shown over it. The button stops it.
+async function testVideo(browser, base) {
+  const page = await openProgram(browser, base, 'brenna');
+  const saved = await downloads(page);
+  await pause(page);
+  await showPicture(page, 'brenna');
+  await startVideo(page);
+  const recording = await page.evaluate(() => [document.getElementById('video').dataset.encoder,
+                                               document.getElementById('notice').textContent]);
+  await advance(page, 1);
+  const shot = await page.evaluate(async () => {
+    const {frame, png} = await session.screenshot();
+    return {frame, png: Array.from(png)};
+  });
+  const picture = decodePng(Buffer.from(shot.png));
+  await page.keyboard.press('Pause');
+  await framesPass(page, 60);
+  // A rewind: the frames shown again are in the video once, the run's new
+  // ones after the frame it had reached.
+  const reached = await page.evaluate(() => session.frame());
+  await page.keyboard.down('Backspace');
+  await page.waitForFunction(() => session.state() === 'rewinding', {timeout});
+  await animationFrames(page, 10);
+  await page.keyboard.up('Backspace');
+  await page.waitForFunction(() => session.state() === 'running', {timeout});
+  const rewoundTo = await page.evaluate(() => session.frame());
+  await page.waitForFunction((f) => session.frame() > f, {timeout}, reached + 10);
+  await pause(page);
+  const until = await page.evaluate(() => session.frame());
+  const {video, file, mode} = await stopVideo(page, saved);
+  const read = await page.evaluate(async (bytes, readWebm, hz, picture) => {
+    const webm = new Function('return ' + readWebm)()(new Uint8Array(bytes));
+    // Every block through the browser's decoder; the first picture kept.
+    let decoded = 0, first = null, failure = '';
+    const decoder = new VideoDecoder({
+      output: (frame) => {
+        if (decoded++ === 0) {
+          const canvas = new OffscreenCanvas(frame.displayWidth, frame.displayHeight);
+          const context = canvas.getContext('2d');
+          context.drawImage(frame, 0, 0);
+          first = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        }
+        frame.close();
+      },
+      error: (error) => (failure = error.message),
+    });
+    decoder.configure({codec: {V_VP9: 'vp09.00.40.08', V_VP8: 'vp8'}[webm.codec] ?? webm.codec});
+    for (const block of webm.frames)
+      decoder.decode(new EncodedVideoChunk({type: block.key ? 'key' : 'delta', timestamp: block.time * 1000,
+                                            data: block.data}));
+    await decoder.flush().catch((error) => (failure = failure || error.message));
+    // The decoded first frame against the screenshot at the centre of each
+    // enlarged square: the share of pixels off by more than the encoder's
+    // loss (the next frame is some 7 % off).
+    let off = 1;
+    if (first) {
+      const factor = webm.width / picture.width, centre = factor >> 1;
+      off = 0;
+      for (let y = 0; y < picture.height; ++y)
+        for (let x = 0; x < picture.width; ++x) {
+          const at = ((y * factor + centre) * webm.width + x * factor + centre) * 4, want = (y * picture.width + x) * 3;
+          if ([0, 1, 2].some((c) => Math.abs(first[at + c] - picture.rgb[want + c]) > 48)) ++off;
+        }
+      off /= picture.width * picture.height;
+    }
+    const lit = picture.rgb.filter((v) => v > 40).length / picture.rgb.length;
+    const late = webm.frames.filter((block, i) => Math.abs(block.time - i * 1000 / hz) > 0.5).length;
+    return {codec: webm.codec, size: [webm.width, webm.height], blocks: webm.frames.length, decoded, late,
+            key: webm.frames[0]?.key, off, lit, failure};
+  }, Array.from(file.bytes), readWebm.toString(), 60,
+  {width: picture.width, height: picture.height, rgb: Array.from(picture.rgb)});
+  const played = await playWebm(page, file.bytes);
   await closePage(page);
-  const named = /^brenna-\d{6}\.webm$/.test(video.fileName) && Number(video.fileName.slice(7, 13)) >= from;
-  check(recording === 'Stop video' && mode === 'Record video' && named && file.name === video.fileName &&
-        video.type === 'video/webm' && video.frames >= 30 && file.bytes.length === video.size &&
+  const named = video.fileName === `brenna-${String(video.first).padStart(6, '0')}.webm`;
+  check(recording[0] === 'webcodecs' && /WebCodecs/.test(recording[1]) && mode === 'Record video' && named &&
+        file.name === video.fileName && video.type === 'video/webm' && file.bytes.length === video.size &&
         file.bytes.readUInt32BE(0) === 0x1A45DFA3 && file.bytes.includes('webm'),
-        'Shift+F12 records a WebM of the picture, the button stops it and downloads it',
+        'Shift+F12 records a WebM by WebCodecs, and says so; the button stops it and downloads it',
         JSON.stringify({recording, mode, video, file: [file.name, file.bytes.length]}));
-  check(!shown.error && shown.width % picture.width === 0 &&
-        shown.width / picture.width === shown.height / picture.height && shown.lit,
-        "the page's video plays: brenna's picture, whole times its size", JSON.stringify(shown));
+  check(video.first === shot.frame && video.last === until && video.frames === until - shot.frame + 1 &&
+        video.frames > 70 && rewoundTo < reached &&
+        read.blocks === video.frames && read.decoded === video.frames && read.late === 0 && read.key &&
+        !read.failure,
+        'the video holds every frame shown from the next one on, each at k / 60 s, and each decodes',
+        JSON.stringify({video, read, reached, rewoundTo}));
+  check(read.size[0] % picture.width === 0 && read.size[0] / picture.width === read.size[1] / picture.height &&
+        read.lit > 0.01 && read.off < 0.005,
+        "its first frame is brenna's picture of that frame, whole times its size", JSON.stringify(read));
+  check(!played.error && played.width === read.size[0] && played.height === read.size[1] && played.lit &&
+        Math.abs(played.duration - video.frames / 60) < 1 / 60,
+        'a <video> plays it to the end, as long as the frames shown at 60 Hz', JSON.stringify(played));
+}
+
+// Where the browser has no VP9 encoder the video is VP8; without WebCodecs
+// a MediaRecorder records it (stamped as the frames come, some perhaps
+// dropped); the page says which.
+async function testVideoFallbacks(browser, base) {
+  const cases = [
+    {what: 'without a VP9 encoder the video is VP8 by WebCodecs, every frame', encoder: 'webcodecs',
+     notice: /^Recording a video \(VP8 by WebCodecs/, codec: 'V_VP8',
+     hide: () => {
+       const supported = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+       VideoEncoder.isConfigSupported = (config) =>
+         /^vp09/.test(config.codec) ? Promise.resolve({supported: false, config}) : supported(config);
+     }},
+    {what: 'without WebCodecs the video is a WebM by MediaRecorder, and the page says so', encoder: 'mediarecorder',
+     notice: /^Recording a video \(by MediaRecorder/, hide: () => delete window.VideoEncoder},
+  ];
+  for (const {what, encoder, notice, codec, hide} of cases) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(hide);
+    await page.setViewport({width: 1100, height: 850});
+    await page.goto(`${base}/index.html?program=brenna`);
+    await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
+    const saved = await downloads(page);
+    await pause(page);
+    await showPicture(page, 'brenna');
+    const picture = decodePng(Buffer.from(await page.evaluate(async () => Array.from((await session.screenshot()).png))));
+    await page.keyboard.press('Pause');
+    await startVideo(page);
+    const recording = await page.evaluate(() => [document.getElementById('video').dataset.encoder,
+                                                 document.getElementById('notice').textContent]);
+    await framesPass(page, 30);
+    const {video, file} = await stopVideo(page, saved);
+    const read = await page.evaluate((bytes, readWebm) => {
+      const {codec, frames} = new Function('return ' + readWebm)()(new Uint8Array(bytes));
+      return {codec, blocks: frames.length};
+    }, Array.from(file.bytes), readWebm.toString());
+    const played = await playWebm(page, file.bytes);
+    await closePage(page);
+    check(recording[0] === encoder && notice.test(recording[1]) && file.name === video.fileName &&
+          file.bytes.readUInt32BE(0) === 0x1A45DFA3 && !played.error && played.lit &&
+          played.width % picture.width === 0 && played.width / picture.width === played.height / picture.height &&
+          (!codec || (read.codec === codec && read.blocks === video.frames && video.frames === video.last - video.first + 1)),
+          what, JSON.stringify({recording, video, read, played}));
+  }
 }
 
 // For people and screen readers: the list's links read once, the picture
@@ -927,6 +1098,7 @@ try {
   await testPhone(browser, base);
   await testSharpAtRatio2(browser, base);
   await testVideo(browser, base);
+  await testVideoFallbacks(browser, base);
   await testXray(browser, base);
   await testStates(browser, base);
   await testPolish(browser, base);

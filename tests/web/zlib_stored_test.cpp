@@ -1,5 +1,6 @@
-// The browser build's zlib stand-in: what it packs any zlib unpacks, and it
-// unpacks what zlib packs, at any level; a cut or foreign stream is refused.
+// The browser build's zlib stand-in: what it packs (stored or deflated) any
+// zlib unpacks, and it unpacks what zlib packs, at any level; a cut or
+// foreign stream is refused.
 #include "platform/page/zlib_stored.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,41 @@ std::vector<uint8_t> bytes_of(std::size_t size, unsigned seed) {
 constexpr std::size_t sizes[] = {0, 1, 65535, 65536, 3 * 65535 + 7, 2'400'000};
 
 TEST(StoredZlib, ZlibUnpacksWhatItPacks) {
-    for (std::size_t size : sizes) {
-        const std::vector<uint8_t> raw = bytes_of(size, static_cast<unsigned>(size));
-        std::vector<uint8_t> packed(stored_zlib::bound(size));
-        packed.resize(stored_zlib::pack(raw.data(), raw.size(), packed.data()));
-        std::vector<uint8_t> back(size + 1);
-        uLongf got = static_cast<uLongf>(back.size());
-        ASSERT_EQ(uncompress(back.data(), &got, packed.data(), static_cast<uLong>(packed.size())), Z_OK) << size;
-        back.resize(got);
-        EXPECT_EQ(back, raw) << size;
+    for (bool deflated : {false, true}) {
+        for (std::size_t size : sizes) {
+            const std::vector<uint8_t> raw = bytes_of(size, static_cast<unsigned>(size));
+            std::vector<uint8_t> packed(stored_zlib::bound(size));
+            const std::size_t stored = stored_zlib::pack(raw.data(), raw.size(), packed.data());
+            if (deflated) {
+                const std::size_t got = stored_zlib::deflate(raw.data(), raw.size(), packed.data(), packed.size());
+                if (size == 0) {
+                    EXPECT_EQ(got, 0u) << "nothing to deflate: stored blocks serve";
+                    continue;
+                }
+                ASSERT_NE(got, 0u) << size;
+                // A third of every 2,100 bytes is zeros: deflate must find them.
+                if (size >= 65535) {
+                    EXPECT_LT(got, stored * 9 / 10) << size;
+                }
+                packed.resize(got);
+            } else {
+                packed.resize(stored);
+            }
+            std::vector<uint8_t> back(size + 1);
+            uLongf got = static_cast<uLongf>(back.size());
+            ASSERT_EQ(uncompress(back.data(), &got, packed.data(), static_cast<uLong>(packed.size())), Z_OK)
+                << size << (deflated ? " deflated" : " stored");
+            back.resize(got);
+            EXPECT_EQ(back, raw) << size << (deflated ? " deflated" : " stored");
+        }
     }
+}
+
+TEST(StoredZlib, DeflatesNothingIntoTooLittleRoom) {
+    const std::vector<uint8_t> raw = bytes_of(100000, 3);
+    std::vector<uint8_t> out(1000, 0xAB);
+    EXPECT_EQ(stored_zlib::deflate(raw.data(), raw.size(), out.data(), out.size()), 0u);
+    EXPECT_EQ(out, std::vector<uint8_t>(1000, 0xAB)) << "nothing written past what it was given";
 }
 
 TEST(StoredZlib, UnpacksWhatZlibPacks) {

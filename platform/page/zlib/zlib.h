@@ -14,9 +14,16 @@ typedef uLong uLongf;
 
 inline uLong compressBound(uLong size) { return static_cast<uLong>(stored_zlib::bound(size)); }
 
-// Any level packs as stored blocks.
-inline int compress2(Bytef* dest, uLongf* dest_size, const Bytef* source, uLong size, int) {
+// The fastest level packs as stored blocks; any other deflates, and falls
+// back to stored blocks when that would be no smaller.
+inline int compress2(Bytef* dest, uLongf* dest_size, const Bytef* source, uLong size, int level) {
     if (*dest_size < stored_zlib::bound(size)) return Z_BUF_ERROR;
+    if (level != 1) {
+        if (std::size_t packed = stored_zlib::deflate(source, size, dest, *dest_size); packed != 0) {
+            *dest_size = static_cast<uLongf>(packed);
+            return Z_OK;
+        }
+    }
     *dest_size = static_cast<uLongf>(stored_zlib::pack(source, size, dest));
     return Z_OK;
 }

@@ -288,6 +288,37 @@ ParsedRecording load_recording(const std::string& path, const std::function<void
     return parse_lines(path, parser, "recording");
 }
 
+namespace {
+
+std::string frame_number(uint64_t frame) { return std::to_string(static_cast<unsigned long long>(frame)); }
+
+std::string header_text(const RecordingHeader& header) {
+    const std::string& name = header.program;
+    const std::string seed = std::to_string(header.seed), refresh = std::to_string(header.refresh_hz);
+    const std::string vbe = vbe_text(header.vbe_present, header.vbe_version);
+    std::string text = "# " + name +
+                       " recording: the input of a session and the hash of the picture shown at each frame.\n"
+                       "# Check it: " + name + " --verify FILE\n"
+                       "# Play it:  " + name + " --headless --seed " + seed + " --refresh " + refresh + " --vbe " + vbe +
+                       " --input FILE\n";
+    text += "#@ program " + name + "\n#@ seed " + seed + "\n#@ refresh " + refresh + "\n#@ vbe " + vbe +
+            "\n#@ build " + header.build + "\n";
+    if (header.hash != HashKind::xxh64) text += std::string("#@ hash ") + hash_kind_name(header.hash) + "\n";
+    if (header.from_state)
+        text += "# It goes on from a save state: check it with --verify FILE --load-state STATE\n"
+                "#@ state " + hash_text(header.state_checksum) + " " + frame_number(header.state_frame) + "\n";
+    return text;
+}
+
+std::string end_line(const RecordingEnd& end) {
+    if (end.exited)
+        return "#@ end " + frame_number(end.frame) + " exit " + std::to_string(end.status) + " " + hash_text(end.hash) +
+               "\n";
+    return "#@ end " + frame_number(end.frame) + " stopped\n";
+}
+
+}  // namespace
+
 RecordingWriter::~RecordingWriter() {
     if (file_ == nullptr) return;
     std::fclose(file_);
@@ -307,57 +338,57 @@ std::string RecordingWriter::open(const std::string& path, const RecordingHeader
     }
     struct stat status {};
     seekable_ = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    const char* name = header.program.c_str();
-    std::string vbe = vbe_text(header.vbe_present, header.vbe_version);
-    std::fprintf(file_,
-                 "# %s recording: the input of a session and the hash of the picture shown at each frame.\n"
-                 "# Check it: %s --verify FILE\n"
-                 "# Play it:  %s --headless --seed %u --refresh %d --vbe %s --input FILE\n",
-                 name, name, name, header.seed, header.refresh_hz, vbe.c_str());
-    std::fprintf(file_, "#@ program %s\n#@ seed %u\n#@ refresh %d\n#@ vbe %s\n#@ build %s\n", name, header.seed,
-                 header.refresh_hz, vbe.c_str(), header.build.c_str());
-    if (header.hash != HashKind::xxh64) std::fprintf(file_, "#@ hash %s\n", hash_kind_name(header.hash));
-    if (header.from_state)
-        std::fprintf(file_, "# It goes on from a save state: check it with --verify FILE --load-state STATE\n"
-                            "#@ state %s %llu\n",
-                     hash_text(header.state_checksum).c_str(), static_cast<unsigned long long>(header.state_frame));
+    put(header_text(header));
     return {};
 }
 
+void RecordingWriter::open_in_memory(const RecordingHeader& header) {
+    in_memory_ = true;
+    text_.clear();
+    put(header_text(header));
+}
+
+void RecordingWriter::put(const std::string& line) {
+    if (in_memory_) text_ += line;
+    else if (file_ != nullptr) std::fputs(line.c_str(), file_);
+}
+
 void RecordingWriter::event(const InputEvent& event) {
-    if (file_ == nullptr) return;
     std::string line = format_event(event);
-    if (!line.empty()) std::fprintf(file_, "%s\n", line.c_str());
+    if (!line.empty()) put(line + "\n");
 }
 
 void RecordingWriter::frame(uint64_t frame, uint64_t hash) {
-    if (file_ != nullptr)
-        std::fprintf(file_, "#@ frame %llu %s\n", static_cast<unsigned long long>(frame), hash_text(hash).c_str());
+    if (is_open()) put("#@ frame " + frame_number(frame) + " " + hash_text(hash) + "\n");
 }
 
 void RecordingWriter::note(std::string_view word, uint64_t frame) {
-    if (file_ != nullptr)
-        std::fprintf(file_, "#@ %.*s %llu\n", static_cast<int>(word.size()), word.data(),
-                     static_cast<unsigned long long>(frame));
+    if (is_open()) put("#@ " + std::string(word) + " " + frame_number(frame) + "\n");
 }
 
-void RecordingWriter::end(const RecordingEnd& end) {
-    if (file_ == nullptr) return;
-    if (end.exited)
-        std::fprintf(file_, "#@ end %llu exit %d %s\n", static_cast<unsigned long long>(end.frame), end.status,
-                     hash_text(end.hash).c_str());
-    else
-        std::fprintf(file_, "#@ end %llu stopped\n", static_cast<unsigned long long>(end.frame));
-}
+void RecordingWriter::end(const RecordingEnd& end) { put(end_line(end)); }
 
-long RecordingWriter::position() { return file_ != nullptr && seekable_ ? std::ftell(file_) : -1; }
+long RecordingWriter::position() {
+    if (in_memory_) return static_cast<long>(text_.size());
+    return file_ != nullptr && seekable_ ? std::ftell(file_) : -1;
+}
 
 bool RecordingWriter::cut_back(long position) {
+    if (in_memory_) {
+        if (position < 0 || static_cast<std::size_t>(position) > text_.size()) return false;
+        text_.resize(static_cast<std::size_t>(position));
+        return true;
+    }
     if (file_ == nullptr || !seekable_ || position < 0 || std::fflush(file_) != 0) return false;
     return ::ftruncate(fileno(file_), position) == 0 && std::fseek(file_, position, SEEK_SET) == 0;
 }
 
 std::string RecordingWriter::finish() {
+    if (in_memory_) {
+        in_memory_ = false;
+        text_.clear();
+        return {};
+    }
     if (file_ == nullptr) return {};
     // A write that failed sets errno then; fclose sets it again if it fails.
     bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
@@ -366,6 +397,23 @@ std::string RecordingWriter::finish() {
     file_ = nullptr;
     if (!written) errno = error;
     return output_.commit(written && closed);
+}
+
+std::string RecordingWriter::save(const std::string& path, const RecordingEnd& end) const {
+    OutputFile output;
+    std::string error = output.open(path, "recording");
+    if (!error.empty()) return error;
+    // The text kept, then its end: never a copy of the whole recording.
+    const std::string last = end_line(end);
+    bool written = true;
+    for (const std::string* text : {&text_, &last})
+        for (std::size_t at = 0; written && at < text->size();) {
+            const ssize_t n = ::write(output.descriptor(), text->data() + at, text->size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            written = n > 0;
+            if (written) at += static_cast<std::size_t>(n);
+        }
+    return output.commit(written);
 }
 
 }  // namespace platform

@@ -115,6 +115,8 @@ ParsedRecording load_recording(const std::string& path, const std::function<void
 // Writes a recording as the run goes, as OutputFile writes: a regular file
 // is written under a temporary name and appears under its own name only
 // when finished, so a failed run leaves no half-written recording behind.
+// Or the recording is kept in memory (open_in_memory) and written out
+// whole, with an end line, whenever it is asked for (save).
 class RecordingWriter {
   public:
     RecordingWriter() = default;
@@ -124,24 +126,33 @@ class RecordingWriter {
 
     // Returns an error message, empty on success.
     std::string open(const std::string& path, const RecordingHeader& header);
-    bool is_open() const { return file_ != nullptr; }
+    // Starts a recording in memory (afresh, when one was kept already).
+    void open_in_memory(const RecordingHeader& header);
+    bool is_open() const { return file_ != nullptr || in_memory_; }
     void event(const InputEvent& event);
     void frame(uint64_t frame, uint64_t hash);
     void note(std::string_view word, uint64_t frame);  // pause, advance, resume
     void end(const RecordingEnd& end);
     // Closes and renames; returns an error message, empty on success.
     std::string finish();
-    // Where the next line goes in a recording that can be cut back (its
-    // file is a regular file), else -1 (a pipe, a device).
+    // Where the next line goes in a recording that can be cut back (in
+    // memory, or in a regular file), else -1 (a pipe, a device).
     long position();
     // Cuts the recording back to a position that position() gave (a rewind
     // takes back the frames after it); false when it could not.
     bool cut_back(long position);
+    // A recording in memory: what it holds so far, with `end` after it,
+    // written to path as open() writes; "" or what is wrong.
+    std::string save(const std::string& path, const RecordingEnd& end) const;
 
   private:
+    void put(const std::string& line);
+
     std::FILE* file_ = nullptr;
     OutputFile output_;
     bool seekable_ = false;
+    bool in_memory_ = false;
+    std::string text_;  // in memory: the recording so far
 };
 
 }  // namespace platform
