@@ -30,14 +30,19 @@ uint32_t round_up_64k(uint32_t bytes) { return (bytes + 0xFFFFu) & ~0xFFFFu; }
 // Maps the whole pages of a block that is about to be written whole, in one
 // call: a fault at the first store to each 4 KB page costs about a third
 // more, and video memory, the maps and the end screen are megabytes of them.
-// Only a hint: nothing is written, and where the kernel cannot the pages are
-// mapped as they are written.
+// Only for fresh memory: a block whose first page is mapped already (memory
+// the C library hands out again, a second mode) is left as it is, as the
+// call would walk its pages for nothing. Only a hint: nothing is written,
+// and where the kernel cannot the pages are mapped as they are written.
 void map_pages_now(uint8_t* bytes, std::size_t size) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(page - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    if (end <= first) return;
+    unsigned char mapped = 0;
+    if (mincore(reinterpret_cast<void*>(first), page, &mapped) != 0 || (mapped & 1) != 0) return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #else
     (void)bytes, (void)size;
 #endif
