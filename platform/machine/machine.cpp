@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <utility>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -35,7 +35,7 @@ uint32_t round_up_64k(uint32_t bytes) { return (bytes + 0xFFFFu) & ~0xFFFFu; }
 // call would walk its pages for nothing. Only a hint: nothing is written,
 // and where the kernel cannot the pages are mapped as they are written.
 void map_pages_now(uint8_t* bytes, std::size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_POPULATE_WRITE)
     static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(page - 1);
