@@ -33,11 +33,11 @@ struct Clamp {
 };
 constexpr Clamp clamp;
 
-// The value a draw leaving state puts at a point whose neighbours sum to
-// sum, n of them: displaced(sum, spread, n, displacement_draw(...)). The
-// product 2 * spread * r is at most 3406 * 32767, never negative, so the
-// division is a shift. A negative numerator is clamped to 5 whether its
-// division truncates or floors, so that one is a shift too.
+// The value a draw leaving state puts at a point whose n = 1 << Shift
+// neighbours sum to sum: displaced(sum, spread, n, displacement_draw(...)).
+// The product 2 * spread * r is at most 3406 * 32767, never negative, so
+// the division is a shift. A negative numerator is clamped to 5 whether
+// its division truncates or floors, so that one is a shift too.
 template <int32_t Shift>
 uint8_t displaced_by(uint32_t state, int32_t sum, int32_t spread) {
     const int32_t r = (2 * spread * platform::Random::number(state)) >> 15;
@@ -79,7 +79,9 @@ bool has_inside(const Square& q) { return q.x1 - q.x0 >= 2 || q.y1 - q.y0 >= 2; 
 // The last two levels, with every size known to the compiler: a square of
 // W x H cells (3 or 4 each), clear of the far border, and its quarters, of
 // 1 or 2. Its corner cell is *corner; offsets count from it. Each square
-// is split as split() does it, which draws are taken known in advance.
+// is split as split() splits it; which draws it takes, and how many of the
+// block's came before, are known to the compiler, and the generator jumps
+// once for the whole block.
 template <int X0, int Y0, int X1, int Y1>
 struct Part {
     static constexpr int xm = (X0 + X1) >> 1, ym = (Y0 + Y1) >> 1;

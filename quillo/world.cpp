@@ -158,7 +158,7 @@ void fill_cell_map(CellMap& map, platform::Random& random) {
                 cells[column + j] = static_cast<uint8_t>(platform::Random::number(lane[j]) % 64);
                 lane[j] = stride.applied(lane[j]);
             }
-        const int left = row_cells - column;  // 15: the last lane's draw starts the next row
+        const int left = row_cells - column;  // 15; lane 15 holds the next row's first draw
         for (int j = 0; j < left; ++j) cells[column + j] = static_cast<uint8_t>(platform::Random::number(lane[j]) % 64);
         state = lane[left - 1];
         cells[row_cells] = 0;
