@@ -1,6 +1,7 @@
 // Costs of dorvex's two heavy pieces, each next to a memset of the 800 x 600
 // page in the same run: building the height and colour maps (once at
-// start-up) and one landscape frame (clear, projection, mesh, overlays).
+// start-up) and one landscape frame (clear, projection, mesh, overlays),
+// then each of the frame's parts on its own.
 // Compare the times by hand: a frame should cost no more than 25 memsets.
 #include <benchmark/benchmark.h>
 
@@ -91,7 +92,17 @@ void one_frame(benchmark::State& state) {
 }
 BENCHMARK(one_frame)->Unit(benchmark::kMicrosecond);
 
-// The frame's parts, to see where its time goes.
+// The frame's parts, to see where its time goes: the page's clear, the
+// projection, the mesh and the overlays.
+void frame_clear(benchmark::State& state) {
+    Flying& f = flying();
+    for (auto _ : state) {
+        f.machine.clear(f.state().loop.clear_colour);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(frame_clear)->Unit(benchmark::kMicrosecond);
+
 void frame_projection(benchmark::State& state) {
     Flying& f = flying();
     dorvex::State& s = f.state();

@@ -60,7 +60,14 @@ struct PageWalk {
     void store_half(int32_t, int32_t, uint16_t half) { std::memcpy(base + at, &half, 2); }
     // Wraps like an address while off the page; only stored through on it.
     void move(int32_t dc, int32_t dy) { at += static_cast<uint32_t>(2 * dc + dy * pitch); }
+    // The address of pixel 0 of the point's row, for a point at double
+    // column c; as a number, since it may leave the page between stores.
+    uintptr_t row_address(int32_t c) const {
+        return reinterpret_cast<uintptr_t>(base) + at - static_cast<uintptr_t>(2 * c);
+    }
 };
+
+void store_at(uintptr_t address, uint32_t word) { std::memcpy(reinterpret_cast<void*>(address), &word, 4); }
 
 // RasterStores: through the raster's checked stores, by column and row.
 struct RasterStores {
@@ -133,6 +140,52 @@ void steep(ColumnHorizons& hz, Stores out, int32_t c1, int32_t y1, int32_t c2, i
     }
 }
 
+// The page walk's own shallow and steep loops, the hot ones: the same
+// points and stores as the templates above, in fewer instructions a step.
+// The coordinates are address-wide, so that a step's carry goes straight
+// into the coordinate it moves (one add with carry), and a store's address
+// is a row address plus twice the double column.
+void shallow(ColumnHorizons& hz, PageWalk out, int32_t c1, int32_t y1, int32_t c2, int32_t y2, uint32_t colour) {
+    const int32_t scaled = (y2 - y1) * 65536;
+    const int32_t q = scaled / (c2 - c1), r = scaled % (c2 - c1);
+    const uint32_t step = fraction_step(q, r);
+    const intptr_t base = q >> 16;  // -1 or 0: the quotient is below 65536 either way
+    const intptr_t pitch = out.pitch;
+    const uintptr_t row_0 = out.row_address(c1) - static_cast<uintptr_t>(intptr_t{y1} * pitch);
+    uint32_t accumulator = 0;
+    intptr_t y = y1;
+    for (intptr_t c = c1; c <= c2; ++c) {
+        if (hz.row[c] >= static_cast<uint32_t>(y)) {
+            hz.row[c] = static_cast<uint32_t>(y);
+            store_at(row_0 + static_cast<uintptr_t>(y * pitch + 2 * c), colour);
+        }
+        const uint32_t before = accumulator;
+        accumulator += step;
+        y += base + static_cast<intptr_t>(accumulator < before);
+    }
+}
+
+void steep(ColumnHorizons& hz, PageWalk out, int32_t c1, int32_t y1, int32_t c2, int32_t y2, uint32_t colour) {
+    const int32_t scaled = (c2 - c1) * 65536;
+    const int32_t q = scaled / (y1 - y2), r = scaled % (y1 - y2);
+    const uint32_t step = fraction_step(q, r);
+    const intptr_t base = static_cast<int16_t>(q >> 16);
+    const uintptr_t pitch = static_cast<uintptr_t>(out.pitch);
+    uintptr_t row = out.row_address(c1);
+    uint32_t accumulator = 0;
+    intptr_t c = c1;
+    for (int32_t y = y1; y >= y2; --y) {
+        if (hz.row[c] >= static_cast<uint32_t>(y)) {
+            hz.row[c] = static_cast<uint32_t>(y);
+            store_at(row + static_cast<uintptr_t>(2 * c), colour);
+        }
+        const uint32_t before = accumulator;
+        accumulator += step;
+        c += base + static_cast<intptr_t>(accumulator < before);
+        row -= pitch;
+    }
+}
+
 // One segment whose ends are on screen, with its stores going to Stores.
 template <class Stores>
 void on_screen_segment(ColumnHorizons& hz, const Raster& raster, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
@@ -189,6 +242,29 @@ uint32_t colour_word(uint16_t entry) {
     return widened + 0x00F10000u + (static_cast<uint32_t>(e & 0xFF00) << 16);
 }
 
+namespace {
+
+// A point's screen column depends only on its place in the fan, never on
+// the view: the whole fan's, worked out at compile time.
+struct FanColumns {
+    int16_t column[grid_points] = {};
+};
+
+constexpr FanColumns fan_columns() {
+    FanColumns fan;
+    int32_t count = 0;
+    for (int32_t k = 0; k < grid_rows; ++k) {
+        const int32_t v = k + nearest_distance;
+        const int32_t w = half_width(v);
+        for (int32_t u = -w; u <= w; ++u) fan.column[count++] = static_cast<int16_t>((u * 740) / (2 * v + 1) + 200);
+    }
+    return fan;
+}
+
+constexpr FanColumns fan = fan_columns();
+
+}  // namespace
+
 void project_grid(PageMesh& mesh, const Maps& maps, const TrigTables& trig, int32_t cell_x,
                   int32_t cell_y, int32_t index, int32_t altitude) {
     const int32_t si = trig.sin[index], co = trig.cos[index];
@@ -208,7 +284,7 @@ void project_grid(PageMesh& mesh, const Maps& maps, const TrigTables& trig, int3
                 (static_cast<uint32_t>(my) * map_size + static_cast<uint32_t>(mx)) & map_cell_mask;
             const int32_t h = std::max<int32_t>(maps.height[cell], water_level);
             Point& p = mesh.points[count++];
-            p.column = (u * 740) / divisor + 200;
+            p.column = fan.column[count - 1];
             p.row = ((eye - h) * 100) / divisor + 10;
             p.colour = colour_word(maps.colour[cell]);
         }

@@ -42,7 +42,7 @@ struct PageMesh {
 };
 
 // Half the width of grid row v in points: offsets run -w .. w.
-inline int32_t half_width(int32_t v) { return (v + 1) / 2 + 1; }
+constexpr int32_t half_width(int32_t v) { return (v + 1) / 2 + 1; }
 
 void reset_horizons(ColumnHorizons& horizons);
 

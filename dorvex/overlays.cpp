@@ -7,6 +7,8 @@
 #include "dorvex/overlays.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace dorvex {
 
@@ -52,6 +54,9 @@ void draw_mini_map(platform::Machine& machine, Raster& raster, const uint16_t* c
                    int32_t cell_x, int32_t cell_y, int32_t si, int32_t co) {
     const int32_t origin = mini_map_origin(cell_x);
     Raster window = raster;  // a local copy: the stores cannot alias its fields
+    // The colour map as the ring of bytes it is read as, low byte first.
+    static_assert(std::endian::native == std::endian::little, "the map's bytes are read in memory order");
+    const uint8_t* ring = reinterpret_cast<const uint8_t*>(colour_map);
     for (int32_t r = 0; r < mini_map_size; ++r) {
         const int32_t map_row = ((cell_y - needle_centre + r) % map_size + map_size) % map_size;
         // Unsigned from here on: positions before the row's start wrap into
@@ -59,10 +64,19 @@ void draw_mini_map(platform::Machine& machine, Raster& raster, const uint16_t* c
         const uint32_t row_base =
             static_cast<uint32_t>(map_row * map_row_bytes + origin + 83);
         for (int32_t p = 0; p < mini_map_size; p += 4) {
+            // Pixels p to p + 3 are the bytes at first, first - 1, ... first - 3.
+            const uint32_t first = row_base - static_cast<uint32_t>(p);
             uint32_t pixels = 0;
-            for (int32_t i = 0; i < 4; ++i) {
-                const uint8_t byte = colour_map_byte(colour_map, row_base - static_cast<uint32_t>(p + i));
-                pixels |= static_cast<uint32_t>(byte >> 2) << (8 * i);
+            if ((first & colour_map_byte_mask) >= 3) {
+                // One load of the four, reversed, each byte shifted down by 2.
+                uint32_t bytes;
+                std::memcpy(&bytes, ring + ((first - 3) & colour_map_byte_mask), 4);
+                pixels = (__builtin_bswap32(bytes) >> 2) & 0x3F3F3F3Fu;
+            } else {
+                for (int32_t i = 0; i < 4; ++i) {
+                    const uint8_t byte = colour_map_byte(colour_map, first - static_cast<uint32_t>(i));
+                    pixels |= static_cast<uint32_t>(byte >> 2) << (8 * i);
+                }
             }
             window.store_pixels4(p, r, pixels);
         }

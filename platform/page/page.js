@@ -272,8 +272,6 @@ async function encodePng(pixels, palette, width, height) {
 
 function play(program) {
   const canvas = $('screen');
-  const context = canvas.getContext('2d');
-  let image = null;
   let scaling = params.get('scaling') === 'integer' ? 'integer' : 'fit';
   $('scaling').value = scaling;
   $('name').textContent = program;
@@ -281,17 +279,48 @@ function play(program) {
   document.title = program;
 
   // ---- picture ----
-  // The frame goes into an off-screen canvas of the mode's size; the screen
-  // canvas has exactly the device pixels it covers. Where a whole number of
-  // device pixels a frame pixel fits, they are squares; otherwise it is
-  // drawn sharp-bilinear: the frame enlarged by the next whole factor
-  // without smoothing, and that scaled to the size smoothly, so only the
-  // squares' edges blend and no one-pixel line is dropped.
+  // The frame's size is the off-screen canvas's; the screen canvas has
+  // exactly the device pixels it covers. Where a whole number of device
+  // pixels a frame pixel fits, they are squares; otherwise it is drawn
+  // sharp-bilinear: the frame enlarged by the next whole factor without
+  // smoothing, and that scaled to the size smoothly, so only the squares'
+  // edges blend and no one-pixel line is dropped.
+  //
+  // The screen draws by WebGL where the browser has it (page_screen.js:
+  // the frame's indices and palette, only what changed), else, or once the
+  // context is lost, by its 2D context: the frame's RGBA bytes into the
+  // off-screen canvas, drawn from there. &canvas=2d (or webgl1) chooses;
+  // &gpu-wait has each WebGL frame wait for the GPU (for the bench).
   const frame = document.createElement('canvas');
-  const frameContext = frame.getContext('2d');
+  let frameContext = null, image = null;
   const enlarged = document.createElement('canvas');
   const enlargedContext = enlarged.getContext('2d');
-  let whole = true;
+  const asked = params.get('canvas');
+  let glScreen = null;
+  if (asked !== '2d') {
+    try {
+      glScreen = makeGlScreen(canvas, asked === 'webgl1' ? ['webgl1'] : ['webgl2', 'webgl1'],
+                              params.get('gpu-wait') !== null);
+    } catch (error) {
+      console.warn(error.message);
+    }
+  }
+  let target = canvas, context = null;  // where the 2D path draws
+  // A canvas that has had a WebGL context takes no 2D one: the 2D path
+  // then draws on a canvas laid over it, which lets the events through.
+  function use2d() {
+    glScreen = null;
+    if (canvas.getContext('2d') === null) {
+      target = document.createElement('canvas');
+      target.className = 'screen-layer';
+      canvas.after(target);
+    }
+    context = target.getContext('2d');
+    image = null;
+    fitCanvas();
+  }
+  canvas.addEventListener('webglcontextlost', () => use2d());
+  let whole = true, step = 1;
   function fitCanvas() {
     const stage = $('stage'), ratio = window.devicePixelRatio || 1;
     const width = frame.width, height = frame.height;
@@ -299,40 +328,65 @@ function play(program) {
     const factor = scaling === 'fit' || room < 1 ? room : Math.floor(room);
     const deviceWidth = Math.max(1, Math.floor(width * factor)), deviceHeight = Math.max(1, Math.floor(height * factor));
     whole = deviceWidth % width === 0 && deviceHeight % height === 0 && deviceWidth / width === deviceHeight / height;
-    if (canvas.width !== deviceWidth || canvas.height !== deviceHeight) {
-      canvas.width = deviceWidth;
-      canvas.height = deviceHeight;
+    for (const screen of new Set([canvas, target])) {
+      if (screen.width !== deviceWidth || screen.height !== deviceHeight) {
+        screen.width = deviceWidth;
+        screen.height = deviceHeight;
+      }
+      screen.style.width = deviceWidth / ratio + 'px';
+      screen.style.height = deviceHeight / ratio + 'px';
     }
-    const step = Math.max(1, Math.ceil(factor));
-    if (!whole && (enlarged.width !== width * step || enlarged.height !== height * step)) {
+    if (target !== canvas) {
+      target.style.left = canvas.offsetLeft + 'px';
+      target.style.top = canvas.offsetTop + 'px';
+    }
+    step = Math.max(1, Math.ceil(factor));
+    if (!glScreen && !whole && (enlarged.width !== width * step || enlarged.height !== height * step)) {
       enlarged.width = width * step;
       enlarged.height = height * step;
     }
-    canvas.style.width = deviceWidth / ratio + 'px';
-    canvas.style.height = deviceHeight / ratio + 'px';
     drawFrame();
   }
   function drawFrame() {
+    if (glScreen) return glScreen.draw(whole ? 0 : step);
+    if (!context) return;
     if (whole) {
       context.imageSmoothingEnabled = false;
-      context.drawImage(frame, 0, 0, canvas.width, canvas.height);
+      context.drawImage(frame, 0, 0, target.width, target.height);
       return;
     }
     enlargedContext.imageSmoothingEnabled = false;
     enlargedContext.drawImage(frame, 0, 0, enlarged.width, enlarged.height);
     context.imageSmoothingEnabled = true;
-    context.drawImage(enlarged, 0, 0, canvas.width, canvas.height);
+    context.drawImage(enlarged, 0, 0, target.width, target.height);
   }
-  function present(rgba, width, height) {
-    if (frame.width !== width || frame.height !== height || image === null) {
-      frame.width = width;
-      frame.height = height;
+  // The frame's size (and, for the 2D path, its bytes).
+  function frameSize(width, height) {
+    if (frame.width === width && frame.height === height && (glScreen || image !== null)) return;
+    frame.width = width;
+    frame.height = height;
+    if (!glScreen) {
+      frameContext = frame.getContext('2d');
       image = frameContext.createImageData(width, height);
-      fitCanvas();
     }
+    fitCanvas();
+  }
+  // The 2D path: width x height RGBA bytes.
+  function present(rgba, width, height) {
+    if (glScreen) return;  // lost since: the next frame comes as RGBA
+    if (!context) use2d();
+    frameSize(width, height);
     image.data.set(rgba);
     frameContext.putImageData(image, 0, 0);
     drawFrame();
+    updateHint();
+  }
+  // The WebGL path: the frame's changed rows and palette (page_glue.h).
+  function presentIndexed(picture) {
+    if (!glScreen) return;
+    frameSize(picture.width, picture.height);
+    // Unchanged, the canvas keeps what it shows (no draw for the GPU to do).
+    if (glScreen.upload(picture, Module.HEAPU8)) drawFrame();
     updateHint();
   }
   new ResizeObserver(fitCanvas).observe($('stage'));
@@ -783,6 +837,8 @@ function play(program) {
   window.session = {
     state: () => $('state').textContent,
     frame: () => Module._page_shown_frames(),
+    // How the canvas draws: 'webgl2', 'webgl1' or '2d'.
+    canvas: () => (glScreen ? glScreen.kind : '2d'),
     screenshot: () => new Promise((resolve) => {
       screenshotWaiters.push(resolve);
       takeScreenshot();
@@ -809,7 +865,8 @@ function play(program) {
     arguments: args,
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
-    page: {present, state, screenshot, verified: refused, keys, hint, xray, notice, videoFrame: video.frame},
+    page: {present, presentIndexed, presentsIndexed: () => glScreen !== null, state, screenshot, verified: refused, keys,
+           hint, xray, notice, videoFrame: video.frame},
   };
   loadProgram(program);
 }

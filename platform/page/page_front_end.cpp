@@ -44,6 +44,7 @@
 #include "platform/bench/bench_front_end.h"
 #include "platform/machine/keys.h"
 #include "platform/page/dom_key_map.h"
+#include "platform/page/indexed_picture.h"
 #include "platform/page/page_glue.h"
 #include "platform/page/page_verify.h"
 #include "platform/run/frame_convert.h"
@@ -93,6 +94,40 @@ bool present_rgba(FrameConverter& converter, std::vector<uint32_t>& rgba, const 
         converter.update(pixels, pitch, width, height, rgba.data(), static_cast<uint32_t>(width) * 4u);
     return rows.end > rows.first;
 }
+
+// The canvas's picture: indices and palette, only what changed, where the
+// page draws by WebGL; else RGBA bytes by the window's converter.
+class PagePicture {
+  public:
+    // The frame converted for the canvas; false when nothing changed since the last frame.
+    bool convert(const uint8_t* pixels, uint32_t pitch, int width, int height, const uint8_t rgb[256][3]) {
+        indexed_ = page_presents_indexed() != 0;
+        width_ = width;
+        height_ = height;
+        if (!indexed_) return present_rgba(converter_, rgba_, pixels, pitch, width, height, rgb);
+        const IndexedPicture::Changes changes = picture_.update(pixels, pitch, width, height, rgb);
+        spans_ = changes.spans;
+        palette_changed_ = changes.palette;
+        resized_ = changes.resized;
+        return !spans_.empty() || palette_changed_;
+    }
+    // Hands the frame last converted to the canvas.
+    void hand_over() const {
+        if (!indexed_) return page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width_, height_);
+        page_present_indexed(picture_.indices(), picture_.palette(), width_, height_,
+                             spans_.empty() ? nullptr : &spans_[0].first, static_cast<int>(spans_.size()),
+                             palette_changed_ ? 1 : 0, resized_ ? 1 : 0);
+    }
+
+  private:
+    bool indexed_ = false;
+    int width_ = 0, height_ = 0;
+    FrameConverter converter_;
+    std::vector<uint32_t> rgba_;
+    IndexedPicture picture_;
+    std::vector<IndexedPicture::Span> spans_;
+    bool palette_changed_ = false, resized_ = false;
+};
 
 class PageSession : public Host, public StepWatcher {
   public:
@@ -217,8 +252,7 @@ class PageSession : public Host, public StepWatcher {
     KeysDown keys_down_;
     RecordingLog recording_;  // the session so far, saved whenever asked
     RecordHook record_{&recording_, &timeline_};
-    FrameConverter converter_;
-    std::vector<uint32_t> rgba_;
+    PagePicture picture_;
 };
 
 void PageSession::tick(double now_ms) {
@@ -357,8 +391,8 @@ void PageSession::present() {
         Machine::expand_dac(screen.dac, screen.dac_bits, rgb);
     }
     // Handed over every tick all the same: the page checks its hint then.
-    present_rgba(converter_, rgba_, pixels, pitch, width, height, rgb);
-    page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height);
+    picture_.convert(pixels, pitch, width, height, rgb);
+    picture_.hand_over();
 }
 
 void PageSession::report_state() {
@@ -541,10 +575,9 @@ class PageBench : public HeadlessHost {
         if (!screen.text_mode) {
             uint8_t rgb[256][3];
             Machine::expand_dac(screen.dac, screen.dac_bits, rgb);
-            const bool changed =
-                present_rgba(converter_, rgba_, screen.page, screen.pitch, screen.width, screen.height, rgb);
+            const bool changed = picture_.convert(screen.page, screen.pitch, screen.width, screen.height, rgb);
             converted = emscripten_get_now();
-            if (changed) page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), screen.width, screen.height);
+            if (changed) picture_.hand_over();
             uploaded = emscripten_get_now();
         }
         if (k >= 2) {  // frame 1 holds the start-up
@@ -562,21 +595,25 @@ class PageBench : public HeadlessHost {
         char text[400];
         std::snprintf(text, sizeof text,
                       "bench %s frames=%llu fps=%.1f frame_us_median=%.1f frame_us_p95=%.1f draw_us_median=%.1f "
-                      "draw_us_p99=%.1f show_us_median=%.1f show_us_p99=%.1f upload_us_median=%.1f",
+                      "draw_us_p99=%.1f show_us_median=%.1f show_us_p99=%.1f upload_us_median=%.1f frame_us_mean=%.1f",
                       program, static_cast<unsigned long long>(frames), frame > 0 ? 1e6 / frame : 0.0, frame,
                       quantile(frame_us_, 0.95), quantile(draw_us_, 0.5), quantile(draw_us_, 0.99),
-                      quantile(show_us_, 0.5), quantile(show_us_, 0.99), quantile(upload_us_, 0.5));
+                      quantile(show_us_, 0.5), quantile(show_us_, 0.99), quantile(upload_us_, 0.5), mean(frame_us_));
         return text;
     }
 
   private:
+    static double mean(const std::vector<double>& values) {
+        double sum = 0;
+        for (double v : values) sum += v;
+        return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+    }
     static RunOptions frames_of(const RunOptions& options) {
         RunOptions o = options;
         o.frames = options.bench_frames;
         return o;
     }
-    FrameConverter converter_;
-    std::vector<uint32_t> rgba_;
+    PagePicture picture_;
     std::vector<double> draw_us_, show_us_, upload_us_, frame_us_;
     double last_ = 0;
 };

@@ -7,6 +7,17 @@
 extern "C" {
 // Draws width x height pixels, 4 bytes each (red, green, blue, alpha).
 void page_present(const uint8_t* rgba, int width, int height);
+// Whether the canvas takes the picture indexed (page_present_indexed, by
+// WebGL) rather than as RGBA (page_present); asked at every frame, since a
+// lost WebGL context turns the page back to RGBA.
+int page_presents_indexed(void);
+// Draws width x height palette indices (rows width apart) through the
+// palette (256 x red, green, blue, 8 bits each). Only rows in the spans
+// (span_count pairs of first and end row) and a palette marked changed
+// differ from the last call; all is new when resized is set. The page may
+// upload everything again (a new context), so both stay whole and current.
+void page_present_indexed(const uint8_t* indices, const uint8_t* palette, int width, int height, const int32_t* spans,
+                          int span_count, int palette_changed, int resized);
 // The program's state for people and tests: "running", "paused",
 // "waiting for a key", "ended with status N".
 void page_state(const char* text);

@@ -4,6 +4,14 @@ mergeInto(LibraryManager.library, {
   page_present: function (rgba, width, height) {
     Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
   },
+  page_presents_indexed: function () {
+    return Module.page.presentsIndexed && Module.page.presentsIndexed() ? 1 : 0;
+  },
+  page_present_indexed: function (indices, palette, width, height, spans, spanCount, paletteChanged, resized) {
+    Module.page.presentIndexed({indices, palette, width, height,
+                                spans: HEAP32.slice(spans >> 2, (spans >> 2) + 2 * spanCount),
+                                paletteChanged: paletteChanged !== 0, resized: resized !== 0});
+  },
   page_state: function (text) {
     Module.page.state(UTF8ToString(text));
   },

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "dorvex/height_map.h"
 #include "dorvex/mesh.h"
+#include "dorvex/tables.h"
+#include "platform/machine/random.h"
 #include "test_support.h"
 
 namespace {
@@ -341,6 +345,46 @@ TEST_F(Projection, SegmentsTakeTheColourOfTheirFartherEnd) {
         }
     EXPECT_GT(far_coloured, 50);
     EXPECT_EQ(page.at(400, 297), 3 + 4 * 59);
+}
+
+// The walk straight into the page (every segment clear of the last double
+// column, in a page that holds the screen) and the raster's checked stores
+// (a page one byte short of it) draw the same meshes over a fractal map,
+// byte for byte, with the same horizons.
+TEST(MeshPaths, PageWalkAndCheckedStoresDrawTheSameMeshes) {
+    std::vector<uint8_t> height(dorvex::height_map_bytes);
+    std::vector<uint16_t> colour(dorvex::map_cells);
+    platform::Random random;
+    random.seed(1994);
+    dorvex::build_height_map(height.data(), random);
+    dorvex::build_colour_map(height.data(), colour.data());
+    const dorvex::Maps maps{height.data(), colour.data()};
+    dorvex::TrigTables trig;
+    dorvex::compute_table(dorvex::Wave::sine, trig.sin);
+    dorvex::compute_table(dorvex::Wave::cosine, trig.cos);
+    dorvex_test::Page walked, checked;
+    const dorvex::Raster short_raster{platform::PageView{checked.bytes.data(), 800 * 600 - 1}, &checked.rows};
+    auto mesh = std::make_unique<dorvex::PageMesh>();
+    auto other = std::make_unique<dorvex::PageMesh>();
+    // Low and high, over land and water, turning through the quadrants.
+    const int views[][4] = {{256, 256, 0, 600}, {72, 173, 59, 250}, {500, 10, 133, 650},
+                            {5, 400, 217, 420}, {300, 300, 301, 250}, {128, 480, 90, 333}};
+    for (const auto& v : views) {
+        walked.clear();
+        checked.clear();
+        dorvex::project_grid(*mesh, maps, trig, v[0], v[1], v[2], v[3]);
+        *other = *mesh;
+        dorvex::reset_horizons(mesh->horizons);
+        dorvex::reset_horizons(other->horizons);
+        dorvex::draw_mesh(*mesh, walked.raster);
+        dorvex::Raster raster = short_raster;
+        dorvex::draw_mesh(*other, raster);
+        ASSERT_TRUE(std::equal(walked.bytes.begin(), walked.bytes.end() - 1, checked.bytes.begin()))
+            << "view " << v[0] << "," << v[1] << " @" << v[2];
+        ASSERT_TRUE(std::equal(std::begin(mesh->horizons.row), std::end(mesh->horizons.row),
+                               std::begin(other->horizons.row)));
+        EXPECT_GT(std::count_if(walked.bytes.begin(), walked.bytes.end(), [](uint8_t b) { return b != 0xFF; }), 20000);
+    }
 }
 
 }  // namespace

@@ -89,6 +89,28 @@ TEST_F(MiniMap, WindowWrapsIntoTheNeighbouringRowsAndAroundTheMap) {
     EXPECT_EQ(at(0, 0), 0x9C >> 2);
 }
 
+// Every pixel of the window, away from the needle, is its byte of the ring
+// shifted down by 2: with views whose rows start just past the ring's first
+// byte (where four pixels' bytes would cross it), at it and far from it.
+TEST_F(MiniMap, EveryPixelIsItsRingByteAtEachPlaceInTheRing) {
+    // No byte below 4, so no pixel is 0 (as a byte read past the ring may be).
+    for (std::size_t i = 0; i < colour.size(); ++i) colour[i] = static_cast<uint16_t>(((i * 2654435761u) >> 13) | 0x0404u);
+    const uint8_t* ring = reinterpret_cast<const uint8_t*>(colour.data());
+    const int views[][2] = {{0, 40}, {1, 40}, {2, 40}, {21, 40}, {40, 40}, {0, 0}, {511, 511}, {300, 77}};
+    for (const auto& v : views) {
+        machine.clear(0xFF);
+        draw(v[0], v[1], 0);
+        for (int r = 0; r < 80; ++r) {
+            const int map_row = ((v[1] - 40 + r) % 512 + 512) % 512;
+            for (int x = 0; x < 80; ++x) {
+                if (x == 40 && r >= 40) continue;  // the needle, heading 0: straight down
+                const uint32_t position = static_cast<uint32_t>(map_row * 1024 + 2 * v[0] - 42 + 83 - x) & (2 * 512 * 512 - 1);
+                ASSERT_EQ(at(x, r), ring[position] >> 2) << "view " << v[0] << "," << v[1] << " pixel " << x << "," << r;
+            }
+        }
+    }
+}
+
 TEST_F(MiniMap, NeedleEndsFollowTheHeading) {
     struct Case { int index, x, y, beyond_x, beyond_y; };
     const Case cases[] = {{0, 40, 72, 40, 73}, {90, 8, 40, 7, 40}, {180, 40, 8, 40, 7}, {270, 72, 40, 73, 40}};

@@ -2,9 +2,10 @@
 // build and through the page's own controls (keys, pointer, touch): every
 // golden recording verifies in the page, a tampered one names its frame,
 // each program's picture after F1 equals the native screenshot of the same
-// frame pixel for pixel, Esc reaches the programs (and only frees a taken
-// pointer), the browser keeps its shortcuts, a phone and devicePixelRatio 2
-// get a usable, sharp picture.
+// frame pixel for pixel, and so does the canvas itself by WebGL and by the
+// 2D canvas (asked for, or after a lost context), Esc reaches the programs
+// (and only frees a taken pointer), the browser keeps its shortcuts, a
+// phone and devicePixelRatio 2 get a usable, sharp picture.
 //   node browser_test.mjs WEB_BUILD NATIVE_BUILD GOLDEN_FOLDER   (QUICK=1: not the golden recordings)
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -109,7 +110,10 @@ function chromium_path() {
 async function launch() {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-background-timer-throttling',
-                '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
+                '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
+                // Without a GPU, WebGL is SwiftShader's, which Chromium gives
+                // only when asked (it warns that it will stop offering it).
+                '--enable-unsafe-swiftshader'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   return puppeteer.launch({executablePath: chromium_path(), headless: true, args,
                            userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')), protocolTimeout: timeout});
@@ -394,6 +398,62 @@ async function testPictureAfterF1(browser, base, program) {
   check(lit && inPage.width === natively.width && inPage.height === natively.height && inPage.rgb.equals(natively.rgb),
         `${program}: the screenshot at frame ${shot.frame} after F1 equals the native one`,
         lit ? 'pixels differ' : 'the picture is still black');
+}
+
+// The canvas shows the frame's own colours, pixel for pixel, however it
+// draws: by WebGL2 or WebGL1 where the browser has them (the frame's
+// indices and palette looked up on the GPU), by its 2D context when asked,
+// and by the 2D context again once the WebGL context is lost. Each
+// picture, one device pixel a frame pixel, equals the native screenshot
+// of that frame.
+async function testCanvasPixels(browser, base) {
+  const cases = [  // program, the page's choice, whether the WebGL context is then lost
+    ['quillo', '', false],
+    ['brenna', 'webgl1', false],
+    ['talpin', '2d', false],
+    ['dorvex', '', true],
+  ];
+  for (const [program, asked, lose] of cases) {
+    const page = await newPage(browser);
+    await page.setViewport({width: 1300, height: 1000});
+    await page.goto(`${base}/index.html?program=${program}&scaling=integer${asked ? '&canvas=' + asked : ''}`);
+    await page.waitForFunction(() => window.session && session.state() === 'running', {timeout});
+    // What the browser offers decides what the page should use.
+    const offered = await page.evaluate(() => ['webgl2', 'webgl1'].filter((kind) =>
+      document.createElement('canvas').getContext(kind === 'webgl1' ? 'webgl' : kind) !== null));
+    const kinds = asked === '2d' ? [] : asked === 'webgl1' ? offered.filter((k) => k === 'webgl1') : offered;
+    const drew = await page.evaluate(() => session.canvas());
+    await pause(page);
+    await showPicture(page, program);
+    let after = drew;
+    if (lose && drew !== '2d') {
+      await page.evaluate((kind) => document.getElementById('screen').getContext(kind === 'webgl1' ? 'webgl' : kind)
+        .getExtension('WEBGL_lose_context').loseContext(), drew);
+      await page.waitForFunction(() => session.canvas() === '2d', {timeout});
+      after = '2d, the context lost';
+    }
+    const frame = await page.evaluate(async () => {
+      for (const overlay of document.querySelectorAll('.overlay')) overlay.hidden = true;
+      await new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)));
+      return session.frame();
+    });
+    const shown = decodePng(Buffer.from(await (await page.$('#screen')).screenshot()));
+    const recordingPath = path.join(scratch, `${program}-canvas.rec`), nativePath = path.join(scratch, `${program}-canvas.png`);
+    fs.writeFileSync(recordingPath, await page.evaluate(() => session.recording()));
+    await closePage(page);
+    const replay = native(program, ['--verify', recordingPath, '--screenshot', `${frame}:${nativePath}`]);
+    const natively = replay.status === 0 ? decodePng(fs.readFileSync(nativePath)) : null;
+    const same = natively && shown.width === natively.width && shown.height === natively.height &&
+                 shown.rgb.equals(natively.rgb) && natively.rgb.some((v) => v !== 0);
+    let differ = 0;
+    if (natively && shown.rgb.length === natively.rgb.length)
+      for (let i = 0; i < shown.rgb.length; i += 3) differ += shown.rgb.compare(natively.rgb, i, i + 3, i, i + 3) !== 0;
+    check(drew === (kinds[0] ?? '2d') && same,
+          `${program}: the canvas drawn by ${after} (${asked || 'the page\'s choice'}; the browser offers ` +
+          `${offered.join(' and ') || 'no WebGL'}) shows frame ${frame} as the native screenshot`,
+          `drawn by ${drew}, ${natively ? `${shown.width} x ${shown.height} shown, ${natively.width} x ` +
+          `${natively.height} natively, ${differ} pixels differ` : replay.out.trim()}`);
+  }
 }
 
 // A stage smaller than the mode: the canvas is shrunk smoothly, so every
@@ -770,7 +830,9 @@ async function testStates(browser, base) {
   fs.writeFileSync(afterPath, after);
   const then = native('brenna', ['--verify', beforePath, '--screenshot', `${k}:${shownPath}`]);
   const replay = native('brenna', ['--verify', afterPath]);
-  check(during < rewinding && rewinding - during >= 30 && k === during && then.status === 0 &&
+  // The hold may go back a frame or so more between the look and the
+  // release's arrival: what counts is where it ended and what it shows there.
+  check(during < rewinding && rewinding - during >= 30 && k <= during && then.status === 0 &&
         shot.rgb.equals(decodePng(fs.readFileSync(shownPath)).rgb),
         "Backspace held rewinds a frame an animation frame; after release the picture is the one shown then",
         `from ${before[0]}: ${rewinding} -> ${during}, released at ${k}; ${then.out.trim()}`);
@@ -1089,6 +1151,7 @@ try {
   await testDroppedRecording(browser, base);
   await testBadSettings(browser, base);
   for (const program of ['brenna', 'quillo', 'dorvex', 'talpin']) await testPictureAfterF1(browser, base, program);
+  await testCanvasPixels(browser, base);
   await testShrunkPicture(browser, base);
   await testEscape(browser, base);
   await testHiddenTabPauses(browser, base);
