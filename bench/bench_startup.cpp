@@ -6,8 +6,11 @@
 //
 // And the same from exec, as a person's run meets it: the executable
 // started with --headless --frames 1 until it has exited (loading its
-// libraries, reading its options, the first frame, and ending). Goal: the
-// three that build no map under 3 ms; no SDL is loaded on the way.
+// libraries, reading its options, the first frame, and ending). Goal: every
+// program under 3 ms; no SDL is loaded on the way. A fresh process maps
+// every page it writes, so what a program touches before its first frame
+// (video memory, its maps, its state) counts here as it does not in the
+// loop above, which gets memory the C library hands out again.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -2,10 +2,20 @@
 // held key and mouse motion (the timeline's defaults: the last 3,600 frames
 // in at most 64 MB):
 //   step_plain, step_rewinding
-//               one frame of the run without and with the timeline (a
-//               snapshot every interval included)
-//   snapshot    one snapshot taken (the state captured and packed), with
-//               its raw and packed size
+//               one frame of the run on the frame's own thread, without and
+//               with the timeline (a snapshot's copy every interval
+//               included; its packing, on the packing thread, is waited for
+//               outside the time, as a window's frame has 16 ms for it),
+//               and the frame that takes a snapshot (snapshot_frame_us)
+//   step_flat_out
+//               a frame with the timeline, frames back to back as fast as
+//               they go (headless): the packing thread's waits included
+//   capture     the frame thread's part of a snapshot: the state copied,
+//               with its raw size
+//   pack_zstd, pack_zlib
+//               the packing thread's part, with the packed size: zstd's
+//               level 1 (the timeline's) and zlib's level 1 (the state
+//               files' packing, and the timeline's before)
 //   held_frame  one frame of a held rewind (picture_at one frame back each
 //               time, over the last 3,600), the slowest of them (the
 //               first frame of a stretch between two snapshots, which
@@ -25,6 +35,7 @@
 #include "platform/run/picture.h"
 #include "platform/run/session.h"
 #include "platform/states/save_state.h"
+#include "platform/states/snapshot_packer.h"
 #include "platform/states/timeline.h"
 #include "quillo/quillo.h"
 #include "talpin/talpin.h"
@@ -84,23 +95,64 @@ template <class Program, bool rewinding>
 void step(benchmark::State& state) {
     Flight<Program> f(rewinding);
     if (!f.run_to(100)) return state.SkipWithError("the program ended");
+    double snapshot_frames_us = 0;
+    int snapshot_frames = 0;
+    for (auto _ : state) {
+        const uint64_t newest = f.timeline.newest_snapshot();
+        const auto before = std::chrono::steady_clock::now();
+        if (!f.run.advance()) return state.SkipWithError("the program ended");
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - before;
+        state.SetIterationTime(took.count());
+        if (f.timeline.newest_snapshot() != newest) {
+            snapshot_frames_us += took.count() * 1e6;
+            ++snapshot_frames;
+        }
+        f.timeline.finish_packing();
+    }
+    if (snapshot_frames > 0) state.counters["snapshot_frame_us"] = snapshot_frames_us / snapshot_frames;
+}
+
+template <class Program>
+void step_flat_out(benchmark::State& state) {
+    Flight<Program> f;
+    if (!f.run_to(100)) return state.SkipWithError("the program ended");
     for (auto _ : state)
         if (!f.run.advance()) return state.SkipWithError("the program ended");
 }
 
 template <class Program>
-void snapshot(benchmark::State& state) {
+void capture(benchmark::State& state) {
     Flight<Program> f;
     if (!f.run_to(500)) return state.SkipWithError("the program ended");
-    std::size_t raw = 0, packed = 0;
+    std::size_t raw = 0;
     for (auto _ : state) {
         const std::string image = platform::capture_state(f.machine, *f.program, platform::Step::run());
-        const std::string small = platform::pack_bytes(image, 1);
         raw = image.size();
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.counters["raw_KB"] = static_cast<double>(raw) / 1024;
+}
+
+template <class Program, bool zstd>
+void pack(benchmark::State& state) {
+    Flight<Program> f;
+    if (!f.run_to(500)) return state.SkipWithError("the program ended");
+    const std::string image = platform::capture_state(f.machine, *f.program, platform::Step::run());
+    std::size_t packed = 0;
+    platform::SnapshotPacker packer;
+    for (auto _ : state) {
+        std::string small;
+        if constexpr (zstd) {
+            auto job = std::make_shared<platform::PackJob>(image);
+            packer.pack(job);
+            packer.wait(*job);
+            small = job->take_packed();
+        } else {
+            small = platform::pack_bytes(image, 1);
+        }
         packed = small.size();
         benchmark::DoNotOptimize(small.data());
     }
-    state.counters["raw_KB"] = static_cast<double>(raw) / 1024;
     state.counters["packed_KB"] = static_cast<double>(packed) / 1024;
 }
 
@@ -130,20 +182,27 @@ void held_frame(benchmark::State& state) {
     state.counters["slowest_us"] = slowest_us;
 }
 
-#define PER_PROGRAM(bench)                                                                                  \
-    BENCHMARK(bench<brenna::Brenna>)->Name(#bench "/brenna")->Unit(benchmark::kMicrosecond);               \
-    BENCHMARK(bench<quillo::Quillo>)->Name(#bench "/quillo")->Unit(benchmark::kMicrosecond);               \
-    BENCHMARK(bench<dorvex::Dorvex>)->Name(#bench "/dorvex")->Unit(benchmark::kMicrosecond);               \
-    BENCHMARK(bench<talpin::Talpin>)->Name(#bench "/talpin")->Unit(benchmark::kMicrosecond);
+#define PER_PROGRAM(bench, ...)                                                                               \
+    BENCHMARK(bench<brenna::Brenna>)->Name(#bench "/brenna")->Unit(benchmark::kMicrosecond) __VA_ARGS__;     \
+    BENCHMARK(bench<quillo::Quillo>)->Name(#bench "/quillo")->Unit(benchmark::kMicrosecond) __VA_ARGS__;     \
+    BENCHMARK(bench<dorvex::Dorvex>)->Name(#bench "/dorvex")->Unit(benchmark::kMicrosecond) __VA_ARGS__;     \
+    BENCHMARK(bench<talpin::Talpin>)->Name(#bench "/talpin")->Unit(benchmark::kMicrosecond) __VA_ARGS__;
 
 template <class Program>
 void step_plain(benchmark::State& state) { step<Program, false>(state); }
 template <class Program>
 void step_rewinding(benchmark::State& state) { step<Program, true>(state); }
+template <class Program>
+void pack_zstd(benchmark::State& state) { pack<Program, true>(state); }
+template <class Program>
+void pack_zlib(benchmark::State& state) { pack<Program, false>(state); }
 
-PER_PROGRAM(step_plain)
-PER_PROGRAM(step_rewinding)
-PER_PROGRAM(snapshot)
+PER_PROGRAM(step_plain, ->UseManualTime())
+PER_PROGRAM(step_rewinding, ->UseManualTime())
+PER_PROGRAM(step_flat_out)
+PER_PROGRAM(capture)
+PER_PROGRAM(pack_zstd)
+PER_PROGRAM(pack_zlib)
 PER_PROGRAM(held_frame)
 
 }  // namespace

@@ -56,6 +56,33 @@ void build_maps(benchmark::State& state) {
 }
 BENCHMARK(build_maps)->Unit(benchmark::kMillisecond);
 
+// The two maps apart.
+void height_map(benchmark::State& state) {
+    std::vector<uint8_t> height(dorvex::height_map_bytes);
+    platform::Random random;
+    for (auto _ : state) {
+        random.seed(1234);
+        dorvex::build_height_map(height.data(), random);
+        benchmark::DoNotOptimize(height.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(height_map)->Unit(benchmark::kMicrosecond);
+
+void colour_map(benchmark::State& state) {
+    std::vector<uint8_t> height(dorvex::height_map_bytes);
+    std::vector<uint16_t> colour(dorvex::map_cells);
+    platform::Random random;
+    random.seed(1234);
+    dorvex::build_height_map(height.data(), random);
+    for (auto _ : state) {
+        dorvex::build_colour_map(height.data(), colour.data());
+        benchmark::DoNotOptimize(colour.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(colour_map)->Unit(benchmark::kMicrosecond);
+
 void one_frame(benchmark::State& state) {
     Flying& f = flying();
     for (auto _ : state) {

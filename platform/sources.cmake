@@ -26,7 +26,10 @@ set(platform_bench_sources ${suite_platform}/bench/bench_front_end.cpp ${suite_p
 set(platform_xray_sources
   ${suite_platform}/xray/stroke_log.cpp ${suite_platform}/xray/xray_picture.cpp ${suite_platform}/xray/xray_replay.cpp)
 # The save states' portable part (state_keys.cpp, which names files in a
-# folder, is the native front ends'); zlib packs their images.
+# folder, is the native front ends'); zlib packs their images, and natively
+# zstd the timeline's snapshots (snapshot_packer.cpp packs in place in the
+# browser build).
 set(platform_states_sources
   ${suite_platform}/states/machine_image.cpp ${suite_platform}/states/save_state.cpp
-  ${suite_platform}/states/state_saver.cpp ${suite_platform}/states/timeline.cpp)
+  ${suite_platform}/states/state_saver.cpp ${suite_platform}/states/timeline.cpp
+  ${suite_platform}/states/snapshot_packer.cpp)

@@ -1,6 +1,7 @@
 // The cost of one quillo frame, set against a memset of the 1024 x 768 page
-// measured in the same run. The frame runs on a machine whose front end
-// does nothing, so only the program's own work is timed.
+// measured in the same run, and of the start-up's cell map. The frame runs
+// on a machine whose front end does nothing, so only the program's own work
+// is timed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -53,6 +54,18 @@ BENCHMARK(quillo_frame);
 // page's edges.
 void quillo_frame_turning(benchmark::State& bench) { run_frames(bench, platform::make_code::left); }
 BENCHMARK(quillo_frame_turning);
+
+// The start-up's cell map, filled again and again in one warm map.
+void cell_map(benchmark::State& bench) {
+    auto map = std::make_unique<quillo::CellMap>();
+    platform::Random random;
+    for (auto _ : bench) {
+        quillo::fill_cell_map(*map, random);
+        benchmark::DoNotOptimize(map->cells);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(cell_map)->Unit(benchmark::kMicrosecond);
 
 void memset_page(benchmark::State& bench) {
     auto page = std::make_unique<uint8_t[]>(page_bytes);

@@ -13,6 +13,6 @@ const platform::ProgramHelp help{
 }  // namespace
 
 int main(int argc, char** argv) {
-    quillo::Quillo program;
+    static quillo::Quillo program;  // zeroed by the loader, off the stack
     return platform::run(argc, argv, program, help);
 }

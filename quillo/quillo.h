@@ -87,7 +87,11 @@ class Quillo final : public platform::Program {
         {"F1", "switch palette (black, grey ramp)", "", true},
         {"Esc", "quit"},
     };
-    State state_{};
+    // Not zeroed here: a program made by value (make_unique, Quillo{}) or
+    // in static storage starts all zeros, and the arrays of a static one
+    // (the erase lists, 640 KB of which a frame uses a few) are not even
+    // touched until used.
+    State state_;
 };
 
 }  // namespace quillo

@@ -8,6 +8,7 @@
 #include "quillo/world.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace quillo {
@@ -138,11 +139,32 @@ void ground_lines(const CellGeometry& g, int m, int n, uint32_t col, LineList& o
 
 }  // namespace
 
+// The map takes 261,121 draws in a row. One draw after another waits on the
+// multiply before it, so the row's draws are taken 16 at a time: lane j
+// holds the state j + 1 draws ahead and every lane jumps 16 draws at once.
+// The states, and so the cells, are the ones the draws one by one give.
 void fill_cell_map(CellMap& map, platform::Random& random) {
-    for (uint8_t& cell : map.cells) cell = 0;
-    for (int row = 0; row < map_width - 1; ++row)
-        for (int column = 0; column < map_width - 1; ++column)
-            map.cells[map_width * row + column] = static_cast<uint8_t>(random.next() % 64);
+    constexpr int row_cells = map_width - 1;
+    constexpr int lanes = 16;
+    constexpr platform::RandomJump stride = platform::random_jump(lanes);
+    uint32_t state = random.state;
+    for (int row = 0; row < row_cells; ++row) {
+        uint8_t* cells = map.cells + map_width * row;
+        uint32_t lane[lanes];
+        for (int j = 0; j < lanes; ++j) lane[j] = platform::random_jumps[j].applied(state);
+        int column = 0;
+        for (; column + lanes <= row_cells; column += lanes)
+            for (int j = 0; j < lanes; ++j) {
+                cells[column + j] = static_cast<uint8_t>(platform::Random::number(lane[j]) % 64);
+                lane[j] = stride.applied(lane[j]);
+            }
+        const int left = row_cells - column;  // 15; lane 15 holds the next row's first draw
+        for (int j = 0; j < left; ++j) cells[column + j] = static_cast<uint8_t>(platform::Random::number(lane[j]) % 64);
+        state = lane[left - 1];
+        cells[row_cells] = 0;
+    }
+    std::memset(map.cells + map_width * row_cells, 0, map_width);
+    random.state = state;
 }
 
 void update_camera(Camera& camera, const View& view) {

@@ -30,9 +30,11 @@ done
 echo "| what | median | p99 | ratio | goal | met |"
 echo "| --- | ---: | ---: | ---: | --- | --- |"
 for program in brenna quillo dorvex talpin; do
-  # key=value pairs of the timedemo line, then the start-up median in ms.
+  # key=value pairs of the timedemo line, then the start-up medians in ms
+  # (in the process, and from exec).
   startup=$(awk -F, -v n="\"start_up/${program}_median\"" '$1 == n { print $3 }' "$out/startup.csv")
-  awk -v p="$program" -v startup="$startup" '
+  from_exec=$(awk -F, -v n="\"start_up_from_exec/${program}_median\"" '$1 == n { print $3 }' "$out/startup.csv")
+  awk -v p="$program" -v startup="$startup" -v from_exec="$from_exec" '
     {
       for (i = 3; i <= NF; ++i) { split($i, kv, "="); v[kv[1]] = kv[2] }
       printf "| %s drawing (%s fps) | %.1f us | %.1f us | %.2f x stores of its changed bytes, %.2f x cold page memset | <= 1.3 x its changed bytes | %s |\n",
@@ -43,6 +45,7 @@ for program in brenna quillo dorvex talpin; do
         (v["show_write_ratio"] <= 1.5 ? "yes" : "no")
       goal = (p == "dorvex") ? 20 : 5
       printf "| %s start-up | %.2f ms | | | <= %d ms | %s |\n", p, startup, goal, (startup <= goal ? "yes" : "no")
+      printf "| %s from exec to its first frame | %.2f ms | | | < 3 ms | %s |\n", p, from_exec, (from_exec < 3 ? "yes" : "no")
     }' "$out/$program.line"
 done
 # Routine rows: name, real time per call, what one call covers.

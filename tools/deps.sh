@@ -16,6 +16,7 @@ set -euo pipefail
 play_packages=(
   cmake g++ make pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libcli11-dev libgif-dev libxxhash-dev
+  libzstd-dev           # the rewind timeline packs its snapshots with zstd
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev   # --video
   console-setup-linux   # the console font the kit's 8 x 16 glyphs come from
 )
@@ -30,13 +31,13 @@ test_packages=(
   xvfb xdotool          # the window front end's tests run under a virtual display
   xfonts-base           # the virtual display's fonts: a failure's message box draws with them
   openbox               # and some of them under a window manager, as a desktop has one
-  libstb-dev            # the browser build's inflate (stb_image's), tested natively too
+  libstb-dev            # the browser build's deflate and inflate (stb's), tested natively too
   python3               # tests/xvfb_screen.py reads the virtual screen
 )
 web_packages=(
   emscripten            # brings Debian's node, which the build runs
   python3               # tools/web.sh serves the page with python3 -m http.server
-  libstb-dev            # the page's save states unpack with stb_image's inflate
+  libstb-dev            # the page's save states: stb_image_write's deflate, stb_image's inflate
 )
 web_test_packages=(
   chromium chromium-sandbox   # the browser tests drive it headless, sandboxed as Debian sets it up

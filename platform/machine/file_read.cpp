@@ -98,11 +98,15 @@ FileBytes read_data_file(const std::string& path, std::size_t limit) {
     int fd = open_regular_file(path, result.error, &result.opened);
     if (fd < 0) return result;
     // One byte past the limit tells a file at the limit from a longer one,
-    // and a file that grows while it is read is still cut there.
-    constexpr std::size_t chunk = 64 * 1024;
+    // and a file that grows while it is read is still cut there. Reads
+    // start small and double: a buffer far larger than the file would be
+    // zeroed, and its pages mapped, for nothing.
+    constexpr std::size_t first_chunk = 4 * 1024, largest_chunk = 64 * 1024;
+    std::size_t chunk = first_chunk;
     while (result.bytes.size() <= limit) {
         const std::size_t at = result.bytes.size();
         const std::size_t want = std::min(chunk, limit + 1 - at);
+        chunk = std::min(2 * chunk, largest_chunk);
         result.bytes.resize(at + want);
         ssize_t n = read_fully(fd, result.bytes.data() + at, want);
         if (n < 0) {

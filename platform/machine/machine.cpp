@@ -9,6 +9,11 @@
 #include <filesystem>
 #include <utility>
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "platform/machine/font.h"
 #include "platform/machine/saturating.h"
 #include "platform/machine/strokes.h"
@@ -22,6 +27,27 @@ constexpr std::size_t vram_bytes = 2 * 786432;
 
 uint32_t round_up_64k(uint32_t bytes) { return (bytes + 0xFFFFu) & ~0xFFFFu; }
 
+// Maps the whole pages of a block that is about to be written whole, in one
+// call: a fault at the first store to each 4 KB page costs about a third
+// more, and video memory, the maps and the end screen are megabytes of them.
+// Only for fresh memory: a block whose first page is mapped already (memory
+// the C library hands out again, a second mode) is left as it is, as the
+// call would walk its pages for nothing. Only a hint: nothing is written,
+// and where the kernel cannot the pages are mapped as they are written.
+void map_pages_now(uint8_t* bytes, std::size_t size) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__) && defined(MADV_POPULATE_WRITE)
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(page - 1);
+    if (end <= first) return;
+    unsigned char mapped = 0;
+    if (mincore(reinterpret_cast<void*>(first), page, &mapped) != 0 || (mapped & 1) != 0) return;
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)bytes, (void)size;
+#endif
+}
+
 int16_t saturate16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
 }
@@ -31,7 +57,7 @@ int16_t saturate16(int32_t v) {
 Machine::Machine() : Machine(nullptr) {}
 
 Machine::Machine(Host* host)
-    : host_(host ? host : &unhosted_), vram_(vram_bytes, 0) {
+    : host_(host ? host : &unhosted_), vram_(vram_bytes) {
     end_screen_.page.reserve(vram_bytes / 2);
     std::memset(text_screen_, ' ', sizeof text_screen_);
     load_default_palette();
@@ -72,6 +98,7 @@ bool Machine::set_mode(uint16_t mode, int want_8bit_dac, int virtual_linear, int
     active_page_ = visible_page_ = 0;
     info_.bytes_per_scan_line = pitch_;
     info_.active_page_address = lfb_address;
+    map_pages_now(page_bytes(0), 2 * std::size_t{page_size_});  // both pages are cleared before long
     std::memset(page_bytes(0), 0, page_size_);
     return true;
 }
@@ -266,8 +293,11 @@ void Machine::request_end(int status) {
     if (end_requested_) return;
     EndScreen& end = end_screen_;
     ScreenView live = shown_screen();
-    if (!live.text_mode)
-        end.page.assign(live.page, live.page + static_cast<std::size_t>(live.pitch) * live.height);
+    if (!live.text_mode) {
+        const std::size_t bytes = static_cast<std::size_t>(live.pitch) * live.height;
+        if (bytes <= end.page.capacity()) map_pages_now(end.page.data(), bytes);
+        end.page.assign(live.page, live.page + bytes);
+    }
     std::memcpy(end.dac, dac_, sizeof end.dac);
     std::memcpy(end.text, text_screen_, sizeof end.text);
     end.view = live;
@@ -419,7 +449,10 @@ uint32_t Machine::allocate(std::size_t bytes) {
     if (allocation_count_ == fail_allocation_number_) return 0;
     if (next_address_ >= lfb_address || bytes > lfb_address - next_address_) return 0;
     const MemoryBlock block{next_address_, static_cast<uint32_t>(bytes)};
-    allocations_.push_back({block, std::make_unique<uint8_t[]>(bytes)});
+    std::unique_ptr<uint8_t[]> storage(new uint8_t[bytes]);
+    map_pages_now(storage.get(), bytes);
+    std::memset(storage.get(), 0, bytes);
+    allocations_.push_back({block, std::move(storage)});
     // The next 16-byte boundary past the block (past its address, for an
     // empty one, so that no two blocks share one); in 64 bits, and never
     // beyond video memory.

@@ -16,12 +16,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <type_traits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/host.h"
@@ -359,7 +362,30 @@ class Machine {
     StateProbe state_probe_;
     VbeInfo info_{};
     bool vbe_present_ = true;
-    std::vector<uint8_t> vram_;
+    // Video memory comes zeroed from the C library without being written:
+    // a block this large is fresh pages, so only the pages the mode in use
+    // touches are ever mapped (an 800 x 600 mode leaves a third unused).
+    template <class T>
+    struct ZeroedAllocator {
+        using value_type = T;
+        ZeroedAllocator() = default;
+        template <class U>
+        ZeroedAllocator(const ZeroedAllocator<U>&) {}
+        T* allocate(std::size_t n) {
+            if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+            throw std::bad_alloc();
+        }
+        void deallocate(T* p, std::size_t) { std::free(p); }
+        // A value-initialized byte is the zero calloc left there.
+        template <class U>
+        void construct(U*) noexcept {}
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+        bool operator==(const ZeroedAllocator&) const = default;
+    };
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>> vram_;
     int width_ = 0, height_ = 0;
     uint32_t pitch_ = 0, page_size_ = 0;
     int active_page_ = 0, visible_page_ = 0;

@@ -36,8 +36,9 @@ bool write_all(int fd, const std::string& bytes) {
 
 }  // namespace
 
-std::string capture_state(const Machine& machine, Program& program, const Step& last_step) {
-    std::string image;
+std::string capture_state(const Machine& machine, Program& program, const Step& last_step, std::string room) {
+    std::string image = std::move(room);
+    image.clear();
     ByteWriter out(image);
     MachineImage::write(machine, out);
     out.u8(static_cast<uint8_t>(last_step.kind));

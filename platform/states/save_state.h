@@ -29,8 +29,10 @@ inline constexpr uint32_t state_format = 1;
 inline constexpr std::size_t max_state_file_bytes = 64u << 20;
 
 // The state between two steps, unpacked: the machine, what the last step
-// returned, the program's bytes.
-std::string capture_state(const Machine& machine, Program& program, const Step& last_step);
+// returned, the program's bytes. Written into room (emptied first), whose
+// memory an image before it leaves, so that a copy taken again and again
+// need not grow nor touch fresh memory.
+std::string capture_state(const Machine& machine, Program& program, const Step& last_step, std::string room = {});
 // Puts machine and program back as image has them; "" or what is wrong.
 std::string restore_state(std::string_view image, Machine& machine, Program& program, Step& last_step);
 

@@ -37,6 +37,7 @@ void StateKeys::save(const Machine& machine, Program& program, const Step& last)
     StateFile file = state_file_for(machine, program, last, setup_.settings);
     if (std::string error = write_state_file(path, file); !error.empty()) return say(error);
     last_saved_ = path;
+    last_saved_clock_known_ = timeline_.last_clock(last_saved_clock_);
     ++next_number_;
     say("state saved after frame " + std::to_string(file.frame) + ": " + path);
 }
@@ -73,6 +74,9 @@ void StateKeys::load(Machine& machine, Program& program, Step& last) {
         return say(path + ": " + error);
     last = loaded_last;
     timeline_ = Timeline(setup_.limits, setup_.clock);
+    uint32_t ticks = static_cast<uint32_t>(loaded.state.frame * 100 / static_cast<uint64_t>(setup_.settings.refresh_hz));
+    if (path == last_saved_ && last_saved_clock_known_) ticks = last_saved_clock_;
+    if (clock_from) clock_from(ticks);
     say("state loaded: " + path + ", after frame " + std::to_string(loaded.state.frame));
 }
 
@@ -93,6 +97,7 @@ void StateKeys::rewind(Machine& machine, Program& program, Step& last) {
     if (!timeline_.rewind_to(k, machine, program, last)) return say("the rewind failed; the run goes on from frame " +
                                                                     std::to_string(machine.shown_frames()));
     if (setup_.recording_log) setup_.recording_log->drop_after(k);
+    if (uint32_t ticks; clock_from && timeline_.last_clock(ticks)) clock_from(ticks);
     say("rewound " + std::to_string(now - k) + " frames, to frame " + std::to_string(k));
 }
 

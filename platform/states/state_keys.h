@@ -19,6 +19,7 @@
 // on the screen; the recording drops what was rewound over.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -52,6 +53,12 @@ class StateKeys : public StepWatcher {
     std::function<bool(uint64_t k, const Picture& picture)> frame_back;
     // One line for people, after each action.
     std::function<void(const std::string& text)> notice;
+    // After a load or a rewind, the clock answer (hundredths of a second)
+    // the program's state goes on from, for a front end whose clock is its
+    // own: the answer given last before that point when the timeline
+    // logged one (a rewind; a state saved in this session), else the time
+    // a run from the state counts at its frame when time follows frames.
+    std::function<void(uint32_t ticks)> clock_from;
 
     void step_ended(Machine& machine, Program& program, Step& last) override;
     Timeline& timeline() { return timeline_; }
@@ -76,6 +83,8 @@ class StateKeys : public StepWatcher {
     bool save_ = false, load_ = false, rewind_ = false;
     int next_number_ = 1;
     std::string last_saved_;
+    bool last_saved_clock_known_ = false;  // and the clock answer given last before it
+    uint32_t last_saved_clock_ = 0;
 };
 
 }  // namespace platform

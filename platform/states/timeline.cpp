@@ -9,10 +9,6 @@ namespace platform {
 
 namespace {
 
-// zlib's fastest level: a snapshot costs a few milliseconds once every
-// interval, and the pages of these programs (lines over one background
-// colour) pack nearly as small as at the best level.
-constexpr int snapshot_packing = 1;
 // Raw images a segment holds at most (its first and one every stride), and
 // the room the budget always leaves for them.
 constexpr uint64_t segment_images = 7;
@@ -105,34 +101,75 @@ Timeline::LogIndex Timeline::log_end() const {
 
 void Timeline::step_ended(Machine& machine, Program& program, Step& last) {
     last_frame_ = machine.shown_frames();
+    take_packed(false);
     if (last.kind == Step::Kind::exit) return;
     if (!snapshots_.empty() && last_frame_ < snapshots_.back().frame + interval_) return;
     if (!snapshots_.empty() && last_frame_ == snapshots_.back().frame) return;
+    take_packed(true);  // the snapshot before, packed long since but for a starved machine
     Snapshot snapshot;
     snapshot.frame = last_frame_;
     snapshot.logs = log_end();
-    const std::string image = capture_state(machine, program, last);
-    snapshot.raw_size = image.size();
-    snapshot.packed = pack_bytes(image, snapshot_packing);
+    std::string image = capture_state(machine, program, last, std::move(spare_));
+    spare_ = {};
+    if (image.capacity() > image.size() + image.size() / 16) image.shrink_to_fit();  // grown as it was written
+    snapshot.job = std::make_shared<PackJob>(std::move(image));
+    snapshot.raw_size = snapshot.job->raw().size();
+    packer_->pack(snapshot.job);
     snapshots_.push_back(std::move(snapshot));
     trim();
+    take_packed(false);
+}
+
+void Timeline::take_packed(bool wait) {
+    for (Snapshot& s : snapshots_) {
+        if (!s.job) continue;
+        if (wait) packer_->wait(*s.job);
+        if (!s.job->done()) continue;
+        s.packed = s.job->take_packed();
+        spare_ = s.job->take_raw();  // the next snapshot's room
+        s.job.reset();
+    }
+}
+
+void Timeline::finish_packing() { take_packed(true); }
+
+bool Timeline::raw_image(const Snapshot& s, std::string& out) const {
+    if (!s.job) return SnapshotPacker::unpack(s.packed, s.raw_size, out);
+    out = s.job->raw();
+    return true;
+}
+
+bool Timeline::last_clock(uint32_t& ticks) const {
+    if (clock_log_.empty()) return false;
+    ticks = clock_log_.back();
+    return true;
 }
 
 std::size_t Timeline::bytes() const {
-    std::size_t total = sizeof *this + held_bytes();
+    std::size_t total = sizeof *this + sizeof *packer_;
+    total += input_.size() * sizeof(InputEvent) + (clock_log_.size() + time_log_.size()) * sizeof(uint32_t);
+    for (const Snapshot& s : snapshots_)
+        total += sizeof s + s.packed.capacity() + (s.job ? sizeof *s.job + s.job->bytes() : 0);
     for (const RawImage& r : segment_.images) total += sizeof r + r.image.size();
-    return total;
+    return total + spare_.capacity();
+}
+
+std::size_t Timeline::newest_room() const {
+    if (snapshots_.empty()) return 0;
+    const std::size_t raw = snapshots_.back().raw_size;
+    return sizeof(PackJob) + raw + raw / 16 + SnapshotPacker::bound(raw);  // its raw image (kept as room for the next) and packed
 }
 
 std::size_t Timeline::held_bytes() const {
     std::size_t total = input_.size() * sizeof(InputEvent) + (clock_log_.size() + time_log_.size()) * sizeof(uint32_t);
-    for (const Snapshot& s : snapshots_) total += sizeof s + s.packed.size();
-    return total;
+    for (const Snapshot& s : snapshots_) total += sizeof s + (&s == &snapshots_.back() ? 0 : s.packed.size());
+    return total + newest_room() + sizeof *packer_;
 }
 
 // The oldest snapshots go once a later one covers the frames kept; then,
 // while over the budget (less room for two raw images of a re-run), every
-// other snapshot but the first and the last.
+// other snapshot but the first and the last. All but the newest are packed
+// by now, so what goes depends on the run alone.
 void Timeline::trim() {
     while (snapshots_.size() >= 2 && last_frame_ >= limits_.frames && snapshots_[1].frame <= last_frame_ - limits_.frames)
         snapshots_.pop_front();
@@ -178,7 +215,7 @@ bool Timeline::fill_segment(const Snapshot& from, Machine& machine, Program& pro
             break;
         }
     RawImage first{from.frame, from.logs, {}};
-    if (!unpack_bytes(from.packed, from.raw_size, first.image)) return false;
+    if (!raw_image(from, first.image)) return false;
     Step last;
     if (!restore_state(first.image, machine, program, last).empty()) return false;
     segment_.first = from.frame;
@@ -234,7 +271,10 @@ bool Timeline::picture_at(uint64_t k, Machine& machine, Program& program, Pictur
 bool Timeline::rewind_to(uint64_t k, Machine& machine, Program& program, Step& last) {
     LogIndex at;
     if (!run_to(k, machine, program, last, nullptr, at)) return false;
-    while (!snapshots_.empty() && snapshots_.back().frame > k) snapshots_.pop_back();
+    while (!snapshots_.empty() && snapshots_.back().frame > k) {
+        if (snapshots_.back().job) packer_->wait(*snapshots_.back().job);  // no image in flight is left uncounted
+        snapshots_.pop_back();
+    }
     input_.resize(static_cast<std::size_t>(at.input - base_.input));
     clock_log_.resize(static_cast<std::size_t>(at.clock - base_.clock));
     time_log_.resize(static_cast<std::size_t>(at.time - base_.time));

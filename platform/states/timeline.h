@@ -1,7 +1,8 @@
 // The rewind timeline: the machine and program state at any of the last
 // frames shown, in bounded memory however long the run.
 //
-// It keeps sparse snapshots (capture_state images, packed with zlib) and
+// It keeps sparse snapshots (capture_state images, packed on a thread of
+// their own: snapshot_packer.h) and
 // the input applied since the oldest, and gives back the state after frame
 // k, and the picture shown at k, by unpacking the nearest snapshot at or
 // before k and running the program on from there with the same input, as
@@ -20,12 +21,20 @@
 // k is dropped.
 //
 // Memory: the snapshots and the input log together stay within
-// limits.bytes less room for two raw images; when they would not, every
-// other snapshot goes (the interval doubles), so the frames covered never
-// shrink, only re-runs lengthen. A rewind keeps one unpacked segment (the
-// raw image of its snapshot and as many later ones as the budget has room
-// for, up to six), counted in bytes() too. A budget must hold two packed
-// snapshots and two raw images (about 5 MB for these programs).
+// limits.bytes less room for two raw images and for the snapshot being
+// packed (its raw image and the most it can pack to); when they would not,
+// every other snapshot goes (the interval doubles), so the frames covered
+// never shrink, only re-runs lengthen. Which snapshots go never depends on
+// how fast the packing thread is: the newest snapshot is always counted at
+// that room, the others at their packed size. A rewind keeps one unpacked
+// segment (the raw image of its snapshot and as many later ones as the
+// budget has room for, up to six), counted in bytes() too. A budget must
+// hold two packed snapshots and four raw images (about 10 MB for these
+// programs).
+//
+// The frame that takes a snapshot only copies the state (0.1 to 0.2 ms);
+// it waits for the packing thread only if the snapshot before is still
+// being packed, an interval later.
 #pragma once
 
 #include <cstddef>
@@ -34,10 +43,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/run/input_script.h"
+#include <memory>
+
 #include "platform/machine/machine.h"
+#include "platform/run/input_script.h"
 #include "platform/run/picture.h"
 #include "platform/run/session.h"
+#include "platform/states/snapshot_packer.h"
 
 namespace platform {
 
@@ -58,7 +70,8 @@ struct TimelineClock {
 
 class Timeline : public StepWatcher {
   public:
-    Timeline(TimelineLimits limits, TimelineClock clock) : limits_(limits), clock_(clock), interval_(limits.interval) {}
+    Timeline(TimelineLimits limits, TimelineClock clock)
+        : limits_(limits), clock_(clock), interval_(limits.interval), packer_(std::make_unique<SnapshotPacker>()) {}
 
     // Takes a snapshot when one is due.
     void step_ended(Machine& machine, Program& program, Step& last) override;
@@ -81,9 +94,19 @@ class Timeline : public StepWatcher {
     // Session::resume. False (nothing changed) when k is not within it.
     bool rewind_to(uint64_t k, Machine& machine, Program& program, Step& last);
 
-    // What the timeline holds now, in bytes; and how many snapshots.
+    // The clock answer given last at or before the frame the timeline ends
+    // at (after rewind_to, the frame rewound to); false when it logged none
+    // since its oldest snapshot.
+    bool last_clock(uint32_t& ticks) const;
+
+    // Until the snapshot taken last is packed (a benchmark measures the
+    // frames without it).
+    void finish_packing();
+    // What the timeline holds now, in bytes (a snapshot being packed with
+    // its raw image); and how many snapshots.
     std::size_t bytes() const;
     std::size_t snapshots() const { return snapshots_.size(); }
+    uint64_t newest_snapshot() const { return snapshots_.empty() ? 0 : snapshots_.back().frame; }
     uint64_t interval() const { return interval_; }
 
   private:
@@ -96,6 +119,7 @@ class Timeline : public StepWatcher {
         LogIndex logs;       // the input applied and the answers given by then
         std::size_t raw_size = 0;
         std::string packed;
+        std::shared_ptr<PackJob> job;  // until its packed bytes are taken in
     };
     // The unpacked images of one stretch between two snapshots, taken by
     // the last re-run, so that frames shown one after the other backwards
@@ -117,8 +141,16 @@ class Timeline : public StepWatcher {
     friend class ReplayHost;
     const Snapshot* snapshot_at_or_before(uint64_t k) const;
     bool fill_segment(const Snapshot& from, Machine& machine, Program& program);
+    // The packed bytes of the snapshots done, taken in; with wait, the
+    // newest's too.
+    void take_packed(bool wait);
+    // A snapshot's raw image, unpacked or still in hand.
+    bool raw_image(const Snapshot& s, std::string& out) const;
     void trim();
-    std::size_t held_bytes() const;  // the snapshots and the logs
+    // What the budget counts: the logs, every snapshot but the newest at
+    // its packed size, and the room for the newest.
+    std::size_t held_bytes() const;
+    std::size_t newest_room() const;
 
     TimelineLimits limits_;
     TimelineClock clock_;
@@ -129,6 +161,8 @@ class Timeline : public StepWatcher {
     LogIndex base_;
     uint64_t last_frame_ = 0;
     Segment segment_;
+    std::string spare_;  // the raw image of the snapshot packed last, its memory kept for the next
+    std::unique_ptr<SnapshotPacker> packer_;
 };
 
 }  // namespace platform

@@ -50,6 +50,11 @@ class PacingClock {
 
     // The clock skips the time since `began`: a hold stops emulated time.
     void skip_since(Clock::time_point began) { start_ += Clock::now() - began; }
+    // The clock reads `emulated` nanoseconds now and goes on from there: a
+    // load or a rewind put the program at another time.
+    void go_on_from(int64_t emulated) {
+        start_ = Clock::now() - std::chrono::nanoseconds(static_cast<int64_t>(static_cast<double>(emulated) / speed_));
+    }
 
   private:
     Clock::time_point real_time_at(int64_t emulated) const {

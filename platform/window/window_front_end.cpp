@@ -932,6 +932,13 @@ void Window::use_state_keys(StateKeys& keys, Machine& machine) {
     state_keys_ = &keys;
     keys.notice = [this](const std::string& text) { notify(text); };
     keys.frame_back = [this, &machine](uint64_t k, const Picture& picture) { return show_rewound(machine, k, picture); };
+    // Real time goes on from the time of the state gone to (dorvex's FPS
+    // counter divides by it); a recording's virtual time follows the frames.
+    keys.clock_from = [this](uint32_t ticks) {
+        if (virtual_time_) return;
+        clock_.go_on_from(int64_t{ticks} * 10'000'000);
+        last_presented_tick_ = clock_.tick_now();
+    };
     record_.timeline = &keys.timeline();
     if (outputs_.recording().is_open()) outputs_.recording().hold_back(keys.frames_kept());
 }

@@ -164,4 +164,20 @@ TEST(Random, FollowsTheLinearCongruentialRule) {
     EXPECT_EQ(random.next(), 16838);
 }
 
+TEST(Random, AJumpOfKDrawsLeavesTheStateKDrawsLeave) {
+    for (uint32_t seed : {1u, 0u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
+        for (int draws : {0, 1, 2, 15, 16, 1000}) {
+            platform::Random random;
+            random.seed(seed);
+            for (int i = 0; i < draws; ++i) random.next();
+            EXPECT_EQ(platform::random_jump(draws).applied(seed), random.state) << seed << " " << draws;
+        }
+        for (int k = 0; k < 16; ++k) {
+            const platform::RandomJump jump = platform::random_jumps[k];
+            EXPECT_EQ(jump.applied(seed), platform::random_jump(k + 1).applied(seed)) << k;
+        }
+    }
+    EXPECT_EQ(platform::Random::number(1103527590u), 16838);
+}
+
 }  // namespace

@@ -103,6 +103,39 @@ TEST_F(HeightMap, SameSeedSameLandscapeOtherSeedAnother) {
     EXPECT_NE(build(777), build(778));
 }
 
+// Whole maps for a few seeds, against the maps this code made before the
+// subdivision and the colour map were rewritten for speed: every cell of
+// both and the generator's state afterwards.
+TEST_F(HeightMap, BothMapsAreTheSameCellForCellForEverySeed) {
+    const struct {
+        uint32_t seed;
+        uint64_t height_hash, colour_hash;  // FNV-1a of the bytes
+        uint32_t state_after;
+    } cases[] = {
+        {1, 14891007014522999513u, 12901679635066965596u, 2300417767u},
+        {1234, 5995623455292990538u, 3121736480194986320u, 2495492768u},
+        {0, 4766721885195362334u, 10772232074332693064u, 3986199678u},
+        {0xDEADBEEFu, 12697597933543145417u, 8216240029014650501u, 2240070277u},
+    };
+    auto fnv = [](const uint8_t* bytes, std::size_t n) {
+        uint64_t hash = 0xCBF29CE484222325u;
+        for (std::size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3u;
+        return hash;
+    };
+    std::vector<uint16_t> colour(dorvex::map_cells, 0xAAAA);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::vector<uint8_t> h(dorvex::height_map_bytes, 0xAA);
+        platform::Random random;
+        random.seed(c.seed);
+        dorvex::build_height_map(h.data(), random);
+        dorvex::build_colour_map(h.data(), colour.data());
+        EXPECT_EQ(fnv(h.data(), h.size()), c.height_hash);
+        EXPECT_EQ(fnv(reinterpret_cast<const uint8_t*>(colour.data()), 2 * colour.size()), c.colour_hash);
+        EXPECT_EQ(random.state, c.state_after);
+    }
+}
+
 TEST(ColourEntry, ClassesAndShadesAtTheirBounds) {
     struct Case { int height; uint16_t entry; };
     const Case cases[] = {

@@ -138,6 +138,16 @@ TEST(Pages, VideoMemoryStartsAsZerosAndDrawingGoesToTheActivePageOnly) {
     EXPECT_EQ(m.page_bytes(0)[2 * 800 + 3], 0);
 }
 
+// Memory a mode never clears is zero too: the last byte of the largest
+// mode's second page, which nothing before has written.
+TEST(Pages, VideoMemoryIsZeroToItsLastByte) {
+    Machine m;
+    m.set_mode(0x4105, 1, 1, 2);
+    const uint8_t* page = m.page_bytes(1);
+    for (uint32_t i = 0; i < 1024u * 768u; i += 4093) ASSERT_EQ(page[i], 0) << i;
+    EXPECT_EQ(page[1024 * 768 - 1], 0);
+}
+
 TEST(Pages, SetVisualPageShowsThePageAndCountsOneFrame) {
     Machine m;
     m.set_mode(0x4105, 1, 1, 2);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "quillo/raster.h"
 #include "quillo/world.h"
 
 namespace {
@@ -228,6 +229,36 @@ TEST(QuilloCells, ColourBytesAreKindKindLightAndPattern) {
     EXPECT_EQ(quillo::cell_colour(0), 0x35F20000u);
     EXPECT_EQ(quillo::cell_colour(7), 0x35F20707u);
     EXPECT_EQ(quillo::cell_colour(63), 0x35F23F3Fu);
+}
+
+// The whole map for a few generator states, against the maps this code
+// made before its fill was rewritten for speed: every cell and the
+// generator's state afterwards (the next table's draws start from it).
+TEST(QuilloCells, MapIsTheSameCellForCellForEveryStartingState) {
+    const struct {
+        uint32_t seed;
+        int draws_before;
+        uint64_t hash;  // FNV-1a of the 262144 cells
+        uint32_t state_after;
+    } cases[] = {
+        {1, quillo::pattern_entries, 12632873867511413283u, 1248241513u},  // as the program fills it
+        {1, 0, 15359522632831295450u, 1759269542u},
+        {0, 0, 16048877696868709101u, 1443451961u},
+        {0xDEADBEEFu, 3, 17144808428646419531u, 1693998859u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        platform::Random random;
+        random.seed(c.seed);
+        for (int i = 0; i < c.draws_before; ++i) random.next();
+        auto map = std::make_unique<quillo::CellMap>();
+        std::memset(map->cells, 0xAA, sizeof map->cells);  // nothing of what was there stays
+        quillo::fill_cell_map(*map, random);
+        uint64_t hash = 0xCBF29CE484222325u;
+        for (uint8_t cell : map->cells) hash = (hash ^ cell) * 0x100000001B3u;
+        EXPECT_EQ(hash, c.hash);
+        EXPECT_EQ(random.state, c.state_after);
+    }
 }
 
 }  // namespace

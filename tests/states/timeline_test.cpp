@@ -71,7 +71,7 @@ class RewindingHost : public platform::Host {
     uint32_t clock_ticks(const platform::Machine& m) override {
         const uint32_t ticks = static_cast<uint32_t>(m.shown_frames() * 100 / 60) + (real_time ? ++reads_ % 7 * 3 : 0);
         if (real_time) timeline_.record_clock(ticks);
-        return ticks;
+        return last_ticks = ticks;
     }
     uint32_t time_of_day(const platform::Machine& m) override {
         const uint32_t seconds = static_cast<uint32_t>(m.shown_frames() / 60) + (real_time ? 1000 : 0);
@@ -80,6 +80,7 @@ class RewindingHost : public platform::Host {
     }
     bool in_retrace(platform::Machine&) override { return retrace_ = !retrace_; }
     void deliver_key(platform::Machine& machine) override { machine.request_end(0); }
+    uint32_t last_ticks = 0;  // the clock answer given last
 
   private:
     uint32_t reads_ = 0;
@@ -88,6 +89,19 @@ class RewindingHost : public platform::Host {
     platform::FrameOutputs& outputs_;
     platform::ScriptPlayer player_;
     bool retrace_ = false;
+};
+
+// The clock answer given last by the first boundary after each frame.
+class ClockAtBoundaries : public platform::StepWatcher {
+  public:
+    explicit ClockAtBoundaries(const RewindingHost& host) : host_(host) {}
+    void step_ended(platform::Machine& machine, platform::Program&, platform::Step&) override {
+        by_frame.emplace(machine.shown_frames(), host_.last_ticks);
+    }
+    std::map<uint64_t, uint32_t> by_frame;
+
+  private:
+    const RewindingHost& host_;
 };
 
 // The hash of every frame shown, by frame.
@@ -244,6 +258,8 @@ TEST(StateKeys, SaveLoadAndHeldRewind) {
     platform::StateKeys keys(setup);
     std::vector<std::string> notices;
     keys.notice = [&](const std::string& text) { notices.push_back(text); };
+    std::vector<uint32_t> clock_from;
+    keys.clock_from = [&](uint32_t ticks) { clock_from.push_back(ticks); };
 
     platform::Machine machine;
     timedemo_test::use_build_data(machine);
@@ -271,6 +287,8 @@ TEST(StateKeys, SaveLoadAndHeldRewind) {
     ASSERT_TRUE(run.advance());
     EXPECT_EQ(notices.at(2), "state loaded: " + (folder / "quillo-0001.state").string() + ", after frame 101");
     EXPECT_EQ(machine.shown_frames(), 101u);
+    // No clock answer logged (quillo reads none): the time frame 101 shows at.
+    EXPECT_EQ(clock_from, std::vector<uint32_t>{101 * 100 / 60});
     host.go_on_after(101);
     run_to(200);
     for (uint64_t k = 102; k <= 200; ++k) ASSERT_EQ(hashes.by_frame.at(k), lived.at(k)) << "frame " << k << " after F7";
@@ -288,9 +306,61 @@ TEST(StateKeys, SaveLoadAndHeldRewind) {
     EXPECT_EQ(shown.front(), 200u);
     EXPECT_EQ(machine.shown_frames(), 161u);
     EXPECT_EQ(notices.back(), "rewound 40 frames, to frame 161");
+    EXPECT_EQ(clock_from.size(), 1u) << "a rewind with no clock answers logged leaves the clock";
     host.go_on_after(161);
     run_to(190);
     EXPECT_EQ(hashes.by_frame.at(190), lived.at(190));
+}
+
+// A front end whose clock is real (dorvex, whose FPS counter divides by
+// it): after F7 of a state saved in this session, and after a held F6, the
+// clock goes on from the answer given last before the point gone to, not
+// from the time the run has been going.
+TEST(StateKeys, TheClockGoesOnFromThePointGoneTo) {
+    const std::filesystem::path folder = std::filesystem::path(WORK_DIR) / "keys-clock";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    platform::StateKeys::Setup setup;
+    setup.program = "dorvex";
+    setup.folder = folder.string();
+    setup.clock.virtual_time = false;
+    platform::StateKeys keys(setup);
+    std::vector<uint32_t> clock_from;
+    keys.clock_from = [&](uint32_t ticks) { clock_from.push_back(ticks); };
+
+    platform::Machine machine;
+    timedemo_test::use_build_data(machine);
+    std::unique_ptr<platform::Program> program = timedemo_test::make_program("dorvex");
+    platform::FrameOutputs outputs;
+    RewindingHost host(script_for("dorvex"), keys.timeline(), outputs);
+    host.real_time = true;
+    ClockAtBoundaries clocks(host);
+    platform::Session run(machine, *program, host);
+    run.add_step_watcher(clocks);
+    run.add_step_watcher(keys);
+    auto run_to = [&](uint64_t frame) {
+        while (machine.shown_frames() < frame) ASSERT_TRUE(run.advance());
+    };
+
+    run_to(100);
+    keys.request_save();
+    run_to(101);
+    const uint32_t saved_at = clocks.by_frame.at(101);
+    run_to(200);
+    keys.request_load();
+    ASSERT_TRUE(run.advance());
+    ASSERT_EQ(machine.shown_frames(), 101u);
+    EXPECT_EQ(clock_from, std::vector<uint32_t>{saved_at});
+
+    host.go_on_after(101);
+    clocks.by_frame.clear();
+    run_to(200);
+    int shown = 0;
+    keys.frame_back = [&](uint64_t, const platform::Picture&) { return ++shown < 30; };
+    keys.request_rewind();
+    ASSERT_TRUE(run.advance());
+    ASSERT_EQ(machine.shown_frames(), 171u);
+    EXPECT_EQ(clock_from, (std::vector<uint32_t>{saved_at, clocks.by_frame.at(171)}));
 }
 
 // A budget too small for a snapshot every interval: the snapshots thin out
