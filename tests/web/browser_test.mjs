@@ -703,6 +703,18 @@ async function testPhone(browser, base) {
                                            mouse: /^\d+ mouse [1-9]\d* 0$/m.test(session.recording())}));
   check(seen.black === 0 && seen.mouse, 'two taps of the on-screen F1 show the picture; a drag moves the mouse',
         JSON.stringify(seen));
+  // The bar's buttons keep to one row that scrolls sideways: on its own
+  // row upright, beside the name on its side.
+  const rows = () => page.evaluate(() => document.getElementById('bar').getBoundingClientRect().height /
+                                         document.getElementById('pause').getBoundingClientRect().height);
+  const upright = await rows();
+  await page.setViewport({width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true});
+  await page.waitForFunction(() => document.getElementById('bar').getBoundingClientRect().height <
+                                   2 * document.getElementById('pause').getBoundingClientRect().height, {timeout})
+    .catch(() => {});
+  const onItsSide = await rows();
+  check(upright < 3 && onItsSide < 2, "on a phone the bar's buttons keep to one row, which scrolls sideways",
+        `the bar is ${upright.toFixed(1)} buttons high upright, ${onItsSide.toFixed(1)} on its side`);
   await closePage(page);
 }
 
