@@ -169,10 +169,10 @@ int run_parsed(int argc, char** argv, Program& program, const ProgramHelp& help,
         return parsed.exit_status;
     }
     RunOptions& options = parsed.options;
-    if (options.headless || options.bench_frames != 0 || !options.verify_path.empty()) failure_box.no_window();
+    if (!opens_window(options)) failure_box.no_window();
     // Before any input is read, so that a stalled stream stops too. The
     // window's library turns SIGINT and SIGTERM into a close.
-    catch_stop_signals(options.headless || options.bench_frames != 0 || !options.verify_path.empty());
+    catch_stop_signals(!opens_window(options));
     Machine machine;
     machine.set_vbe_version(options.vbe_version, options.vbe_present);
     machine.set_data_folders(data_folders(argc > 0 ? argv[0] : nullptr));

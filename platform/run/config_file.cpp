@@ -171,7 +171,7 @@ ParsedOptions parse_options_and_config(int argc, const char* const* argv, const 
     if (alone.exit_status >= 0) return alone;
     const RunOptions& o = alone.options;
     std::string path = o.config_path;
-    bool window_run = !o.headless && o.verify_path.empty() && o.bench_frames == 0;
+    const bool window_run = opens_window(o);
     if (path.empty() && window_run) {
         path = user_config_path();
         if (!path.empty() && !something_at(path)) path.clear();  // no file of one's own: nothing to add

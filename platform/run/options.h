@@ -73,6 +73,9 @@ struct RunOptions {
     std::string load_state_path;
 };
 
+// Whether the run opens a window: not headless, --bench or --verify.
+inline bool opens_window(const RunOptions& o) { return !o.headless && o.bench_frames == 0 && o.verify_path.empty(); }
+
 struct ParsedOptions {
     RunOptions options;
     // -1: run. Otherwise end at once with this status after printing
